@@ -1,0 +1,57 @@
+# Helpers that keep every folder's CMakeLists short, and let a new folder join the build
+# without touching a shared file.
+
+# Adds every direct sub-folder of DIR that has a CMakeLists.txt, in name order.
+function(tonewick_add_subdirectories dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# tonewick_add_library(<name> [DEPENDS <targets...>])
+# An object library of every .cpp below the calling folder (or an interface library when there
+# are none). Includes are rooted at modules/ and libs/: #include "KX_core/....h". Every such
+# library is linked into the plug-in and into tonewick_all, the static library the tests use.
+function(tonewick_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(sources)
+    add_library(${name} OBJECT ${sources})
+    set(scope PUBLIC)
+    target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    set_property(GLOBAL APPEND PROPERTY TONEWICK_OBJECT_LIBRARIES ${name})
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope} ${PROJECT_SOURCE_DIR}/modules ${PROJECT_SOURCE_DIR}/libs
+                                              ${PROJECT_SOURCE_DIR}/product/Source ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} ${scope} tonewick_juce_headers ${ARG_DEPENDS})
+  set_property(GLOBAL APPEND PROPERTY TONEWICK_LIBRARIES ${name})
+endfunction()
+
+# Links what a test, tool or benchmark needs: all of our code and the shared JUCE build.
+function(tonewick_link_all target)
+  target_link_libraries(${target} PRIVATE tonewick_all)
+endfunction()
+
+# tonewick_add_test(<name> SOURCES <files...> [LABELS <labels...>] [TIMEOUT <s>])
+# A GoogleTest executable linked with all of our code, its cases registered with ctest.
+function(tonewick_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LABELS;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  tonewick_link_all(${name})
+  target_link_libraries(${name} PRIVATE tonewick_test_main ${ARG_DEPENDS})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+endfunction()

@@ -1,0 +1,1 @@
+// Lets a static library made only of other libraries' objects be declared.
