@@ -3,6 +3,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+# Paths below the checkout's parent are hashed relative, so clones share the compiler cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
 bash setup/install-deps.sh
 build_dir="${TONEWICK_BUILD_DIR:-build}"
 jobs="${TONEWICK_JOBS:-$(nproc)}"
