@@ -2,6 +2,13 @@
 
 namespace kx
 {
+namespace
+{
+    // Built once, so that refusing a block on the audio thread allocates nothing.
+    const juce::String tooManyChannelsMessage ("BypassMixer::pushDrySamples: drySamples.getNumChannels() > bufferDry.getNumChannels()");
+    const juce::String tooManySamplesMessage ("BypassMixer::pushDrySamples: drySamples.getNumSamples() > fifo.getRemainingSpace()");
+} // namespace
+
 template <typename SampleType>
 BypassMixer<SampleType>::BypassMixer (juce::AudioParameterBool* bypass)
     : BypassMixer (0, bypass)
@@ -162,14 +169,14 @@ void BypassMixer<SampleType>::pushDrySamples (const juce::dsp::AudioBlock<const 
 {
     if ((int) drySamples.getNumChannels() > bufferDry.getNumChannels())
     {
-        juce::Logger::writeToLog ("BypassMixer::pushDrySamples: drySamples.getNumChannels() > bufferDry.getNumChannels()");
+        juce::Logger::writeToLog (tooManyChannelsMessage);
         return;
     }
 
     const auto n = (int) drySamples.getNumSamples();
     if (n > fifoSize - fifoReadable)
     {
-        juce::Logger::writeToLog ("BypassMixer::pushDrySamples: drySamples.getNumSamples() > fifo.getRemainingSpace()");
+        juce::Logger::writeToLog (tooManySamplesMessage);
         return;
     }
 
