@@ -1,0 +1,3 @@
+#include "KX_dsp_modules/envelope/EnvelopeFollower.h"
+
+template class EnvelopeFollower<float>;

@@ -1,0 +1,6 @@
+#include "KX_dsp_modules/equaliser/MultibandEQ.h"
+
+namespace kx
+{
+template class MultibandEQ<5>;
+}

@@ -1,0 +1,146 @@
+#include "KX_dsp_modules/module_base/KorvaneProcessorModuleBase.h"
+
+KorvaneProcessorModuleBase::KorvaneProcessorModuleBase (const juce::String& moduleName,
+                                                        int maximumWetLatencyInSamples,
+                                                        const juce::AudioProcessor::BusesProperties& buses)
+    : juce::AudioProcessor (buses),
+      bypassParameter (std::make_shared<juce::AudioParameterBool> (juce::ParameterID { "bypass", 0 }, "Bypass", false)),
+      name (moduleName),
+      moduleTree (juce::Identifier (moduleName.isNotEmpty() ? moduleName : juce::String ("Module"))),
+      bypassMixer (maximumWetLatencyInSamples, bypassParameter.get())
+{
+    gateFade.setCurrentAndTargetValue (1.0f);
+    moduleTree.addListener (this);
+}
+
+KorvaneProcessorModuleBase::~KorvaneProcessorModuleBase()
+{
+    moduleTree.removeListener (this);
+}
+
+void KorvaneProcessorModuleBase::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto xml = moduleTree.createCopy().toXmlString();
+    destData.replaceAll (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+}
+
+void KorvaneProcessorModuleBase::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+    {
+        juce::Logger::writeToLog ("KorvaneProcessorModuleBase::setStateInformation: empty state for " + name + ", kept the current settings");
+        return;
+    }
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
+    const auto restored = juce::ValueTree::fromXml (text);
+
+    // A corrupt state must not wipe the module's settings: keep them and report.
+    if (! restored.isValid())
+    {
+        juce::Logger::writeToLog ("KorvaneProcessorModuleBase::setStateInformation: unreadable state for " + name + ", kept the current settings");
+        return;
+    }
+
+    moduleTree.copyPropertiesAndChildrenFrom (restored, nullptr);
+}
+
+void KorvaneProcessorModuleBase::numChannelsChanged()
+{
+    bypassMixer.updateBufferChannelCount (getMaxChannelCount());
+}
+
+void KorvaneProcessorModuleBase::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const auto channels = getMaxChannelCount();
+    const auto blockSize = juce::jmax (0, maximumExpectedSamplesPerBlock);
+
+    bypassMixer.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
+
+    if (silentDryBuffer.getNumChannels() != channels || silentDryBuffer.getNumSamples() != blockSize)
+        silentDryBuffer.setSize (channels, blockSize);
+    silentDryBuffer.clear();
+
+    gateFade.reset ((int) std::floor (sampleRate * gateFadeSeconds));
+    gateFade.setCurrentAndTargetValue (1.0f);
+}
+
+void KorvaneProcessorModuleBase::followLinkedBypass()
+{
+    const auto linked = linkedBypassParameter.lock();
+    if (linked == nullptr || bypassParameter == nullptr)
+        return;
+
+    const auto valueOf = [] (const juce::AudioProcessorParameter& parameter) { return parameter.getValue(); };
+    const bool linkedBypassed = valueOf (*linked) >= 0.5f;
+    if (linkedBypassed != (valueOf (*bypassParameter) >= 0.5f))
+        bypassParameter->setValueNotifyingHost (linkedBypassed ? 1.0f : 0.0f);
+}
+
+void KorvaneProcessorModuleBase::processWithBypassChecks (EffectType effectType,
+                                                          juce::AudioBuffer<float>& buffer,
+                                                          const ProcessFunction& process)
+{
+    followLinkedBypass();
+    bypassMixer.applyPendingChanges();
+
+    const bool skipRequested = skipGateClosed != nullptr && skipGateClosed->load();
+    if (skipRequested)
+    {
+        if (! juce::approximatelyEqual (gateFade.getTargetValue(), 0.0f))
+            gateFade.setTargetValue (0.0f);
+    }
+    else
+    {
+        gateFade.setCurrentAndTargetValue (1.0f);
+    }
+
+    const bool skipped = skipRequested && ! gateFade.isSmoothing();
+    const bool bypassed = isBypassed() && ! bypassMixer.isSmoothing();
+
+    if (skipped || bypassed)
+    {
+        if (effectType == EffectType::wetOnly && ! buffer.hasBeenCleared())
+            buffer.clear();
+        return;
+    }
+
+    if (bypassMixer.isSmoothing())
+    {
+        if (effectType == EffectType::insert)
+        {
+            bypassMixer.pushDrySamples (juce::dsp::AudioBlock<const float> (buffer));
+        }
+        else
+        {
+            silentDryBuffer.setSize (buffer.getNumChannels(), buffer.getNumSamples(), false, false, true);
+            silentDryBuffer.clear();
+            bypassMixer.pushDrySamples (juce::dsp::AudioBlock<const float> (silentDryBuffer));
+        }
+
+        process (buffer);
+        bypassMixer.mixWetSamples (juce::dsp::AudioBlock<float> (buffer));
+
+        // End of a bypass cross-fade, whichever way it went.
+        if (! bypassMixer.isSmoothing())
+            reset();
+    }
+    else
+    {
+        process (buffer);
+    }
+
+    if (gateFadeSeconds > 0.0 && gateFade.isSmoothing())
+    {
+        const auto numChannels = buffer.getNumChannels();
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto gain = gateFade.getNextValue();
+            for (int ch = 0; ch < numChannels; ++ch)
+                buffer.getWritePointer (ch)[i] *= gain;
+        }
+
+        if (! gateFade.isSmoothing())
+            reset();
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace KorvaneDigital
+{
+/**
+    Table of a Hann-windowed sinc kernel: (phases + 1) rows of `taps` coefficients.
+
+    Row p, column j holds h(t) at t = taps/2 - 1 - j + p/phases, with
+    h(t) = sinc(t) * cos^2(pi t / taps), so that row p interpolates at a fraction p/phases past
+    the centre tap. Each row is normalised to sum to 1 (DC passes unchanged); the extra last row
+    lets the caller blend between adjacent phases without wrapping.
+*/
+template <int taps, int phases>
+std::vector<float> calcSincInterpolatorCoefs()
+{
+    static_assert (taps % 2 == 0 && phases > 0, "an even kernel length and at least one phase");
+
+    constexpr double pi = 3.14159265358979323846;
+    constexpr int halfTaps = taps / 2;
+
+    std::vector<float> table ((size_t) ((phases + 1) * taps), -8888.0f);
+
+    for (int p = 0; p <= phases; ++p)
+    {
+        double row[taps];
+        double sum = 0.0;
+
+        for (int j = 0; j < taps; ++j)
+        {
+            const double t = (double) (halfTaps - 1 - j) + (double) p / (double) phases;
+            // Integer offsets are exact zeros of the sinc (sin(pi t) would leave rounding dust).
+            const double sinc = t == 0.0 ? 1.0 : (std::floor (t) == t ? 0.0 : std::sin (pi * t) / (pi * t));
+            const double window = std::abs (t) >= (double) halfTaps ? 0.0 : std::pow (std::cos (pi * t / (double) taps), 2.0);
+            row[j] = sinc * window;
+            sum += row[j];
+        }
+
+        for (int j = 0; j < taps; ++j)
+        {
+            const auto value = (float) (row[j] / sum);
+            table[(size_t) (p * taps + j)] = std::abs (value) < std::numeric_limits<float>::min() ? 0.0f : value;
+        }
+    }
+
+    return table;
+}
+} // namespace KorvaneDigital

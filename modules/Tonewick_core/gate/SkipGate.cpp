@@ -1,0 +1,3 @@
+#include "Tonewick_core/gate/SkipGate.h"
+
+template class SkipGate<float>;
