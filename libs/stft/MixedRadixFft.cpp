@@ -102,7 +102,9 @@ void MixedRadixFft::transform (Complex* out, const Complex* in, int inputStride,
     {
         case 1:  break;
         case 2:  butterfly2 (out, inputStride, m); break;
+        case 3:  butterfly3 (out, inputStride, m); break;
         case 4:  butterfly4 (out, inputStride, m); break;
+        case 5:  butterfly5 (out, inputStride, m); break;
         default: butterflyGeneric (out, inputStride, radix, m); break;
     }
 }
@@ -114,6 +116,26 @@ void MixedRadixFft::butterfly2 (Complex* out, int twiddleStride, int m) const no
         const auto t = multiply (out[k + m], twiddles[(size_t) (k * twiddleStride)]);
         out[k + m] = out[k] - t;
         out[k] += t;
+    }
+}
+
+void MixedRadixFft::butterfly3 (Complex* out, int twiddleStride, int m) const noexcept
+{
+    constexpr float sin60 = 0.8660254037844386f;
+
+    for (int k = 0; k < m; ++k)
+    {
+        const auto a0 = out[k];
+        const auto a1 = multiply (out[k + m], twiddles[(size_t) (k * twiddleStride)]);
+        const auto a2 = multiply (out[k + 2 * m], twiddles[(size_t) (2 * k * twiddleStride)]);
+
+        const auto sum = a1 + a2, diff = a1 - a2;
+        const auto centre = a0 - 0.5f * sum;
+        const Complex rotated { sin60 * diff.imag(), -sin60 * diff.real() }; // -i sin60 (a1 - a2)
+
+        out[k]         = a0 + sum;
+        out[k + m]     = centre + rotated;
+        out[k + 2 * m] = centre - rotated;
     }
 }
 
@@ -134,6 +156,36 @@ void MixedRadixFft::butterfly4 (Complex* out, int twiddleStride, int m) const no
         out[k + m]     = diff02 + minusITimesDiff13;
         out[k + 2 * m] = sum02 - sum13;
         out[k + 3 * m] = diff02 - minusITimesDiff13;
+    }
+}
+
+void MixedRadixFft::butterfly5 (Complex* out, int twiddleStride, int m) const noexcept
+{
+    constexpr float c1 = 0.30901699437494745f, s1 = 0.9510565162951535f;   // cos, sin 2 pi / 5
+    constexpr float c2 = -0.8090169943749473f, s2 = 0.5877852522924732f;   // cos, sin 4 pi / 5
+    const auto minusI = [] (Complex z) { return Complex { z.imag(), -z.real() }; };
+
+    for (int k = 0; k < m; ++k)
+    {
+        const auto a0 = out[k];
+        const auto a1 = multiply (out[k + m], twiddles[(size_t) (k * twiddleStride)]);
+        const auto a2 = multiply (out[k + 2 * m], twiddles[(size_t) (2 * k * twiddleStride)]);
+        const auto a3 = multiply (out[k + 3 * m], twiddles[(size_t) (3 * k * twiddleStride)]);
+        const auto a4 = multiply (out[k + 4 * m], twiddles[(size_t) (4 * k * twiddleStride)]);
+
+        const auto sum14 = a1 + a4, diff14 = a1 - a4;
+        const auto sum23 = a2 + a3, diff23 = a2 - a3;
+
+        const auto even1 = a0 + c1 * sum14 + c2 * sum23;
+        const auto even2 = a0 + c2 * sum14 + c1 * sum23;
+        const auto odd1 = minusI (s1 * diff14 + s2 * diff23);
+        const auto odd2 = minusI (s2 * diff14 - s1 * diff23);
+
+        out[k]         = a0 + sum14 + sum23;
+        out[k + m]     = even1 + odd1;
+        out[k + 4 * m] = even1 - odd1;
+        out[k + 2 * m] = even2 + odd2;
+        out[k + 3 * m] = even2 - odd2;
     }
 }
 

@@ -39,7 +39,9 @@ public:
 private:
     void transform (Complex* out, const Complex* in, int inputStride, int level) noexcept;
     void butterfly2 (Complex* out, int twiddleStride, int m) const noexcept;
+    void butterfly3 (Complex* out, int twiddleStride, int m) const noexcept;
     void butterfly4 (Complex* out, int twiddleStride, int m) const noexcept;
+    void butterfly5 (Complex* out, int twiddleStride, int m) const noexcept;
     void butterflyGeneric (Complex* out, int twiddleStride, int radix, int m) noexcept;
 
     int size = 0;
