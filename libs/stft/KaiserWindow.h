@@ -10,9 +10,10 @@ namespace stft
 */
 namespace KaiserWindow
 {
-    /** Kaiser shape parameter whose main lobe is as wide as an overlap of `overlap` frames per
-        sample allows: the window's main-lobe half-width is overlap / 2 bins, so the squared
-        window (analysis times synthesis) is down to its side lobes at the hop's first alias. */
+    /** Kaiser shape parameter for frames that overlap `overlap` times (frame length / hop): the
+        window's main lobe reaches overlap / 2 bins either side, so the squared window (analysis
+        times synthesis) is down to its side lobes where the hop aliases it, and the
+        normalisation for perfect reconstruction barely changes the shape. */
     float betaForOverlap (float overlap) noexcept;
 
     /** Kaiser window of `length` samples with its peak at sample length / 2 (rounded down). */

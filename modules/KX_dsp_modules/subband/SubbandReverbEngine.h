@@ -75,6 +75,12 @@ public:
     /** Builds all resonators and configures for 48 kHz with no resonator active. */
     SubbandReverbEngine();
 
+    // Megabytes of resonator state: moved, never copied by accident.
+    SubbandReverbEngine (const SubbandReverbEngine&) = delete;
+    SubbandReverbEngine& operator= (const SubbandReverbEngine&) = delete;
+    SubbandReverbEngine (SubbandReverbEngine&&) = default;
+    SubbandReverbEngine& operator= (SubbandReverbEngine&&) = default;
+
     /** Sizes the STFT for a sample rate and places every resonator between two bins; keeps the
         last controls (re-deriving the gains that depend on the bin layout) and ends silent.
         A rate outside 8 kHz to 768 kHz is held at the nearer limit (48 kHz when not finite). */
