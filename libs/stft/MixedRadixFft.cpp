@@ -8,25 +8,29 @@ namespace stft
 {
 namespace
 {
+    // Odd factors split first and fours last: the outer levels run their butterflies over long
+    // runs, and the short runs near the leaves go to the cheap radix-4 and radix-2 kernels.
     std::vector<int> factorise (int n)
     {
-        std::vector<int> factors;
+        std::vector<int> fours, others;
 
-        while (n % 4 == 0) { factors.push_back (4); n /= 4; }
-        while (n % 2 == 0) { factors.push_back (2); n /= 2; }
+        while (n % 4 == 0) { fours.push_back (4); n /= 4; }
+        if (n % 2 == 0) { fours.insert (fours.begin(), 2); n /= 2; }
 
         for (int p = 3; n > 1; p += 2)
         {
             if (p * p > n)
                 p = n;
 
-            while (n % p == 0) { factors.push_back (p); n /= p; }
+            while (n % p == 0) { others.push_back (p); n /= p; }
         }
 
-        if (factors.empty())
-            factors.push_back (1);
+        others.insert (others.end(), fours.begin(), fours.end());
 
-        return factors;
+        if (others.empty())
+            others.push_back (1);
+
+        return others;
     }
 
     bool hasOnlyFactors235 (int n)
