@@ -6,10 +6,11 @@
 namespace stft
 {
 /**
-    Complex FFT of any size, decimation in time over the size's factors (radix 4, 2, 3, 5,
-    then any other prime). Sizes made of 2, 3 and 5 are fast; others work, more slowly.
+    Complex FFT of any size, decimation in time over the size's factors, with dedicated
+    kernels for radix 2, 3, 4 and 5 and a generic one for any other prime. Sizes made of 2, 3
+    and 5 are fast; others work, more slowly.
 
-    prepare() allocates the plan; forward() and inverse() allocate nothing. Forward is
+    prepare() allocates the plan; forward() and inverseInPlace() allocate nothing. Forward is
     unnormalised (X[k] = sum x[n] e^(-2 pi i k n / N)); inverse divides by N, so
     inverse(forward(x)) == x.
 */
