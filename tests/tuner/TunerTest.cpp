@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -309,28 +311,42 @@ TEST_F (TunerFixture, NewNoteAfterSilenceNeedsConfirmationAndStartsAFreshFrame)
 
 TEST_F (TunerFixture, AnalysisAlwaysReadsAWholeFrameWhileTheAudioThreadRuns)
 {
-    // The audio thread plays short notes of two pitches with silence between them, so it keeps
-    // dropping, restarting and refilling frames while the message thread analyses. Every frame
-    // holds one note only; a torn frame would give a reading between or beside them.
+    // The audio thread plays bursts of exactly one frame's length, alternating two notes, with a
+    // short silence after each: so every frame holds one note only, and the silences keep
+    // dropping pending frames while the message thread analyses. A far-away shown pitch is held
+    // and nothing new is confirmed, so no burst restarts the frame. A frame torn by a refill
+    // during its analysis would read as neither note.
     prepare (48000.0);
-    tuner.confirmationsNeeded = 1000000; // nothing is shown, so every note restarts the frame
+    tuner.shownPitch = 1000.0f;
+    tuner.confirmationsNeeded = std::numeric_limits<int>::max();
     std::atomic<bool> done { false };
     std::vector<float> readings;
-    readings.reserve (4096);
+    readings.reserve (8192);
+
+    // Bursts made beforehand keep the audio thread fast, so refills often overlap an analysis.
+    juce::AudioBuffer<float> bursts[2] { { 1, Tuner::accumulatorSize }, { 1, Tuner::accumulatorSize } };
+    SineSource low { 110.0 }, high { 164.814 };
+    low.fill (bursts[0]);
+    high.fill (bursts[1]);
 
     std::thread audio ([&]
     {
-        juce::AudioBuffer<float> buffer (1, 64);
-        for (int note = 0; note < 600; ++note)
+        juce::AudioBuffer<float> silence (1, 64);
+        for (int note = 0; note < 1000; ++note)
         {
-            SineSource source { note % 2 == 0 ? 110.0 : 164.814 };
-            for (int i = 0; i < (4096 + 64) / 64; ++i)
+            float* burst = bursts[note % 2].getWritePointer (0);
+            for (int start = 0; start < Tuner::accumulatorSize; start += 64)
             {
-                source.fill (buffer);
-                tuner.addData (buffer);
+                juce::AudioBuffer<float> block (&burst, 1, start, 64);
+                tuner.addData (block);
+
+                // The first block publishes the last burst's frame: give the analysis time to
+                // take it before the next silence.
+                if (start == 0)
+                    std::this_thread::sleep_for (std::chrono::microseconds (50));
             }
-            buffer.clear();
-            tuner.addData (buffer);
+            silence.clear();
+            tuner.addData (silence);
         }
         done = true;
     });
@@ -345,12 +361,11 @@ TEST_F (TunerFixture, AnalysisAlwaysReadsAWholeFrameWhileTheAudioThreadRuns)
     audio.join();
 
     ASSERT_GT (readings.size(), 10u);
+    EXPECT_EQ (tuner.shownPitch.load(), 1000.0f);
     for (const float reading : readings)
     {
-        if (reading < 0.0f)
-            continue;
         const bool isLow = std::abs (centsBetween (reading, 220.0f)) < 5.0f;
         const bool isHigh = std::abs (centsBetween (reading, 329.628f)) < 5.0f;
-        EXPECT_TRUE (isLow || isHigh) << reading;
+        ASSERT_TRUE (isLow || isHigh) << reading;
     }
 }

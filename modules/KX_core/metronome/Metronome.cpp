@@ -13,16 +13,17 @@ constexpr double maxFileRate = 768000.0;
 constexpr int defaultBlockSize = 512;
 } // namespace
 
-Metronome::Metronome (const MetronomeSoundTable& table)
+Metronome::Metronome (const MetronomeSoundTable& soundTable)
 {
     for (size_t pair = 0; pair < sounds.size(); ++pair)
     {
-        decode (sounds[pair][0], table[pair].click);
-        decode (sounds[pair][1], table[pair].accent);
+        decode (sounds[pair][0], soundTable[pair].click);
+        decode (sounds[pair][1], soundTable[pair].accent);
     }
 
     dotAccents[0] = true;
     prepareSounds();
+    needsRecalculation = true; // so that a first block before setup() still has an interval
     clickBufferCapacity = defaultBlockSize;
     clickBuffer.setSize (2, clickBufferCapacity);
     soundReloaded = true;

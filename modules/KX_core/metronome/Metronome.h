@@ -29,7 +29,7 @@ public:
     enum NotesValue { quarter, eighth, sixteenth, triplet };
 
     /** Decodes the table's sounds (message thread); an empty table gives a silent metronome. */
-    explicit Metronome (const MetronomeSoundTable& sounds = {});
+    explicit Metronome (const MetronomeSoundTable& soundTable = {});
     ~Metronome();
 
     /** Prepare step, never concurrent with the audio-thread calls: resamples every sound to the
@@ -82,7 +82,7 @@ public:
     bool getNeedsBpmUpdate() noexcept                { return needsBpmUpdate.exchange (false); }
 
     /** Whole samples between two clicks and the fraction carried from click to click, as last
-        applied by the audio thread. */
+        applied by the audio thread (for tests and diagnostics: read them while it is idle). */
     int getIntervalSamples() const noexcept          { return intervalSamples; }
     float getIntervalFraction() const noexcept       { return intervalFraction; }
 
@@ -112,6 +112,8 @@ private:
     void updateInterval() noexcept;
     void resetForStart() noexcept;
     void runTrainer() noexcept;
+    /** Moves the beat on by one click of the note value in force; true for a beat click, false
+        for a sub-click. */
     bool advanceBeat() noexcept;
     static void continueSound (const juce::AudioBuffer<float>& sound, int& position,
                                juce::AudioBuffer<float>& buffer, int maxSamples) noexcept;
