@@ -220,6 +220,22 @@ TEST_F (MetronomeFixture, FewerBeatsThanTheCurrentDotFinishesThatDotThenRestarts
     EXPECT_FLOAT_EQ (run.onsets[7].level, TestClickSounds::accentLevel (0));
 }
 
+TEST_F (MetronomeFixture, TempoWithoutRangeCheckNeverDividesByZero)
+{
+    // setBpm stores what it is given; a tempo of 0 or below plays as 1 bpm instead of failing.
+    for (const int bpm : { 0, -20 })
+    {
+        Metronome m (sounds.table);
+        m.setup (48000.0, 512);
+        m.setBpm (bpm);
+        m.startPlaying();
+        ClickRun run (m);
+        run.run (48000 * 3, 512);
+        EXPECT_EQ (m.getIntervalSamples(), 48000 * 60) << bpm;
+        EXPECT_EQ (run.onsets.size(), 1u) << bpm;
+    }
+}
+
 TEST_F (MetronomeFixture, NumberOfBeatsIsClamped)
 {
     for (const auto [requested, stored] : { std::pair { 1, 2 }, { 2, 2 }, { 13, 13 }, { 14, 13 }, { -5, 2 } })
@@ -506,6 +522,28 @@ TEST (MetronomeSounds, RestartAfterStopLeaksNoOldSound)
     const float* second = run.block (500);
     for (int i = 0; i < 500; ++i)
         ASSERT_FLOAT_EQ (second[i], TestClickSounds::clickLevel (0)) << i;
+}
+
+TEST (MetronomeTiming, RestartAfterStopDropsACarriedClick)
+{
+    // In blocks of one sample at 97 bpm and 44.1 kHz the third click (accumulated fraction 1.05)
+    // is carried into the next block. Stopping right then must not leave it for the next start.
+    TestClickSounds sounds (44100.0);
+    Metronome m (sounds.table);
+    m.setup (44100.0, 512);
+    m.setBpm (97);
+    m.startPlaying();
+
+    ClickRun run (m);
+    run.run (2 * 27278 + 1, 1);
+    ASSERT_EQ (run.onsets.size(), 2u);
+
+    m.stopPlaying();
+    m.startPlaying();
+    ClickRun restarted (m);
+    restarted.run (512, 512);
+    ASSERT_EQ (restarted.onsets.size(), 1u);
+    EXPECT_EQ (restarted.onsets[0].position, 511);
 }
 
 TEST (MetronomeSounds, BadSoundDataPlaysSilently)
