@@ -153,6 +153,40 @@ TEST (MetronomeTiming, OnsetsDoNotDependOnTheBlockSize)
     }
 }
 
+TEST (MetronomeTiming, BlocksLongerThanTheIntervalKeepEveryClick)
+{
+    // Sixteenths at 300 bpm and 44.1 kHz click every 2205 samples: shorter than large device
+    // buffers.
+    TestClickSounds sounds (44100.0);
+    std::vector<juce::int64> reference;
+
+    for (const int blockSize : { 512, 4096, 8192 })
+    {
+        Metronome metronome (sounds.table);
+        metronome.setup (44100.0, blockSize);
+        metronome.setBpm (300);
+        metronome.switchNotesValue();
+        metronome.switchNotesValue();
+        metronome.startPlaying();
+        ClickRun run (metronome);
+        run.run (44100 * 3, blockSize);
+
+        ASSERT_EQ (metronome.getIntervalSamples(), 2205);
+        EXPECT_EQ (run.onsets[0].position, juce::jmin (blockSize, 2205) - 1) << blockSize;
+        for (const auto spacing : run.spacings())
+            ASSERT_EQ (spacing, 2205) << blockSize;
+
+        std::vector<juce::int64> relative;
+        for (const auto& onset : run.onsets)
+            relative.push_back (onset.position - run.onsets[0].position);
+        relative.resize (50);
+        if (reference.empty())
+            reference = relative;
+        else
+            EXPECT_EQ (relative, reference) << blockSize;
+    }
+}
+
 TEST_F (MetronomeFixture, FasterTempoWithMoreTimeElapsedClicksAtTheNextBlockStart)
 {
     metronome.setBpm (60);

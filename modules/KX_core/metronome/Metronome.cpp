@@ -313,7 +313,7 @@ void Metronome::writeSound (juce::AudioBuffer<float>& buffer, const juce::AudioB
 }
 
 void Metronome::continueSound (const juce::AudioBuffer<float>& sound, int& position,
-                               juce::AudioBuffer<float>& buffer, int maxSamples) noexcept
+                               juce::AudioBuffer<float>& buffer, int bufferStart, int maxSamples) noexcept
 {
     if (position == 0)
         return;
@@ -322,7 +322,7 @@ void Metronome::continueSound (const juce::AudioBuffer<float>& sound, int& posit
     if (count <= 0)
         return;
 
-    writeSound (buffer, sound, position, 0, count);
+    writeSound (buffer, sound, position, bufferStart, count);
     position += count;
 }
 
@@ -351,25 +351,46 @@ void Metronome::process (juce::AudioBuffer<float>& buffer)
         accentPosition = 0;
     }
 
-    int elapsed;
-    if (startPending.exchange (false))
-    {
+    const bool starting = startPending.exchange (false);
+    if (starting)
         resetForStart();
-        elapsed = intervalSamples + 1;
-    }
-    else
+
+    // The click logic places at most one click per run of samples; a block longer than the
+    // interval (large device buffers at fast tempos) is therefore played as several runs no
+    // longer than the interval, so that no click is lost.
+    const int longestRun = juce::jmax (1, intervalSamples);
+    for (int runStart = 0; runStart < numSamples;)
     {
-        elapsed = samplesSinceClick + numSamples;
+        const int runLength = juce::jmin (numSamples - runStart, longestRun);
+        processRun (buffer, runStart, runLength, starting && runStart == 0);
+        runStart += runLength;
     }
 
+    const float currentGainDb = gainDb.load();
+
+    if (! buffer.hasBeenCleared())
+    {
+        const float startGain = gainFromDb (previousGainDb);
+        const float endGain = gainFromDb (currentGainDb);
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.applyGainRamp (ch, 0, numSamples, startGain, endGain);
+    }
+
+    previousGainDb = currentGainDb;
+}
+
+void Metronome::processRun (juce::AudioBuffer<float>& buffer, int runStart, int numSamples, bool starting) noexcept
+{
+    int elapsed = starting ? intervalSamples + 1 : samplesSinceClick + numSamples;
     elapsed = juce::jmin (elapsed, intervalSamples + numSamples);
     samplesSinceClick = elapsed;
 
-    bool clickInThisBlock = false;
+    bool clickInThisRun = false;
 
     if (clickCarried)
     {
-        clickInThisBlock = elapsed > intervalSamples;
+        clickInThisRun = elapsed > intervalSamples;
     }
     else if (elapsed > intervalSamples)
     {
@@ -389,14 +410,14 @@ void Metronome::process (juce::AudioBuffer<float>& buffer)
         }
         else
         {
-            clickInThisBlock = true;
+            clickInThisRun = true;
         }
     }
 
     const auto& clickSound = sounds[(size_t) appliedSound][0].atHostRate;
     const auto& accentSound = sounds[(size_t) appliedSound][1].atHostRate;
 
-    if (clickInThisBlock)
+    if (clickInThisRun)
     {
         clickCarried = false;
         runTrainer();
@@ -411,12 +432,12 @@ void Metronome::process (juce::AudioBuffer<float>& buffer)
         auto& otherPosition = accented ? clickPosition : accentPosition;
 
         // The sound that restarts rings up to the new onset; the other one rings on through
-        // the block, so neither jumps or stops short.
-        continueSound (restartedSound, restartedPosition, buffer, clickOffset);
-        continueSound (otherSound, otherPosition, buffer, numSamples);
+        // the run, so neither jumps or stops short.
+        continueSound (restartedSound, restartedPosition, buffer, runStart, clickOffset);
+        continueSound (otherSound, otherPosition, buffer, runStart, numSamples);
 
         const int count = juce::jmin (restartedSound.getNumSamples(), numSamples - clickOffset);
-        writeSound (buffer, restartedSound, 0, clickOffset, count);
+        writeSound (buffer, restartedSound, 0, runStart + clickOffset, count);
         restartedPosition = juce::jmax (0, count);
 
         if (isBeatClick)
@@ -429,8 +450,8 @@ void Metronome::process (juce::AudioBuffer<float>& buffer)
     }
     else
     {
-        continueSound (clickSound, clickPosition, buffer, numSamples);
-        continueSound (accentSound, accentPosition, buffer, numSamples);
+        continueSound (clickSound, clickPosition, buffer, runStart, numSamples);
+        continueSound (accentSound, accentPosition, buffer, runStart, numSamples);
 
         if (clickPosition == 0 && accentPosition == 0)
         {
@@ -438,19 +459,6 @@ void Metronome::process (juce::AudioBuffer<float>& buffer)
             isCurrentlyClickingAccent = false;
         }
     }
-
-    const float currentGainDb = gainDb.load();
-
-    if (! buffer.hasBeenCleared())
-    {
-        const float startGain = gainFromDb (previousGainDb);
-        const float endGain = gainFromDb (currentGainDb);
-
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            buffer.applyGainRamp (ch, 0, numSamples, startGain, endGain);
-    }
-
-    previousGainDb = currentGainDb;
 }
 
 void Metronome::addClickTo (juce::AudioBuffer<float>& output)

@@ -37,7 +37,8 @@ public:
     void setup (double newSampleRate, int maxBlockSize);
 
     /** Audio thread: writes this block's click into a buffer the caller has sized and cleared
-        (the whole buffer is the block). */
+        (the whole buffer is the block). The first click after startPlaying() falls on the last
+        sample of the first block, or of its first interval when the block is longer. */
     void process (juce::AudioBuffer<float>& buffer);
 
     /** Audio thread: renders this block's click into the metronome's own buffer and adds it to
@@ -115,8 +116,9 @@ private:
     /** Moves the beat on by one click of the note value in force; true for a beat click, false
         for a sub-click. */
     bool advanceBeat() noexcept;
+    void processRun (juce::AudioBuffer<float>& buffer, int runStart, int numSamples, bool starting) noexcept;
     static void continueSound (const juce::AudioBuffer<float>& sound, int& position,
-                               juce::AudioBuffer<float>& buffer, int maxSamples) noexcept;
+                               juce::AudioBuffer<float>& buffer, int bufferStart, int maxSamples) noexcept;
     static void writeSound (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& sound,
                             int soundStart, int bufferStart, int numSamples) noexcept;
     static float gainFromDb (float dB) noexcept;
