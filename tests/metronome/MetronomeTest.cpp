@@ -580,6 +580,32 @@ TEST (MetronomeTiming, RestartAfterStopDropsACarriedClick)
     EXPECT_EQ (restarted.onsets[0].position, 511);
 }
 
+namespace
+{
+const char* fakeResource (const char* name, int& size)
+{
+    static const char click[] = "click-bytes";
+    if (juce::String (name) == "Metronome2_click_wav")
+    {
+        size = (int) sizeof (click);
+        return click;
+    }
+    size = 0;
+    return nullptr;
+}
+} // namespace
+
+TEST (MetronomeSounds, TableFromNamedResources)
+{
+    const auto table = makeMetronomeSoundTable (fakeResource);
+    EXPECT_NE (table[1].click.data, nullptr);
+    EXPECT_EQ (table[1].click.size, sizeof ("click-bytes"));
+    EXPECT_EQ (table[0].click.data, nullptr);
+    EXPECT_EQ (table[1].accent.data, nullptr);
+    EXPECT_EQ (table[2].accent.size, 0u);
+    EXPECT_EQ (makeMetronomeSoundTable (nullptr)[0].click.data, nullptr);
+}
+
 TEST (MetronomeSounds, BadSoundDataPlaysSilently)
 {
     TestClickSounds good (48000.0);

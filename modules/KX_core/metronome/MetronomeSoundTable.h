@@ -21,3 +21,11 @@ struct MetronomeSoundPair
 /** The three sound pairs the user switches between, by index. An entry left empty plays
     nothing. */
 using MetronomeSoundTable = std::array<MetronomeSoundPair, 3>;
+
+/** A lookup of compiled-in resources by name, of the shape of BinaryData::getNamedResource:
+    returns the bytes and sets size, or returns nullptr for an unknown name. */
+using NamedResourceLookup = const char* (*) (const char* resourceName, int& size);
+
+/** The table of the compiled-in click sounds: pair n (1 to 3) is "Metronome<n>_click_wav" and
+    "Metronome<n>_accent_wav". A name the lookup does not know leaves its entry empty. */
+MetronomeSoundTable makeMetronomeSoundTable (NamedResourceLookup lookup);
