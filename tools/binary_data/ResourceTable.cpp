@@ -61,6 +61,9 @@ std::vector<ResourceEntry> readResolvedList (const std::string& listPath)
 
     while (std::getline (in, line))
     {
+        if (! line.empty() && line.back() == '\r') // a list saved with CRLF line ends
+            line.pop_back();
+
         if (line.empty())
             continue;
 
