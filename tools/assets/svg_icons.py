@@ -72,10 +72,10 @@ def cabinet_icon(number=None, hover=False, menu=False):
     outline = AMBER_HOT if hover else (CREAM_DIM if menu else METAL)
     cone = AMBER_HOT if hover else AMBER
     body = _cab_body(outline, cone, 0.35 if hover else 0.2)
-    if number is not None:
-        body += '\n' + _badge(number, AMBER_HOT if hover else CREAM)
     if menu:
         body = _menu_frame(outline, body)
+    if number is not None:  # the badge stays filled so the outline does not run through it
+        body += '\n' + _badge(number, AMBER_HOT if hover else CREAM)
     return svg(88, 82, body)
 
 
