@@ -277,10 +277,11 @@ TEST (ResourceDecoding, RoomChannelsAreDecorrelated)
 
 TEST (ResourceDecoding, TypefacesLoadWithTheirFamilies)
 {
-    const std::map<juce::String, juce::String> families {
-        { "Montserrat_Bold_ttf", "Montserrat" },    { "Montserrat_Light_ttf", "Montserrat" },
-        { "Montserrat_Medium_ttf", "Montserrat" },  { "Montserrat_Regular_ttf", "Montserrat" },
-        { "NotoMusic_Regular_ttf", "Noto Music" },  { "tuner_digital_font_ttf", "DSEG7 Classic" },
+    // Family and style as the typeface reports them.
+    const std::map<juce::String, std::pair<juce::String, juce::String>> families {
+        { "Montserrat_Bold_ttf", { "Montserrat", "Bold" } },       { "Montserrat_Light_ttf", { "Montserrat", "Light" } },
+        { "Montserrat_Medium_ttf", { "Montserrat", "Medium" } },   { "Montserrat_Regular_ttf", { "Montserrat", "Regular" } },
+        { "NotoMusic_Regular_ttf", { "Noto Music", "Regular" } }, { "tuner_digital_font_ttf", { "DSEG7 Classic", "Regular" } },
     };
 
     const auto fonts = resourcesOfKind ("ttf");
@@ -290,7 +291,8 @@ TEST (ResourceDecoding, TypefacesLoadWithTheirFamilies)
     {
         const auto typeface = juce::Typeface::createSystemTypefaceFor (r.data, (size_t) r.size);
         ASSERT_NE (typeface, nullptr) << r.fileName;
-        EXPECT_EQ (typeface->getName(), families.at (r.identifier)) << r.fileName;
+        EXPECT_EQ (typeface->getName(), families.at (r.identifier).first) << r.fileName;
+        EXPECT_EQ (typeface->getStyle(), families.at (r.identifier).second) << r.fileName;
 
         // Glyphs that the product draws with it.
         const auto text = r.identifier.startsWith ("NotoMusic") ? juce::String::charToString ((juce::juce_wchar) 0x1d15f)
