@@ -101,7 +101,7 @@ CABINETS = {
     # A large closed 4x12: deeper resonance and more low end, scooped mids.
     'Gemel_IR_v4_EQv3_BigCab.wav': dict(
         rate=96000, frames=19200, fmt='pcm24', seed=11,
-        voice=dict(high_pass_hz=62, resonance=88, resonance_db=7.0, low_shelf_hz=220, low_shelf_db=4.0,
+        voice=dict(high_pass_hz=62, resonance=88, resonance_db=6.0, low_shelf_hz=220, low_shelf_db=3.0,
                    dip_hz=700, dip_db=-5.0, presence_hz=3200, presence_db=4.0, ripples=6,
                    low_pass_hz=4900, decay_s=0.024)),
 }
