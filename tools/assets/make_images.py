@@ -223,24 +223,24 @@ def popup_background():
     save(Image.alpha_composite(image, frame), 'popup_background.png')
 
 
-def fader_handle(name, hover, slim=False):
+def fader_handle(name, hover, centre_y=26.0, radius=20.0):
+    """A round, brushed-metal fader cap with a grip line; drawn into a 52 x 52 square. The
+    metronome's tempo fader draws its track at 35 % of the square's height, so its cap sits there."""
     surface, ctx = canvas(52, 52)
-    ctx.set_source(radial(26, 29, 26, [(0, '#000000', 0.55), (1, '#000000', 0)]))
-    ctx.arc(26, 29, 26, 0, 2 * math.pi)
+    ctx.set_source(radial(26, centre_y + 3, radius + 6, [(0, '#000000', 0.55), (1, '#000000', 0)]))
+    ctx.arc(26, centre_y + 3, radius + 6, 0, 2 * math.pi)
     ctx.fill()
-    if slim:
-        rounded_rect(ctx, 15, 5, 22, 42, 8)
-    else:
-        ctx.arc(26, 26, 20, 0, 2 * math.pi)
-    ctx.set_source(linear(0, 6, 0, 46, [(0, METAL_LIGHT, 1), (0.55, METAL, 1), (1, METAL_DARK, 1)]))
+    ctx.arc(26, centre_y, radius, 0, 2 * math.pi)
+    ctx.set_source(linear(0, centre_y - radius, 0, centre_y + radius,
+                          [(0, METAL_LIGHT, 1), (0.55, METAL, 1), (1, METAL_DARK, 1)]))
     ctx.fill_preserve()
     set_colour(ctx, AMBER_HOT if hover else '#1a1614')
     ctx.set_line_width(2.5 if hover else 1.5)
     ctx.stroke()
     set_colour(ctx, AMBER if hover else PANEL)
     ctx.set_line_width(3)
-    ctx.move_to(26, 15 if slim else 12)
-    ctx.line_to(26, 37 if slim else 40)
+    ctx.move_to(26, centre_y - radius * 0.7)
+    ctx.line_to(26, centre_y + radius * 0.7)
     ctx.stroke()
     save(to_pil(surface), name)
 
@@ -569,8 +569,8 @@ def main():
     popup_background()
     fader_handle('FaderHandle.png', False)
     fader_handle('FaderHandle_hover.png', True)
-    fader_handle('FaderHandle_metronome.png', False, slim=True)
-    fader_handle('FaderHandle_metronome_hover.png', True, slim=True)
+    fader_handle('FaderHandle_metronome.png', False, centre_y=0.35 * 52, radius=14.0)
+    fader_handle('FaderHandle_metronome_hover.png', True, centre_y=0.35 * 52, radius=14.0)
     power_switch('PowerSwitchOff.png', 0.0, False)
     power_switch('PowerSwitchOffOn.png', 0.5, True)
     power_switch('PowerSwitchOn.png', 1.0, False)
