@@ -162,8 +162,7 @@ def make_svgs_and_renderings():
     for name, on, hover in (('TunerIcon.png', False, False), ('TunerIcon_hover.png', False, True),
                             ('TunerIcon_down.png', True, False)):
         image = render_svg(svg_icons.tuning_fork_icon(on, hover), 144, 144)
-        if on:
-            image = Image.eval(image, lambda v: v).point(lambda v: v)  # same art, drawn pressed below
+        if on:  # pressed: the same art a little smaller and lower
             pressed = Image.new('RGBA', image.size, (0, 0, 0, 0))
             pressed.paste(image.resize((136, 136), Image.LANCZOS), (4, 5))
             image = pressed
@@ -287,8 +286,6 @@ def toggle_switch(name, up):
     set_colour(ctx, PANEL_EDGE)
     ctx.set_line_width(2)
     ctx.stroke()
-    for y, label in ((40, 'ON'), (196, 'OFF')):
-        pass
     ctx.set_source(radial(cx, cy, 36, [(0, METAL_LIGHT, 1), (1, METAL_DARK, 1)]))
     for k in range(6):
         a = math.radians(30 + 60 * k)

@@ -149,9 +149,9 @@ def room(rate=96000, frames=100800, seed=2024):
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
-    for name, spec in CABINETS.items():
-        response = cabinet(spec['rate'], spec['frames'], spec['voice'], spec['seed'])
-        write_wav(os.path.join(folder, name), response, spec['rate'], spec['fmt'])
+    for name, setup in CABINETS.items():
+        response = cabinet(setup['rate'], setup['frames'], setup['voice'], setup['seed'])
+        write_wav(os.path.join(folder, name), response, setup['rate'], setup['fmt'])
     write_wav(os.path.join(folder, 'Amb_Ribbonet_EQv2_IR.wav'), room(), 96000, 'float32')
 
 
