@@ -146,7 +146,7 @@ def record_icon(hover=False):
 def record_lit_icon():
     return svg(144, 144, _round_plate(RED)
                + f'\n<circle cx="72" cy="72" r="34" fill="{RED_HOT}"/>'
-               + f'\n<circle cx="64" cy="63" r="9" fill="#ffffff" opacity="0.35"/>')
+               + '\n<circle cx="64" cy="63" r="9" fill="#ffffff" opacity="0.35"/>')
 
 
 def tuning_fork_icon(on=False, hover=False):
