@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs every Debian package the asset tools need (tools/assets/generate_all.sh): Python with
+# numpy, scipy, cairo and PIL for sounds, impulse responses and images, librsvg for rendering the
+# SVG icons to PNG, npm for the Montserrat package, and the Debian font packages.
+# Safe to run again: apt-get skips what is already installed.
+set -euo pipefail
+
+packages=(
+  python3 python3-numpy python3-scipy python3-cairo python3-pil
+  librsvg2-bin
+  fonts-noto-core fonts-dseg
+)
+# npm may come with another Node.js build already (which ships its own npm).
+command -v npm > /dev/null || packages+=(npm)
+
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
