@@ -24,7 +24,7 @@ struct TemporaryFolder
     }
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("tonewick-default-source", {}, false);
+                            .getChildFile ("tonewick-default-source-" + juce::Uuid().toString());
 };
 } // namespace
 

@@ -26,6 +26,7 @@ ToolRun runTool (const juce::StringArray& arguments)
 
     ToolRun run;
     run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (30000); // the exit code reads as 0 while the process still runs
     run.exitCode = (int) process.getExitCode();
     return run;
 }
@@ -53,7 +54,7 @@ protected:
     }
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("tonewick-pack-tool", {}, false);
+                            .getChildFile ("tonewick-pack-tool-" + juce::Uuid().toString());
     juce::File output = folder.getChildFile ("out/assets.pak");
 };
 

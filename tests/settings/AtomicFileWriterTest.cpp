@@ -10,7 +10,7 @@ struct TemporaryFolder
     ~TemporaryFolder() { folder.deleteRecursively(); }
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("tonewick-atomic-write", {}, false);
+                            .getChildFile ("tonewick-atomic-write-" + juce::Uuid().toString());
 };
 } // namespace
 

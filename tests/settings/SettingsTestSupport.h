@@ -12,7 +12,7 @@ class RedirectedHome
 public:
     RedirectedHome()
         : home (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("tonewick-settings-home", {}, false))
+                    .getChildFile ("tonewick-settings-home-" + juce::Uuid().toString()))
     {
         home.createDirectory();
 
