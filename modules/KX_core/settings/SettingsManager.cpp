@@ -118,20 +118,17 @@ void SettingsManager::setStringSetting (const juce::String& key, const juce::Str
 
 void SettingsManager::setIntSetting (const juce::String& key, int value)
 {
-    store (key, juce::String (value));
+    store (key, value);
 }
 
 void SettingsManager::setDoubleSetting (const juce::String& key, double value)
 {
-    // The same text XmlElement::setAttribute (name, double) writes.
-    juce::XmlElement scratch ("d");
-    scratch.setAttribute ("v", value);
-    store (key, scratch.getStringAttribute ("v"));
+    store (key, value);
 }
 
 void SettingsManager::setBoolSetting (const juce::String& key, bool value)
 {
-    store (key, value ? "1" : "0");
+    store (key, value ? 1 : 0);
 }
 
 bool SettingsManager::canChange (const juce::String& key, const char* action) const
@@ -154,7 +151,8 @@ bool SettingsManager::canChange (const juce::String& key, const char* action) co
     return true;
 }
 
-void SettingsManager::store (const juce::String& key, const juce::String& value)
+template <typename Value>
+void SettingsManager::store (const juce::String& key, Value value)
 {
     if (! canChange (key, "saved"))
         return;

@@ -79,7 +79,9 @@ private:
 
     void loadOrCreate();
     bool canChange (const juce::String& key, const char* action) const;
-    void store (const juce::String& key, const juce::String& value);
+    // Value: juce::String, int or double, in XmlElement's textual forms.
+    template <typename Value>
+    void store (const juce::String& key, Value value);
     void save();
     void runSnapshot (const std::vector<std::pair<juce::String, Registration>>& snapshot);
     bool isStillRegistered (const juce::String& key, std::uint64_t id) const;
