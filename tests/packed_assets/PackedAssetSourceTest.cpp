@@ -3,6 +3,7 @@
 #include "nimbleworks/packedassets/Crc32.h"
 #include "packed_assets/PackedAssetTestSupport.h"
 
+#include <algorithm>
 #include <thread>
 
 using namespace packed_assets_test;
@@ -323,4 +324,35 @@ TEST (PackAssets, RefusesWhatTheFormatCannotHold)
     EXPECT_EQ (PackedAssetSource (archive, testKey(), true).getBytes (longest), bytesOf ("x"));
 
     EXPECT_TRUE (nw::packedassets::pack ({ { longest + "n", bytesOf ("x") } }, testKey()).empty());
+}
+
+// Damage anywhere in the header or index, or a cut-off file: never a crash, and with verification
+// on nothing is served but an entry's own intact bytes.
+TEST (PackedAssetSource, RandomDamageNeverServesWrongBytesWhenVerifying)
+{
+    const auto good = sampleArchive();
+    const auto indexEnd = fmt::kHeaderSize + headerWord (good, 16);
+    std::mt19937 rng (11);
+
+    for (int round = 0; round < 2000; ++round)
+    {
+        auto archive = good;
+        const int flips = 1 + (int) (rng() % 4);
+        for (int i = 0; i < flips; ++i)
+            archive[rng() % indexEnd] ^= std::uint8_t (1u << (rng() % 8));
+        if (round % 5 == 0)
+            archive.resize (rng() % archive.size());
+
+        const PackedAssetSource source (archive, testKey(), true);
+        for (const auto& entry : sampleEntries())
+        {
+            const auto bytes = source.getBytes (entry.name);
+            if (! bytes)
+                continue;
+
+            const bool isSomeEntry = std::any_of (sampleEntries().begin(), sampleEntries().end(),
+                                                  [&] (const InputEntry& e) { return e.bytes == *bytes; });
+            ASSERT_TRUE (isSomeEntry) << "round " << round << ", " << entry.name;
+        }
+    }
 }
