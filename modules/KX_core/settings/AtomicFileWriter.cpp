@@ -1,0 +1,61 @@
+#include "KX_core/settings/AtomicFileWriter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace kx
+{
+namespace
+{
+juce::Result writeAndFlush (const juce::File& file, const juce::String& text)
+{
+    juce::FileOutputStream out (file);
+
+    if (! out.openedOk())
+        return juce::Result::fail ("could not create " + file.getFullPathName() + ": "
+                                   + out.getStatus().getErrorMessage());
+
+    const bool written = out.writeText (text, false, false, nullptr);
+    out.flush(); // fsyncs, so the rename below never exposes unwritten data
+
+    if (out.getStatus().failed())
+        return juce::Result::fail ("could not write " + file.getFullPathName() + ": "
+                                   + out.getStatus().getErrorMessage());
+
+    if (! written)
+        return juce::Result::fail ("could not write " + file.getFullPathName());
+
+    return juce::Result::ok();
+}
+} // namespace
+
+juce::Result replaceFileAtomically (const juce::File& target, const juce::String& text)
+{
+    const auto folder = target.getParentDirectory();
+
+    if (! folder.isDirectory())
+        return juce::Result::fail ("the folder " + folder.getFullPathName() + " does not exist");
+
+    if (target.isDirectory())
+        return juce::Result::fail (target.getFullPathName() + " is a folder");
+
+    // A hidden sibling, so the rename stays within one file system.
+    const auto temporary = folder.getNonexistentChildFile ("." + target.getFileName() + ".tmp", {}, false);
+
+    if (auto written = writeAndFlush (temporary, text); written.failed())
+    {
+        temporary.deleteFile();
+        return written;
+    }
+
+    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        const juce::String reason (std::strerror (errno));
+        temporary.deleteFile();
+        return juce::Result::fail ("could not replace " + target.getFullPathName() + ": " + reason);
+    }
+
+    return juce::Result::ok();
+}
+} // namespace kx

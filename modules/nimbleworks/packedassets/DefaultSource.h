@@ -1,0 +1,25 @@
+#pragma once
+
+#include "nimbleworks/packedassets/PackedAssetSource.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace nw::packedassets
+{
+// A source over bytes the caller keeps alive, with CRC verification off.
+std::shared_ptr<const PackedAssetSource> createSourceFromSpan (std::span<const std::uint8_t> archive, const Key& key);
+
+// The process-wide source over the "assets.pak" that ships with this binary, found and mapped on
+// the first call; every call returns the same pointer, empty when there is no archive.
+std::shared_ptr<const PackedAssetSource> createDefaultSource();
+
+// Where the archive is looked for, given the file that holds the running code: the "Resources"
+// folder beside the code's folder (Contents/Resources in a VST3 bundle), else beside the file
+// itself (the standalone application). A non-existent file when neither exists.
+juce::File findArchiveForCodeFile (const juce::File& codeFile);
+} // namespace nw::packedassets
+
+// The archive's path for the running binary, empty when it cannot be found.
+juce::String nw_source_ownBundleResourcesPak();

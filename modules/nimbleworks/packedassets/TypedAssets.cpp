@@ -1,0 +1,88 @@
+#include "nimbleworks/packedassets/TypedAssets.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace nw::packedassets
+{
+namespace
+{
+// Generous for any impulse response or click sound, small enough that a corrupt header cannot
+// ask for an absurd allocation.
+constexpr int maxAudioChannels = 64;
+constexpr juce::int64 maxAudioSamples = juce::int64 (1) << 28;
+} // namespace
+
+juce::MemoryBlock TypedAssets::getBlock (juce::StringRef name) const
+{
+    const auto bytes = source.getBytes (name.text.getAddress());
+
+    if (! bytes || bytes->empty())
+        return {};
+
+    return { bytes->data(), bytes->size() };
+}
+
+juce::String TypedAssets::getString (juce::StringRef name) const
+{
+    const auto block = getBlock (name);
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
+}
+
+juce::Image TypedAssets::getImage (juce::StringRef name) const
+{
+    const auto block = getBlock (name);
+
+    if (block.isEmpty())
+        return {};
+
+    return juce::ImageFileFormat::loadFrom (block.getData(), block.getSize());
+}
+
+std::unique_ptr<juce::Drawable> TypedAssets::getDrawable (juce::StringRef name) const
+{
+    const auto block = getBlock (name);
+
+    if (block.isEmpty())
+        return nullptr;
+
+    return juce::Drawable::createFromImageData (block.getData(), block.getSize());
+}
+
+juce::Typeface::Ptr TypedAssets::getTypeface (juce::StringRef name) const
+{
+    const auto block = getBlock (name);
+
+    if (block.isEmpty())
+        return nullptr;
+
+    return juce::Typeface::createSystemTypefaceFor (block.getData(), block.getSize());
+}
+
+TypedAssets::Audio TypedAssets::getAudio (juce::StringRef name) const
+{
+    const auto block = getBlock (name);
+    Audio audio;
+
+    if (block.isEmpty())
+        return audio;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    const std::unique_ptr<juce::AudioFormatReader> reader (
+        formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (block, false)));
+
+    if (reader == nullptr || reader->numChannels == 0 || (int) reader->numChannels > maxAudioChannels
+        || reader->lengthInSamples < 0 || reader->lengthInSamples > maxAudioSamples)
+        return audio;
+
+    const auto length = (int) reader->lengthInSamples;
+    audio.buffer.setSize ((int) reader->numChannels, length);
+
+    if (! reader->read (&audio.buffer, 0, length, 0, true, true))
+        return {};
+
+    audio.sampleRate = reader->sampleRate;
+    return audio;
+}
+} // namespace nw::packedassets

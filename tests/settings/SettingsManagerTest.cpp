@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include "KX_core/settings/SettingsManager.h"
+#include "settings/SettingsTestSupport.h"
+
+namespace
+{
+class SettingsManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SettingsManager::deleteInstance(); }
+    void TearDown() override { SettingsManager::deleteInstance(); }
+
+    // The store as a new process would see it: the file is read again.
+    SettingsManager& restart()
+    {
+        SettingsManager::deleteInstance();
+        return *SettingsManager::getInstance();
+    }
+
+    juce::File expectedFile() const
+    {
+        return home.getFolder().getChildFile (".config/Korvane Digital/Tonewick - Gemel/Settings.xml");
+    }
+
+    void writeFile (const juce::String& content)
+    {
+        expectedFile().getParentDirectory().createDirectory();
+        expectedFile().replaceWithText (content);
+    }
+
+    std::unique_ptr<juce::XmlElement> parseFile() const { return juce::parseXML (expectedFile()); }
+
+    RedirectedHome home;
+    CapturingLogger logger;
+};
+
+struct Owner : SettingsManager::Listener
+{
+};
+} // namespace
+
+TEST_F (SettingsManagerTest, FirstUseCreatesTheFoldersAndAnEmptyRootAndServesDefaults)
+{
+    ASSERT_FALSE (expectedFile().getParentDirectory().exists());
+
+    auto& settings = *SettingsManager::getInstance();
+
+    EXPECT_EQ (settings.getSettingsFile(), expectedFile());
+    ASSERT_TRUE (expectedFile().existsAsFile());
+    EXPECT_TRUE (expectedFile().loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+
+    const auto root = parseFile();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "TonewickGemel");
+    EXPECT_EQ (root->getNumAttributes(), 0);
+    EXPECT_EQ (root->getNumChildElements(), 0);
+
+    for (const auto& key : { REC_OGG_FORMAT, REC_FOLDER_DIR, TOOLTIPS_OFF, TOOLTIPS_LANGUAGE, VALUE_POPUPS_OFF,
+                             LAST_STORE_VERSION_CHECKED })
+    {
+        EXPECT_FALSE (settings.settingExists (key)) << key;
+        EXPECT_EQ (settings.getStringSettingFor (key), juce::String()) << key;
+        EXPECT_EQ (settings.getIntSettingFor (key), 0) << key;
+        EXPECT_EQ (settings.getDoubleSettingFor (key), 0.0) << key;
+        EXPECT_FALSE (settings.getBoolSettingFor (key)) << key;
+    }
+
+    EXPECT_TRUE (settings.isUsable());
+    EXPECT_TRUE (logger.lines.isEmpty()) << logger.text();
+}
+
+TEST_F (SettingsManagerTest, ValuesSurviveARestartInTheirStoredForms)
+{
+    auto& settings = *SettingsManager::getInstance();
+    const juce::String folder (juce::CharPointer_UTF8 ("/home/player/Riffs & \"takes\" <\xc3\xa9t\xc3\xa9>"));
+
+    settings.setStringSetting (REC_FOLDER_DIR, folder);
+    settings.setBoolSetting (REC_OGG_FORMAT, true);
+    settings.setBoolSetting (VALUE_POPUPS_OFF, false);
+    settings.setIntSetting (LAST_STORE_VERSION_CHECKED, 42);
+    settings.setDoubleSetting ("reference-pitch", 441.25);
+    settings.setStringSetting (TOOLTIPS_LANGUAGE, kx::LocalizationOptions::japanese);
+
+    const auto root = parseFile();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getStringAttribute (REC_OGG_FORMAT), "1");
+    EXPECT_EQ (root->getStringAttribute (VALUE_POPUPS_OFF), "0");
+    EXPECT_EQ (root->getStringAttribute (LAST_STORE_VERSION_CHECKED), "42");
+
+    auto& reread = restart();
+    EXPECT_EQ (reread.getStringSettingFor (REC_FOLDER_DIR), folder);
+    EXPECT_TRUE (reread.getBoolSettingFor (REC_OGG_FORMAT));
+    EXPECT_FALSE (reread.getBoolSettingFor (VALUE_POPUPS_OFF));
+    EXPECT_TRUE (reread.settingExists (VALUE_POPUPS_OFF));
+    EXPECT_EQ (reread.getIntSettingFor (LAST_STORE_VERSION_CHECKED), 42);
+    EXPECT_DOUBLE_EQ (reread.getDoubleSettingFor ("reference-pitch"), 441.25);
+    EXPECT_EQ (reread.getStringSettingFor (TOOLTIPS_LANGUAGE), kx::LocalizationOptions::japanese);
+}
+
+TEST_F (SettingsManagerTest, AttributesKeepTheOrderInWhichTheyWereFirstSet)
+{
+    auto& settings = *SettingsManager::getInstance();
+    settings.setIntSetting ("a-key", 1);
+    settings.setIntSetting ("b-key", 2);
+    settings.setIntSetting ("a-key", 3);
+
+    const auto root = parseFile();
+    ASSERT_EQ (root->getNumAttributes(), 2);
+    EXPECT_EQ (root->getAttributeName (0), "a-key");
+    EXPECT_EQ (root->getAttributeValue (0), "3");
+    EXPECT_EQ (root->getAttributeName (1), "b-key");
+}
+
+TEST_F (SettingsManagerTest, HandEditedBoolsAreReadByTheirFirstNonBlankCharacter)
+{
+    const std::vector<std::pair<const char*, bool>> cases {
+        { "1", true }, { "yes", true }, { "True", true }, { "Y", true }, { "  t", true },
+        { "0", false }, { "no", false }, { "false", false }, { "", false }, { "2", false }, { "on", false },
+    };
+
+    juce::XmlElement root ("TonewickGemel");
+    for (size_t i = 0; i < cases.size(); ++i)
+        root.setAttribute ("flag-" + juce::String ((int) i), cases[i].first);
+    writeFile (root.toString());
+
+    auto& settings = *SettingsManager::getInstance();
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ (settings.getBoolSettingFor ("flag-" + juce::String ((int) i)), cases[i].second)
+            << "value \"" << cases[i].first << "\"";
+}
+
+TEST_F (SettingsManagerTest, EverySetWritesTheFileAndRunsTheKeysCallbacksEvenWhenUnchanged)
+{
+    auto& settings = *SettingsManager::getInstance();
+    Owner owner;
+    int oggCalls = 0, otherCalls = 0;
+    settings.addOnSettingsChangeCallback (&owner, REC_OGG_FORMAT, [&] {
+        ++oggCalls;
+        EXPECT_TRUE (SettingsManager::getInstance()->getBoolSettingFor (REC_OGG_FORMAT)); // new value visible
+    });
+    settings.addOnSettingsChangeCallback (&owner, VALUE_POPUPS_OFF, [&] { ++otherCalls; });
+
+    settings.setBoolSetting (REC_OGG_FORMAT, true);
+    ASSERT_TRUE (expectedFile().deleteFile());
+    settings.setBoolSetting (REC_OGG_FORMAT, true);
+
+    EXPECT_EQ (oggCalls, 2);
+    EXPECT_EQ (otherCalls, 0);
+    EXPECT_TRUE (expectedFile().existsAsFile());
+}
+
+TEST_F (SettingsManagerTest, RemovingAKeyRewritesTheFileWithoutItAndRunsNoCallback)
+{
+    auto& settings = *SettingsManager::getInstance();
+    Owner owner;
+    int calls = 0;
+    settings.addOnSettingsChangeCallback (&owner, REC_FOLDER_DIR, [&] { ++calls; });
+    settings.setStringSetting (REC_FOLDER_DIR, "/tmp/riffs");
+    settings.setIntSetting (LAST_STORE_VERSION_CHECKED, 7);
+    calls = 0;
+
+    ASSERT_TRUE (expectedFile().deleteFile());
+    settings.removeSetting ("never-set");
+    EXPECT_FALSE (expectedFile().exists()) << "removing a missing key must write nothing";
+
+    settings.removeSetting (REC_FOLDER_DIR);
+    EXPECT_FALSE (settings.settingExists (REC_FOLDER_DIR));
+    EXPECT_EQ (calls, 0);
+
+    const auto root = parseFile();
+    ASSERT_NE (root, nullptr);
+    EXPECT_FALSE (root->hasAttribute (REC_FOLDER_DIR));
+    EXPECT_EQ (root->getIntAttribute (LAST_STORE_VERSION_CHECKED), 7);
+}
+
+TEST_F (SettingsManagerTest, AForeignRootAndItsChildrenAreReadAndKept)
+{
+    writeFile ("<?xml version=\"1.0\"?>\n<OtherProduct rec-ogg-format=\"1\"><Window x=\"3\"/></OtherProduct>");
+
+    auto& settings = *SettingsManager::getInstance();
+    EXPECT_TRUE (settings.getBoolSettingFor (REC_OGG_FORMAT));
+    settings.setIntSetting (LAST_STORE_VERSION_CHECKED, 5);
+
+    const auto root = parseFile();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "OtherProduct");
+    EXPECT_EQ (root->getStringAttribute (REC_OGG_FORMAT), "1");
+    ASSERT_NE (root->getChildByName ("Window"), nullptr);
+    EXPECT_EQ (root->getChildByName ("Window")->getIntAttribute ("x"), 3);
+}
+
+TEST_F (SettingsManagerTest, ADamagedFileIsKeptUnchangedAndTheLogSaysWhyNothingIsSaved)
+{
+    const std::vector<juce::String> damaged {
+        "not xml at all",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", // cut off before the root
+        juce::String::fromUTF8 ("\x01\x02\xff\xfe garbage", 12),
+    };
+
+    for (const auto& content : damaged)
+    {
+        SCOPED_TRACE (content.toStdString());
+        SettingsManager::deleteInstance();
+        logger.lines.clear();
+        writeFile (content);
+        const auto before = expectedFile().loadFileAsString();
+
+        auto& settings = *SettingsManager::getInstance();
+        Owner owner;
+        int calls = 0;
+        settings.addOnSettingsChangeCallback (&owner, REC_OGG_FORMAT, [&] { ++calls; });
+
+        EXPECT_FALSE (settings.isUsable());
+        EXPECT_FALSE (settings.settingExists (REC_OGG_FORMAT));
+        EXPECT_FALSE (settings.getBoolSettingFor (REC_OGG_FORMAT));
+
+        settings.setBoolSetting (REC_OGG_FORMAT, true);
+        settings.removeSetting (REC_OGG_FORMAT);
+
+        EXPECT_FALSE (settings.getBoolSettingFor (REC_OGG_FORMAT));
+        EXPECT_EQ (calls, 0);
+        EXPECT_EQ (expectedFile().loadFileAsString(), before);
+        EXPECT_TRUE (logger.text().contains (expectedFile().getFullPathName())) << logger.text();
+        EXPECT_TRUE (logger.text().contains ("\"rec-ogg-format\" not saved")) << logger.text();
+
+        SettingsManager::deleteInstance();
+        EXPECT_EQ (expectedFile().loadFileAsString(), before) << "shut-down must not write either";
+    }
+}
+
+TEST_F (SettingsManagerTest, AnEmptyFileIsReplacedByAFreshOne)
+{
+    writeFile ({});
+
+    auto& settings = *SettingsManager::getInstance();
+    EXPECT_TRUE (settings.isUsable());
+    settings.setBoolSetting (REC_OGG_FORMAT, true);
+    EXPECT_TRUE (restart().getBoolSettingFor (REC_OGG_FORMAT));
+}
+
+TEST_F (SettingsManagerTest, AFailedSaveIsLoggedKeptInMemoryAndSavedByTheNextChange)
+{
+    auto& settings = *SettingsManager::getInstance();
+    const auto folder = expectedFile().getParentDirectory();
+
+    // Put a plain file where the settings folder was, so nothing can be written there.
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
+    settings.setStringSetting (REC_FOLDER_DIR, "/tmp/riffs");
+    EXPECT_TRUE (settings.getLastSaveResult().failed());
+    EXPECT_EQ (settings.getStringSettingFor (REC_FOLDER_DIR), "/tmp/riffs");
+    EXPECT_TRUE (logger.text().contains ("could not save")) << logger.text();
+
+    ASSERT_TRUE (folder.deleteFile());
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    settings.setBoolSetting (REC_OGG_FORMAT, true);
+    EXPECT_TRUE (settings.getLastSaveResult().wasOk());
+
+    auto& reread = restart();
+    EXPECT_EQ (reread.getStringSettingFor (REC_FOLDER_DIR), "/tmp/riffs");
+    EXPECT_TRUE (reread.getBoolSettingFor (REC_OGG_FORMAT));
+}
+
+TEST_F (SettingsManagerTest, AChangeWhoseSaveFailedIsSavedAgainAtShutDown)
+{
+    auto& settings = *SettingsManager::getInstance();
+    const auto folder = expectedFile().getParentDirectory();
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
+    settings.setIntSetting (LAST_STORE_VERSION_CHECKED, 9);
+    ASSERT_TRUE (settings.getLastSaveResult().failed());
+
+    ASSERT_TRUE (folder.deleteFile());
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    EXPECT_EQ (restart().getIntSettingFor (LAST_STORE_VERSION_CHECKED), 9);
+}
+
+TEST_F (SettingsManagerTest, AKeyThatIsNoXmlNameIsRefusedSoTheFileStaysReadable)
+{
+    auto& settings = *SettingsManager::getInstance();
+    settings.setBoolSetting (REC_OGG_FORMAT, true);
+    settings.setStringSetting ("has blank", "x");
+    settings.setStringSetting ("", "x");
+
+    EXPECT_FALSE (settings.settingExists ("has blank"));
+    auto& reread = restart();
+    EXPECT_TRUE (reread.isUsable());
+    EXPECT_TRUE (reread.getBoolSettingFor (REC_OGG_FORMAT));
+}
+
+TEST_F (SettingsManagerTest, InitialUpdateRunsOneListenersCallbacksInKeyOrderThenRegistrationOrder)
+{
+    auto& settings = *SettingsManager::getInstance();
+    Owner first, second;
+    std::vector<std::string> calls;
+    settings.addOnSettingsChangeCallback (&first, REC_OGG_FORMAT, [&] { calls.push_back ("ogg"); });
+    settings.addOnSettingsChangeCallback (&first, VALUE_POPUPS_OFF, [&] { calls.push_back ("popups-1"); });
+    settings.addOnSettingsChangeCallback (&second, VALUE_POPUPS_OFF, [&] { calls.push_back ("other listener"); });
+    settings.addOnSettingsChangeCallback (&first, VALUE_POPUPS_OFF, [&] { calls.push_back ("popups-2"); });
+
+    settings.doInitialCallbacksUpdate (&first);
+    EXPECT_EQ (calls, (std::vector<std::string> { "popups-1", "popups-2", "ogg" }));
+
+    calls.clear();
+    settings.removeCallbacks (&first);
+    settings.removeCallbacks (&first); // nothing left to remove: no effect
+    settings.notifyCallbacks (VALUE_POPUPS_OFF);
+    settings.notifyCallbacks (REC_OGG_FORMAT);
+    EXPECT_EQ (calls, (std::vector<std::string> { "other listener" }));
+}
+
+TEST_F (SettingsManagerTest, CallbacksMayAddAndRemoveCallbacksWhileTheyRun)
+{
+    auto& settings = *SettingsManager::getInstance();
+    std::vector<std::string> calls;
+    auto removed = std::make_unique<Owner>();
+    Owner editor, lateComer;
+
+    // The first callback tears down another listener and registers a new one, the way a window
+    // closing in response to a setting would.
+    settings.addOnSettingsChangeCallback (&editor, REC_OGG_FORMAT, [&] {
+        calls.push_back ("editor");
+        settings.removeCallbacks (removed.get());
+        removed.reset();
+        for (int i = 0; i < 64; ++i) // enough to reallocate the list
+            settings.addOnSettingsChangeCallback (&lateComer, REC_OGG_FORMAT, [&] { calls.push_back ("late"); });
+    });
+    settings.addOnSettingsChangeCallback (removed.get(), REC_OGG_FORMAT, [&] { calls.push_back ("removed"); });
+    settings.addOnSettingsChangeCallback (&editor, REC_OGG_FORMAT, [&] { calls.push_back ("editor 2"); });
+
+    settings.setBoolSetting (REC_OGG_FORMAT, true);
+    EXPECT_EQ (calls, (std::vector<std::string> { "editor", "editor 2" }));
+
+    // A callback that removes its own listener mid-walk.
+    calls.clear();
+    settings.removeCallbacks (&editor);
+    settings.removeCallbacks (&lateComer);
+    Owner selfRemoving;
+    settings.addOnSettingsChangeCallback (&selfRemoving, VALUE_POPUPS_OFF, [&] {
+        calls.push_back ("self");
+        settings.removeCallbacks (&selfRemoving);
+        settings.setBoolSetting (REC_OGG_FORMAT, false); // a nested change runs too
+    });
+    settings.addOnSettingsChangeCallback (&selfRemoving, VALUE_POPUPS_OFF, [&] { calls.push_back ("self 2"); });
+    settings.setBoolSetting (VALUE_POPUPS_OFF, true);
+    settings.setBoolSetting (VALUE_POPUPS_OFF, true);
+    EXPECT_EQ (calls, (std::vector<std::string> { "self" }));
+    EXPECT_FALSE (settings.getBoolSettingFor (REC_OGG_FORMAT));
+}

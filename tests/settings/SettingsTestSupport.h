@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <optional>
+
+// Points HOME at a fresh temporary folder for the lifetime of the object, so the settings file
+// lands there instead of in the real user's configuration.
+class RedirectedHome
+{
+public:
+    RedirectedHome()
+        : home (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("tonewick-settings-home-" + juce::Uuid().toString()))
+    {
+        home.createDirectory();
+
+        if (const char* previous = std::getenv ("HOME"))
+            previousHome = previous;
+
+        if (const char* previous = std::getenv ("XDG_CONFIG_HOME"))
+            previousConfigHome = previous;
+
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::unsetenv ("XDG_CONFIG_HOME");
+    }
+
+    ~RedirectedHome()
+    {
+        restore ("HOME", previousHome);
+        restore ("XDG_CONFIG_HOME", previousConfigHome);
+        home.deleteRecursively();
+    }
+
+    juce::File getFolder() const { return home; }
+
+private:
+    static void restore (const char* name, const std::optional<juce::String>& value)
+    {
+        if (value)
+            ::setenv (name, value->toRawUTF8(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    juce::File home;
+    std::optional<juce::String> previousHome, previousConfigHome;
+};
+
+// Collects what is written to the JUCE logger while it exists.
+class CapturingLogger : public juce::Logger
+{
+public:
+    CapturingLogger() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~CapturingLogger() override { juce::Logger::setCurrentLogger (previous); }
+
+    juce::String text() const { return lines.joinIntoString ("\n"); }
+
+    juce::StringArray lines;
+
+private:
+    void logMessage (const juce::String& message) override { lines.add (message); }
+
+    juce::Logger* previous;
+};
