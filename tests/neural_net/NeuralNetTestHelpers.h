@@ -64,16 +64,25 @@ void randomiseWeights (LSTMLayer& layer, unsigned seed)
     layer.setBVals (matrix (1, 4 * LSTMLayer::outSize)[0]);
 }
 
-/** The kernels this processor can run: baseline always, AVX2/FMA when present. */
+/** The kernels this processor can run: baseline always, AVX2/FMA and AVX-512 when present. */
 inline std::vector<neural::Kernel> availableKernels()
 {
+    std::vector<neural::Kernel> kernels { neural::Kernel::baseline };
     if (neural::cpuHasAvx2AndFma())
-        return { neural::Kernel::baseline, neural::Kernel::avx2 };
-    return { neural::Kernel::baseline };
+        kernels.push_back (neural::Kernel::avx2);
+    if (neural::cpuHasAvx512())
+        kernels.push_back (neural::Kernel::avx512);
+    return kernels;
 }
 
 inline const char* kernelName (neural::Kernel kernel)
 {
-    return kernel == neural::Kernel::baseline ? "baseline" : "avx2";
+    switch (kernel)
+    {
+        case neural::Kernel::baseline: return "baseline";
+        case neural::Kernel::avx2:     return "avx2";
+        case neural::Kernel::avx512:   return "avx512";
+        default:                       return "automatic";
+    }
 }
 } // namespace neural_test

@@ -7,7 +7,7 @@
 
 namespace neural
 {
-/** Element-wise hyperbolic tangent with the fast approximation (largest error about 3.5e-7). */
+/** Element-wise hyperbolic tangent with the fast approximation (largest error 4.1e-7). */
 template <typename T, int Size>
 class TanhActivationT
 {
