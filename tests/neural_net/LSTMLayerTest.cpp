@@ -17,19 +17,17 @@ using RecurrentModel = ModelT<float, In, 1, LSTMLayerT<float, In, Units, Correct
 template <typename Model>
 float deviationFromPyTorch (const std::string& fixtureName, Kernel kernel, int delay)
 {
-    const auto fixture = loadFixture (fixtureName);
-    nlohmann::json stateDict;
-    EXPECT_TRUE (extractStateDict (fixture, stateDict).wasOk());
-
+    const auto text = readFixtureText (fixtureName);
     auto model = std::make_unique<Model>();
-    const auto result = loadRecurrentModel (stateDict, *model);
+    const auto result = loadRecurrentModelFromText (text.data(), text.size(), *model);
     EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
 
     if constexpr (Model::template LayerType<0>::sampleRateCorrection == SampleRateCorrection::integerDelay)
         model->template get<0>().prepare (delay);
     model->template get<0>().setKernel (kernel);
-    return largestDeviation (*model, fixture);
+    return largestDeviation (*model, loadFixture (fixtureName));
 }
+
 /** Largest difference between the baseline kernel and `kernel` on a random two-input layer. */
 template <int Units>
 float largestKernelDifference (Kernel kernel)

@@ -11,12 +11,18 @@
 
 namespace neural_test
 {
-inline nlohmann::json loadFixture (const std::string& name)
+inline std::string readFixtureText (const std::string& name)
 {
     std::ifstream file (std::string (NEURAL_NET_FIXTURES_DIR) + "/" + name);
+    EXPECT_TRUE (file.good()) << "missing fixture " << name;
     std::stringstream text;
     text << file.rdbuf();
-    const auto content = text.str();
+    return text.str();
+}
+
+inline nlohmann::json loadFixture (const std::string& name)
+{
+    const auto content = readFixtureText (name);
 
     nlohmann::json json;
     const auto result = neural::parseJson (content.data(), content.size(), json);
