@@ -1,5 +1,7 @@
 #pragma once
 
+#include "neural_net/layers/Denormals.h"
+
 #include <algorithm>
 #include <array>
 #include <type_traits>
@@ -71,7 +73,7 @@ public:
 
         for (int k = 0; k < OutSize; ++k)
             for (int j = 0; j < InSize; ++j)
-                columns[(size_t) (j * OutSize + k)] = outByIn[(size_t) k][(size_t) j];
+                columns[(size_t) (j * OutSize + k)] = withoutDenormal (outByIn[(size_t) k][(size_t) j]);
         return true;
     }
 
@@ -81,7 +83,7 @@ public:
         if (newBias.size() != (size_t) OutSize)
             return false;
 
-        std::copy (newBias.begin(), newBias.end(), bias.begin());
+        std::transform (newBias.begin(), newBias.end(), bias.begin(), withoutDenormal);
         return true;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fast_math/FastTanh.h"
+#include "neural_net/layers/Denormals.h"
 #include "neural_net/cpu/KernelSelection.h"
 
 #include <algorithm>
@@ -30,9 +31,10 @@ enum class SampleRateCorrection
 
     Real-time use: forward() and reset() allocate nothing, lock nothing and throw nothing. The
     weight setters and prepare() must not run while another thread calls forward().
-    Safety: state values below 1e-20 in magnitude are flushed to zero so that denormals cannot
-    build up in silence, and a step that produces a non-finite state clears the state (its
-    outputs are zero) instead of leaving NaN or infinity in the recurrence.
+    Safety: state values below 1e-15 in magnitude (about -300 dB) are flushed to zero, so that
+    neither the state nor its square inside tanh can become denormal as it decays in silence;
+    denormal weights are stored as zero. A step that produces a non-finite state clears the state
+    (its outputs are zero) instead of leaving NaN or infinity in the recurrence.
 
     Weights are stored gate-interleaved: for every block of eight cells and every input column,
     the eight input-gate, forget-gate, cell and output-gate weights lie next to each other, so a
@@ -143,7 +145,7 @@ public:
 
         for (int gate = 0; gate < 4; ++gate)
             for (int cell = 0; cell < Units; ++cell)
-                bias[(size_t) (cell / 8 * 32 + gate * 8 + cell % 8)] = gateBias[(size_t) (gate * Units + cell)];
+                bias[(size_t) (cell / 8 * 32 + gate * 8 + cell % 8)] = withoutDenormal (gateBias[(size_t) (gate * Units + cell)]);
         return true;
     }
 
@@ -160,7 +162,7 @@ private:
     static constexpr int numColumns = InSize + Units;
     static constexpr int blockStride = numColumns * 32;
     static constexpr int slotSize = 2 * paddedUnits; // h, then c
-    static constexpr float flushThreshold = 1.0e-20f;
+    static constexpr float flushThreshold = 1.0e-15f;
 
     // weights[block * blockStride + column * 32 + gate * 8 + lane] weighs input column `column`
     // (x first, then h) into gate `gate` of cell block * 8 + lane. Padding cells stay zero.
@@ -197,7 +199,7 @@ private:
         for (int gate = 0; gate < 4; ++gate)
             for (int cell = 0; cell < Units; ++cell)
                 weights[(size_t) (cell / 8 * blockStride + column * 32 + gate * 8 + cell % 8)]
-                    = gateRows[(size_t) (gate * Units + cell)];
+                    = withoutDenormal (gateRows[(size_t) (gate * Units + cell)]);
     }
 
     // Portable kernel in four-lane generic vectors: SSE2 on baseline x86-64.
