@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package the asset tools need (tools/assets/generate_all.sh): Python with
-# numpy, scipy, cairo and PIL for sounds, impulse responses and images, librsvg for rendering the
-# SVG icons to PNG, npm for the Montserrat package, and the Debian font packages.
+# Installs the Debian packages that the asset and training tools need (not the build or tests):
+# Python with numpy, scipy, cairo and PIL for sounds, impulse responses and images; librsvg for
+# rendering the SVG icons; npm for the Montserrat package; the Debian font packages; PyTorch
+# for the neural-network fixtures and the model trainers.
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
 
@@ -9,6 +10,7 @@ packages=(
   python3 python3-numpy python3-scipy python3-cairo python3-pil
   librsvg2-bin
   fonts-noto-core fonts-dseg
+  python3-torch libopenblas0-pthread
 )
 # npm may come with another Node.js build already (which ships its own npm).
 command -v npm > /dev/null || packages+=(npm)
@@ -24,5 +26,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
-  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+  $SUDO apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=900 "${missing[@]}"
 fi
