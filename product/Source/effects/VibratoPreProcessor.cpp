@@ -168,20 +168,24 @@ void VibratoPreProcessor::processChunk (juce::AudioBuffer<float>& buffer, int st
             phase = 0.0f;
     };
 
-    const auto curvesFor = [shape, gainKnob, this] (const Values& v, float& pre, float& post) noexcept
+    // What the settings make of one sample's dip; constant over a block once nothing ramps.
+    struct Scale { float depth, preShare, postShare, saturation, asymmetry; };
+    const auto scaleFor = [gainKnob] (const Values& v) noexcept
     {
-        const auto p = juce::jlimit (0.0f, lastPhase, phase);
-        const auto a = juce::jlimit (-2.0f, 2.0f, v[asymIndex]);
-        const auto o = oscillator (shape, p, a);
+        const auto between = [gainKnob] (float lo, float hi) { return clamp01 (lo + (hi - lo) * gainKnob); };
+        return Scale { v[onIndex] * std::pow (atLeast (v[intensityIndex], 0.0f), atLeast (v[depthCurveIndex], 0.01f)),
+                       between (v[minPreIndex], v[maxPreIndex]),
+                       between (v[minPostIndex], v[maxPostIndex]),
+                       between (v[minSatIndex], v[maxSatIndex]),
+                       juce::jlimit (-2.0f, 2.0f, v[asymIndex]) };
+    };
 
-        const auto depth = std::pow (atLeast (v[intensityIndex], 0.0f), atLeast (v[depthCurveIndex], 0.01f));
-        const auto preShare = clamp01 (v[minPreIndex] + (v[maxPreIndex] - v[minPreIndex]) * gainKnob);
-        const auto postShare = clamp01 (v[minPostIndex] + (v[maxPostIndex] - v[minPostIndex]) * gainKnob);
-        const auto saturation = clamp01 (v[minSatIndex] + (v[maxSatIndex] - v[minSatIndex]) * gainKnob);
-
-        const auto depthAtDip = v[onIndex] * depth * dipWeight (o, saturation);
-        pre = 1.0f - depthAtDip * preShare;
-        post = 1.0f - depthAtDip * postShare;
+    const auto curvesFor = [shape, this] (const Scale& scale, float& pre, float& post) noexcept
+    {
+        const auto o = oscillator (shape, juce::jlimit (0.0f, lastPhase, phase), scale.asymmetry);
+        const auto depthAtDip = scale.depth * dipWeight (o, scale.saturation);
+        pre = 1.0f - depthAtDip * scale.preShare;
+        post = 1.0f - depthAtDip * scale.postShare;
     };
 
     if (anySmoothing())
@@ -193,7 +197,7 @@ void VibratoPreProcessor::processChunk (juce::AudioBuffer<float>& buffer, int st
                 v[s] = smoothers[s].getNextValue();
 
             advancePhase (v[speedIndex], rate);
-            curvesFor (v, preCurve[i], postCurve[i]);
+            curvesFor (scaleFor (v), preCurve[i], postCurve[i]);
         }
     }
     else
@@ -213,10 +217,11 @@ void VibratoPreProcessor::processChunk (juce::AudioBuffer<float>& buffer, int st
             return;
         }
 
+        const auto scale = scaleFor (v);
         for (int i = 0; i < n; ++i)
         {
             advancePhase (v[speedIndex], rate);
-            curvesFor (v, preCurve[i], postCurve[i]);
+            curvesFor (scale, preCurve[i], postCurve[i]);
         }
     }
 
