@@ -277,7 +277,10 @@ void CompressorPreProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
         state.envelope[(size_t) i] = e;
 
         const auto reduction = gainReductionDB (levelToDB (e), threshold, knee, ratio);
-        gains[i] = reduction < 100.0f ? std::pow (10.0f, -reduction / 20.0f) : 0.0f;
+        if (reduction <= 0.0f)
+            gains[i] = 1.0f;  // below the knee: the common case, without the power
+        else
+            gains[i] = reduction < 100.0f ? std::pow (10.0f, -reduction / 20.0f) : 0.0f;
 
         largestReduction = juce::jmax (largestReduction, reduction);
         largestLevel = juce::jmax (largestLevel, e);
