@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace effects_test
+{
+constexpr double sampleRate = 48000.0;
+
+/** A sine of the given amplitude and frequency on every channel, starting at sample offset. */
+inline void fillSine (juce::AudioBuffer<float>& buffer, float amplitude, double frequency, int offset = 0)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (offset + i) / sampleRate));
+}
+
+inline juce::AudioBuffer<float> sineBuffer (int channels, int samples, float amplitude, double frequency = 1000.0)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    fillSine (buffer, amplitude, frequency);
+    return buffer;
+}
+
+inline float peak (const juce::AudioBuffer<float>& buffer, int channel, int start = 0, int length = -1)
+{
+    if (length < 0)
+        length = buffer.getNumSamples() - start;
+    return buffer.getMagnitude (channel, start, length);
+}
+
+inline bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+    return true;
+}
+
+inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+} // namespace effects_test
