@@ -1,0 +1,84 @@
+#pragma once
+
+#include <algorithm>
+
+#if defined(__x86_64__) || defined(_M_X64)
+ #include <immintrin.h>
+ #define FASTMATH_HAS_X86_KERNELS 1
+#else
+ #define FASTMATH_HAS_X86_KERNELS 0
+#endif
+
+/** Fast hyperbolic tangent and logistic sigmoid for the neural networks of the audio path.
+
+    tanh(x) is approximated by x * P(x^2) / Q(x^2), a rational function with a ninth-order
+    numerator and an eighth-order denominator, fitted for the smallest largest error on
+    |x| <= 9 (tools/neural_net_fixtures/fit_fast_tanh.py). Beyond 9 the input is clamped: tanh is
+    within 3e-8 of 1 there. The largest absolute error against std::tanh over the whole float
+    range is about 3.5e-7; the result never leaves [-1, 1], is exactly odd, and is exact in slope
+    at zero. NaN stays NaN, so callers can still detect it; +-inf gives +-1.
+*/
+namespace fastmath
+{
+namespace detail
+{
+    inline constexpr float tanhClamp = 9.0f;
+    inline constexpr float p1 = 1.338031066e-01f, p2 = 3.494749768e-03f, p3 = 2.059592818e-05f, p4 = 1.333782159e-08f;
+    inline constexpr float q1 = 4.671362810e-01f, q2 = 2.587376030e-02f, q3 = 3.284289850e-04f, q4 = 7.769365540e-07f;
+}
+
+inline float fastTanh (float x) noexcept
+{
+    using namespace detail;
+    // std::min/std::max return their first argument when a comparison fails: NaN passes through.
+    x = std::max (std::min (x, tanhClamp), -tanhClamp);
+
+    const float y = x * x;
+    const float num = (((p4 * y + p3) * y + p2) * y + p1) * y + 1.0f;
+    const float den = (((q4 * y + q3) * y + q2) * y + q1) * y + 1.0f;
+    const float r = x * num / den;
+    return std::max (std::min (r, 1.0f), -1.0f);
+}
+
+/** 1 / (1 + e^-x), through tanh: sigmoid(x) = (1 + tanh(x / 2)) / 2. Largest error about 1.8e-7. */
+inline float fastSigmoid (float x) noexcept
+{
+    return 0.5f + 0.5f * fastTanh (0.5f * x);
+}
+
+#if FASTMATH_HAS_X86_KERNELS
+/** Eight lanes at once, for code compiled with the AVX2 and FMA target attributes. Same
+    approximation as fastTanh(); differs from it only by rounding (fused multiply-adds). */
+namespace avx2
+{
+    __attribute__ ((target ("avx2,fma"))) inline __m256 tanh (__m256 x) noexcept
+    {
+        using namespace detail;
+        const __m256 limit = _mm256_set1_ps (tanhClamp);
+        // min/max return their second operand when the first is NaN: keep x second so NaN survives.
+        x = _mm256_max_ps (_mm256_sub_ps (_mm256_setzero_ps(), limit), x);
+        x = _mm256_min_ps (limit, x);
+
+        const __m256 y = _mm256_mul_ps (x, x);
+        const __m256 one = _mm256_set1_ps (1.0f);
+        __m256 num = _mm256_fmadd_ps (_mm256_set1_ps (p4), y, _mm256_set1_ps (p3));
+        num = _mm256_fmadd_ps (num, y, _mm256_set1_ps (p2));
+        num = _mm256_fmadd_ps (num, y, _mm256_set1_ps (p1));
+        num = _mm256_fmadd_ps (num, y, one);
+        __m256 den = _mm256_fmadd_ps (_mm256_set1_ps (q4), y, _mm256_set1_ps (q3));
+        den = _mm256_fmadd_ps (den, y, _mm256_set1_ps (q2));
+        den = _mm256_fmadd_ps (den, y, _mm256_set1_ps (q1));
+        den = _mm256_fmadd_ps (den, y, one);
+
+        const __m256 r = _mm256_div_ps (_mm256_mul_ps (x, num), den);
+        return _mm256_min_ps (one, _mm256_max_ps (_mm256_sub_ps (_mm256_setzero_ps(), one), r));
+    }
+
+    __attribute__ ((target ("avx2,fma"))) inline __m256 sigmoid (__m256 x) noexcept
+    {
+        const __m256 half = _mm256_set1_ps (0.5f);
+        return _mm256_fmadd_ps (half, tanh (_mm256_mul_ps (half, x)), half);
+    }
+}
+#endif
+} // namespace fastmath

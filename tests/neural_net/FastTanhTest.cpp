@@ -1,0 +1,92 @@
+#include "fast_math/FastTanh.h"
+#include "neural_net/cpu/KernelSelection.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace
+{
+// Every 1021st bit pattern of the float range (about 4.2 million values, all exponents and both
+// signs), skipping NaNs: enough to find the largest error of a smooth approximation.
+std::vector<float> sampledFloats()
+{
+    std::vector<float> values;
+    values.reserve ((1ull << 32) / 1021 + 1);
+    for (std::uint64_t bits = 0; bits < (1ull << 32); bits += 1021)
+    {
+        const auto x = std::bit_cast<float> ((std::uint32_t) bits);
+        if (! std::isnan (x))
+            values.push_back (x);
+    }
+    return values;
+}
+
+#if FASTMATH_HAS_X86_KERNELS
+__attribute__ ((target ("avx2,fma"))) void tanhAvx2 (const float* in, float* out, size_t n)
+{
+    for (size_t i = 0; i + 8 <= n; i += 8)
+        _mm256_storeu_ps (out + i, fastmath::avx2::tanh (_mm256_loadu_ps (in + i)));
+}
+#endif
+
+double largestError (const std::vector<float>& x, const std::vector<float>& approx)
+{
+    double worst = 0.0;
+    for (size_t i = 0; i < approx.size(); ++i)
+        worst = std::max (worst, std::abs ((double) approx[i] - std::tanh ((double) x[i])));
+    return worst;
+}
+} // namespace
+
+TEST (FastTanh, LargestErrorOverTheFloatRangeIsBelow4e7)
+{
+    const auto x = sampledFloats();
+    std::vector<float> scalar (x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        scalar[i] = fastmath::fastTanh (x[i]);
+
+    const double scalarError = largestError (x, scalar);
+    EXPECT_LT (scalarError, 4.0e-7);
+    EXPECT_GT (scalarError, 1.0e-8); // the check itself works
+
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        ASSERT_LE (std::abs (scalar[i]), 1.0f) << x[i];
+        ASSERT_EQ (scalar[i], -fastmath::fastTanh (-x[i])) << "not odd at " << x[i];
+    }
+
+#if FASTMATH_HAS_X86_KERNELS
+    if (neural::cpuHasAvx2AndFma())
+    {
+        std::vector<float> vector (x.size() / 8 * 8);
+        tanhAvx2 (x.data(), vector.data(), vector.size());
+        EXPECT_LT (largestError (x, vector), 4.0e-7);
+    }
+#endif
+}
+
+TEST (FastTanh, SpecialValues)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const struct { float x, expected; } cases[] = {
+        { 0.0f, 0.0f }, { 1.0e-30f, 1.0e-30f }, { 20.0f, 1.0f }, { -20.0f, -1.0f },
+        { inf, 1.0f }, { -inf, -1.0f }, { std::numeric_limits<float>::max(), 1.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (fastmath::fastTanh (c.x), c.expected) << c.x;
+
+    EXPECT_TRUE (std::isnan (fastmath::fastTanh (std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST (FastTanh, SigmoidFollowsTheLogisticFunction)
+{
+    double worst = 0.0;
+    for (float x = -40.0f; x <= 40.0f; x += 0.001f)
+        worst = std::max (worst, std::abs ((double) fastmath::fastSigmoid (x) - 1.0 / (1.0 + std::exp (-(double) x))));
+    EXPECT_LT (worst, 2.5e-7);
+}

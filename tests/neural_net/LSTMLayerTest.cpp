@@ -1,0 +1,193 @@
+#include "NeuralNetTestHelpers.h"
+
+#include <cfloat>
+#include <functional>
+#include <limits>
+
+using namespace neural;
+using namespace neural_test;
+
+namespace
+{
+template <int In, int Units, SampleRateCorrection Correction = SampleRateCorrection::none>
+using RecurrentModel = ModelT<float, In, 1, LSTMLayerT<float, In, Units, Correction>, DenseT<float, Units, 1>>;
+
+/** Loads a PyTorch fixture into Model, runs it with the given kernel and recurrent delay (0: a
+    model without sample-rate correction) and returns the largest deviation from PyTorch. */
+template <typename Model>
+float deviationFromPyTorch (const std::string& fixtureName, Kernel kernel, int delay)
+{
+    const auto fixture = loadFixture (fixtureName);
+    nlohmann::json stateDict;
+    EXPECT_TRUE (extractStateDict (fixture, stateDict).wasOk());
+
+    auto model = std::make_unique<Model>();
+    const auto result = loadRecurrentModel (stateDict, *model);
+    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+    if constexpr (Model::template LayerType<0>::sampleRateCorrection == SampleRateCorrection::integerDelay)
+        model->template get<0>().prepare (delay);
+    model->template get<0>().setKernel (kernel);
+    return largestDeviation (*model, fixture);
+}
+} // namespace
+
+TEST (LSTMLayer, MatchesPyTorchForEveryKernel)
+{
+    const struct
+    {
+        const char* name;
+        std::function<float (Kernel)> deviation;
+    } cases[] = {
+        { "1 input, 6 cells", [] (Kernel k) { return deviationFromPyTorch<RecurrentModel<1, 6>> ("lstm_1in_6units.json", k, 0); } },
+        { "2 inputs, 20 cells", [] (Kernel k) { return deviationFromPyTorch<RecurrentModel<2, 20>> ("lstm_2in_20units.json", k, 0); } },
+        { "delay 3", [] (Kernel k) {
+              return deviationFromPyTorch<RecurrentModel<1, 12, SampleRateCorrection::integerDelay>> ("lstm_1in_12units_delay3.json", k, 3); } },
+        { "delay 1 is the ordinary LSTM", [] (Kernel k) {
+              return deviationFromPyTorch<RecurrentModel<1, 6, SampleRateCorrection::integerDelay>> ("lstm_1in_6units.json", k, 1); } },
+    };
+
+    for (const auto& c : cases)
+        for (auto kernel : availableKernels())
+            EXPECT_LT (c.deviation (kernel), 1.0e-5f) << c.name << ", " << kernelName (kernel);
+
+    // The delayed fixture really depends on the delay.
+    EXPECT_GT ((deviationFromPyTorch<RecurrentModel<1, 12, SampleRateCorrection::integerDelay>> ("lstm_1in_12units_delay3.json", Kernel::automatic, 2)),
+               1.0e-3f);
+}
+
+TEST (LSTMLayer, ResetAndPrepareRestartFromAClearedState)
+{
+    LSTMLayerT<float, 1, 12, SampleRateCorrection::integerDelay> layer;
+    randomiseWeights (layer, 7);
+    layer.prepare (2);
+
+    auto run = [&layer] {
+        std::vector<float> outputs;
+        for (int step = 0; step < 64; ++step)
+        {
+            const float x = std::sin (0.3f * (float) step);
+            layer.forward (&x);
+            outputs.push_back (layer.getOutputs()[5]);
+        }
+        return outputs;
+    };
+
+    const auto first = run();
+    layer.reset();
+    EXPECT_EQ (run(), first);
+    layer.prepare (2);
+    EXPECT_EQ (run(), first);
+    EXPECT_EQ (layer.getDelay(), 2);
+
+    layer.prepare (0); // clamped: the delay is at least one step
+    EXPECT_EQ (layer.getDelay(), 1);
+}
+
+TEST (LSTMLayer, KernelsAgreeOnTheAmplifierModelSize)
+{
+    if (! cpuHasAvx2AndFma())
+        GTEST_SKIP() << "no AVX2/FMA on this processor";
+
+    LSTMLayerT<float, 2, 40> baseline, vector;
+    randomiseWeights (baseline, 11);
+    randomiseWeights (vector, 11);
+    baseline.setKernel (Kernel::baseline);
+    vector.setKernel (Kernel::avx2);
+    ASSERT_TRUE (vector.isUsingVectorKernel());
+    ASSERT_FALSE (baseline.isUsingVectorKernel());
+
+    float worst = 0.0f;
+    for (int step = 0; step < 2000; ++step)
+    {
+        const float in[2] = { 1.2f * std::sin (0.05f * (float) step), 0.5f };
+        baseline.forward (in);
+        vector.forward (in);
+        for (int k = 0; k < 40; ++k)
+            worst = std::max (worst, std::abs (baseline.getOutputs()[k] - vector.getOutputs()[k]));
+    }
+    EXPECT_LT (worst, 1.0e-5f);
+}
+
+TEST (LSTMLayer, StateDecaysToZeroWithoutDenormals)
+{
+    // One cell whose forget gate (0.12) shrinks the state on every silent step: without flushing,
+    // it would pass through the denormal range after about 40 steps.
+    for (auto kernel : availableKernels())
+    {
+        LSTMLayerT<float, 1, 1> layer;
+        layer.setKernel (kernel);
+        ASSERT_TRUE (layer.setWVals ({ { 0.0f, 0.0f, 1.0f, 0.0f } }));
+        ASSERT_TRUE (layer.setUVals ({ { 0.0f, 0.0f, 0.0f, 0.0f } }));
+        ASSERT_TRUE (layer.setBVals ({ 0.0f, -2.0f, 0.0f, 0.0f }));
+
+        const float impulse = 1.0f, silence = 0.0f;
+        layer.forward (&impulse);
+        ASSERT_GT (layer.getCellState()[0], 0.1f);
+
+        for (int step = 0; step < 300; ++step)
+        {
+            layer.forward (&silence);
+            for (float v : { layer.getOutputs()[0], layer.getCellState()[0] })
+                ASSERT_TRUE (v == 0.0f || std::abs (v) >= FLT_MIN) << kernelName (kernel) << ", step " << step << ": " << v;
+        }
+        EXPECT_EQ (layer.getCellState()[0], 0.0f) << kernelName (kernel);
+    }
+}
+
+TEST (LSTMLayer, NonFiniteInputClearsTheStateInsteadOfStickingInIt)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+
+    for (auto kernel : availableKernels())
+    {
+        for (float bad : { std::numeric_limits<float>::quiet_NaN(), inf, -inf })
+        {
+            LSTMLayerT<float, 2, 12, SampleRateCorrection::integerDelay> layer, fresh;
+            randomiseWeights (layer, 3);
+            randomiseWeights (fresh, 3);
+            layer.prepare (2);
+            fresh.prepare (2);
+            layer.setKernel (kernel);
+            fresh.setKernel (kernel);
+
+            for (int step = 0; step < 20; ++step)
+            {
+                const float in[2] = { 0.7f, 0.2f };
+                layer.forward (in);
+            }
+
+            const float badInput[2] = { bad, 0.2f };
+            layer.forward (badInput);
+            for (int k = 0; k < 12; ++k)
+                ASSERT_EQ (layer.getOutputs()[k], 0.0f) << bad;
+
+            // From here on the layer behaves as one that was never disturbed.
+            for (int step = 0; step < 10; ++step)
+            {
+                const float in[2] = { 0.3f * (float) step, 0.2f };
+                layer.forward (in);
+                fresh.forward (in);
+                for (int k = 0; k < 12; ++k)
+                    ASSERT_EQ (layer.getOutputs()[k], fresh.getOutputs()[k]) << kernelName (kernel) << ", " << bad;
+            }
+        }
+    }
+}
+
+TEST (LSTMLayer, SettersRejectWrongShapesAndKeepTheWeights)
+{
+    LSTMLayerT<float, 2, 4> layer;
+    randomiseWeights (layer, 5);
+    const float in[2] = { 0.5f, -0.25f };
+    layer.forward (in);
+    const float before = layer.getOutputs()[0];
+
+    EXPECT_FALSE (layer.setWVals ({ std::vector<float> (16) }));                     // one row, not two
+    EXPECT_FALSE (layer.setUVals (std::vector<std::vector<float>> (4, std::vector<float> (15))));
+    EXPECT_FALSE (layer.setBVals (std::vector<float> (17)));
+
+    layer.reset();
+    layer.forward (in);
+    EXPECT_EQ (layer.getOutputs()[0], before);
+}
