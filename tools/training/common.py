@@ -11,7 +11,7 @@ REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 BUILD = os.environ.get("TONEWICK_BUILD_DIR", os.path.join(REPO, "build"))
 RENDERER = os.path.join(BUILD, "tools", "circuits", "render_training")
 DATA_DIR = os.path.join(BUILD, "training-data")
-MODELS_DIR = os.path.join(REPO, "assets", "models")
+MODELS_DIR = os.environ.get("TONEWICK_MODELS_DIR", os.path.join(REPO, "assets", "models"))
 
 AMP_RATE = 96000
 PEDAL_RATES = {44100: "Brightdrive_Pedal_v3_Gain02_EQv2_441.json",

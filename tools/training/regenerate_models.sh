@@ -5,7 +5,7 @@
 # (assets/models/model_metrics.json, tools/training/palm_muted_riff.png).
 #
 # Runs three training processes at a time, one thread each. TONEWICK_TRAIN_MINUTES caps the
-# longest job (the amplifier models); the pedal chain shares the same time.
+# amplifier models' training time (default 75 minutes); the pedal chain shares it.
 # Needs the packages of setup/install-tool-deps.sh. Never part of the build or CI.
 set -euo pipefail
 
@@ -13,8 +13,10 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$repo"
 export OMP_NUM_THREADS=1
 python=/usr/bin/python3
-minutes="${TONEWICK_TRAIN_MINUTES:-80}"
-pedal_minutes=$((minutes / 4))
+minutes="${TONEWICK_TRAIN_MINUTES:-75}"
+# The pedal chain (four models, the first from scratch) fits into the same time.
+pedal_first_minutes=$((minutes * 24 / 100))
+pedal_minutes=$((minutes * 18 / 100))
 logs=build/training-logs
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
@@ -25,16 +27,16 @@ mkdir -p "$logs" assets/models
 train=tools/training/train_recurrent.py
 models=assets/models
 
-"$python" $train amp --hidden 40 --steps 6500 --minutes "$minutes" > "$logs/Sable64_hs40.log" 2>&1 &
-"$python" $train amp --hidden 32 --steps 6500 --minutes "$minutes" > "$logs/Sable64_perf32.log" 2>&1 &
+"$python" $train amp --hidden 40 --steps 30000 --minutes "$minutes" > "$logs/Sable64_hs40.log" 2>&1 &
+"$python" $train amp --hidden 32 --steps 30000 --minutes "$minutes" > "$logs/Sable64_perf32.log" 2>&1 &
 (
   "$python" tools/training/train_speaker.py --steps 20000
-  "$python" $train pedal --rate 48000 --steps 4000 --minutes "$pedal_minutes"
-  "$python" $train pedal --rate 44100 --steps 2500 --minutes "$pedal_minutes" \
+  "$python" $train pedal --rate 48000 --steps 12000 --minutes "$pedal_first_minutes"
+  "$python" $train pedal --rate 44100 --steps 9000 --minutes "$pedal_minutes" \
       --init $models/Brightdrive_Pedal_v3_Gain02_EQv2_48.json
-  "$python" $train pedal --rate 96000 --steps 2500 --minutes "$pedal_minutes" \
+  "$python" $train pedal --rate 96000 --steps 9000 --minutes "$pedal_minutes" \
       --init $models/Brightdrive_Pedal_v3_Gain02_EQv2_48.json
-  "$python" $train pedal --rate 88200 --steps 2500 --minutes "$pedal_minutes" \
+  "$python" $train pedal --rate 88200 --steps 9000 --minutes "$pedal_minutes" \
       --init $models/Brightdrive_Pedal_v3_Gain02_EQv2.json
 ) > "$logs/pedal_and_speaker.log" 2>&1 &
 wait

@@ -93,14 +93,14 @@ def main():
     parser.add_argument("--rate", type=int, default=96000)
     parser.add_argument("--steps", type=int, default=3000)
     parser.add_argument("--minutes", type=float, default=1e9, help="stop early after this long")
-    parser.add_argument("--batch", type=int, default=48)
-    parser.add_argument("--chunk", type=int, default=1024)
-    parser.add_argument("--chunks", type=int, default=4)
+    parser.add_argument("--batch", type=int, default=128)
+    parser.add_argument("--chunk", type=int, default=256)
+    parser.add_argument("--chunks", type=int, default=16)
     parser.add_argument("--warmup", type=int, default=1024)
     parser.add_argument("--lr", type=float, default=6e-3)
     parser.add_argument("--seed", type=int, default=7)
     parser.add_argument("--init", help="start from the weights of this model file")
-    parser.add_argument("--validate-every", type=int, default=200)
+    parser.add_argument("--validate-every", type=int, default=400)
     parser.add_argument("--out", help="model file to write (default: its place under assets/models)")
     args = parser.parse_args()
 
@@ -151,8 +151,10 @@ def main():
                 _, state = model(x[:, :args.warmup])
             position = args.warmup
 
-        # Cosine decay over the planned steps, down to 5 % of the initial rate.
-        lr = args.lr * (0.05 + 0.95 * 0.5 * (1 + math.cos(math.pi * step / args.steps)))
+        # Cosine decay, down to 5 % of the initial rate, over the planned steps or the time
+        # allowed, whichever runs out first.
+        progress = min(1.0, max(step / args.steps, (time.time() - started) / (args.minutes * 60)))
+        lr = args.lr * (0.05 + 0.95 * 0.5 * (1 + math.cos(math.pi * progress)))
         for group in optimiser.param_groups:
             group["lr"] = lr
 

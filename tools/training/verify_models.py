@@ -21,6 +21,7 @@ PEDAL_BOUND = 0.02
 SPEAKER_BOUND = 0.02
 HOST_RATES = [44100, 48000, 88200, 96000, 176400, 192000]
 SETTLE = 2000  # samples at the start of a take where model and reference both leave rest
+EXCERPT_SECONDS = 4  # the C++ check runs the first seconds of the held-out take only
 
 
 def run_recurrent(model, x):
@@ -34,6 +35,11 @@ def pair_esr(reference, estimate):
             common.esr(common.pre_emphasis(reference[SETTLE:]), common.pre_emphasis(estimate[SETTLE:])))
 
 
+def excerpt_esr(reference, estimate, rate):
+    n = EXCERPT_SECONDS * rate
+    return round(common.esr(reference[SETTLE:n], estimate[SETTLE:n]), 5)
+
+
 def check_amp(file_name):
     model, header = read_recurrent_file(os.path.join(common.MODELS_DIR, file_name))
     gains = [common.knob_to_gain(k) for k in common.KNOB_TEST_POINTS]
@@ -43,7 +49,8 @@ def check_amp(file_name):
     result = {}
     for knob, (_, reference), estimate in zip(common.KNOB_TEST_POINTS, pairs, y):
         plain, emphasised = pair_esr(reference, estimate)
-        result[f"knob {knob:g}"] = {"esr": round(plain, 5), "esr_pre_emphasised": round(emphasised, 5)}
+        result[f"knob {knob:g}"] = {"esr": round(plain, 5), "esr_pre_emphasised": round(emphasised, 5),
+                                    "esr_first_4s": excerpt_esr(reference, estimate, common.AMP_RATE)}
     return result
 
 
@@ -52,7 +59,8 @@ def check_pedal(rate, file_name):
     x, reference = common.pedal_pair(rate, common.TEST_SEED, common.TEST_SECONDS)
     estimate = run_recurrent(model, x[None, :, None])[0]
     plain, emphasised = pair_esr(reference, estimate)
-    return {"esr": round(plain, 5), "esr_pre_emphasised": round(emphasised, 5)}
+    return {"esr": round(plain, 5), "esr_pre_emphasised": round(emphasised, 5),
+            "esr_first_4s": excerpt_esr(reference, estimate, rate)}
 
 
 class SpeakerDrive:
@@ -162,6 +170,35 @@ def draw_palm_muted_riff(path):
     image.save(path)
 
 
+def results_table(metrics):
+    """The figures as the Markdown section that closes tools/README.md."""
+    lines = ["Error-to-signal ratio (ESR) against the reference circuit on the held-out take "
+             f"({metrics['held-out take']}), plain and with the training's pre-emphasis, "
+             "after the first 2000 samples. Written by `training/verify_models.py`.", "",
+             "| model | case | ESR | pre-emphasised | bound |", "|---|---|---|---|---|"]
+    for file_name, entry in metrics["models"].items():
+        results = entry["results"]
+        rows = results.items() if "esr" not in results else [("", results)]
+        for case, values in rows:
+            if "esr" in values:
+                lines.append(f"| {file_name} | {case} | {values['esr']:.4f} | {values['esr_pre_emphasised']:.4f} "
+                             f"| < {entry['bound']} |")
+        for case, values in results.get("full-scale noise, 10 s", {}).items():
+            lines.append(f"| {file_name} | 10 s full-scale noise x 10, {case} | finite: {values['finite']}, "
+                         f"largest state {values['max abs state']} | | bounded |")
+    return "\n".join(lines) + "\n"
+
+
+def update_readme(metrics):
+    path = os.path.join(common.REPO, "tools", "README.md")
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    heading = "## Results on held-out audio\n"
+    text = text[:text.index(heading) + len(heading)] + "\n" + results_table(metrics)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
 def main():
     torch.set_num_threads(1)
     metrics = {"held-out take": f"seed {common.TEST_SEED}, {common.TEST_SECONDS:g} s", "models": {}}
@@ -187,6 +224,7 @@ def main():
     with open(common.METRICS_FILE, "w", encoding="utf-8") as f:
         json.dump(metrics, f, indent=2)
         f.write("\n")
+    update_readme(metrics)
     draw_palm_muted_riff(os.path.join(os.path.dirname(os.path.abspath(__file__)), "palm_muted_riff.png"))
 
     if failures:
