@@ -36,14 +36,15 @@ class Takes:
         self.weights = (rms.mean() / np.maximum(rms, 1e-6)) ** 2
 
     def batch(self, indices, starts, length):
+        """Inputs [batch, length, 1 or 2], targets [batch, length] and loss weights [batch, 1]."""
         x = np.stack([self.inputs[i, s:s + length] for i, s in zip(indices, starts)])
         y = np.stack([self.targets[i, s:s + length] for i, s in zip(indices, starts)])
         x = torch.from_numpy(x)[..., None]
-        self.last_weights = torch.tensor(self.weights[list(indices)], dtype=torch.float32)[:, None]
+        weights = torch.tensor(self.weights[list(indices)], dtype=torch.float32)[:, None]
         if self.gains is not None:
             g = torch.tensor([self.gains[i] for i in indices], dtype=torch.float32)
             x = torch.cat([x, g[:, None, None].expand(-1, length, 1)], dim=-1)
-        return x, torch.from_numpy(y)
+        return x, torch.from_numpy(y), weights
 
 
 def amp_takes(seed, seconds, gains):
@@ -77,7 +78,7 @@ def evaluate(model, takes, windows=8, seconds=0.4, rate=96000):
     starts = np.linspace(0, takes.inputs.shape[1] - length, windows).astype(int)
     indices = [i for i in range(num_takes) for _ in starts]
     with torch.no_grad():
-        x, t = takes.batch(indices, list(starts) * num_takes, length)
+        x, t, _ = takes.batch(indices, list(starts) * num_takes, length)
         y, _ = model(x)
     t = t[:, skip:].numpy().reshape(num_takes, -1)
     y = y[:, skip:].numpy().reshape(num_takes, -1)
@@ -145,8 +146,7 @@ def main():
         if step % args.chunks == 0:
             takes = rng.integers(0, len(train.inputs), args.batch)
             starts = rng.integers(0, num_samples - sequence, args.batch)
-            x, t = train.batch(takes, starts, sequence)
-            weights = train.last_weights
+            x, t, weights = train.batch(takes, starts, sequence)
             with torch.no_grad():
                 _, state = model(x[:, :args.warmup])
             position = args.warmup
