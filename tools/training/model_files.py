@@ -2,7 +2,7 @@
 
 Recurrent models (amplifier and pedal): one torch.nn.LSTM named "rec" and a torch.nn.Linear
 named "lin"; the file holds a "model_data" header and the PyTorch "state_dict" of the two.
-Speaker-drive network: dense 2-16 tanh, 16-16 tanh, 16-1, stored in RTNeural's own JSON layout
+Speaker-drive network: dense 2-16 tanh, 16-16 tanh, 16-1, stored in the layered JSON format
 ("in_shape", "layers" with kernels as one row per input)."""
 
 import json
