@@ -2,29 +2,20 @@
 
 #include "KX_dsp_modules/room_reverb/RoomReverbConfigBase.h"
 
-// The room response lives in the product's compiled-in resource table. In a build without the
-// table the edition has no response, and the room reverb passes its crossfeed, pre-delay and
-// gain curves over a unit-impulse convolution.
-#if __has_include("BinaryData.h")
- #include "BinaryData.h"
- #define TONEWICK_GEMEL_HAS_ROOM_RESPONSE 1
-#else
- #define TONEWICK_GEMEL_HAS_ROOM_RESPONSE 0
-#endif
-
 namespace TonewickGemel
 {
-/** This edition's room: a 1.05 s stereo response (32-bit float WAV at 96 kHz) and its tuning. */
+/**
+    This edition's room: a 1.05 s stereo response (32-bit float WAV at 96 kHz) from the
+    compiled-in resource table, and its tuning. In a build without the table the response is
+    empty and the room reverb convolves with JUCE's unit impulse.
+*/
 class GemelRoomReverbConfig : public kx::RoomReverbConfigBase
 {
 public:
-#if TONEWICK_GEMEL_HAS_ROOM_RESPONSE
-    const char* getIrData() const override { return BinaryData::Amb_Ribbonet_EQv2_IR_wav; }
-    int getIrSize() const override { return BinaryData::Amb_Ribbonet_EQv2_IR_wavSize; }
-#else
-    const char* getIrData() const override { return nullptr; }
-    int getIrSize() const override { return 0; }
-#endif
+    GemelRoomReverbConfig();
+
+    const char* getIrData() const override { return irData; }
+    int getIrSize() const override { return irData != nullptr ? irSize : 0; }
     double getIrSampleRate() const override { return 96000.0; }
     juce::String getDisplayName() const override { return "Room Reverb"; }
     float getDefaultPreDelayMs() const override { return 8.1f; }
@@ -35,5 +26,9 @@ public:
     float getDefaultDrySkew() const override { return 1.72f; }
     float getDefaultCrossfeedPercent() const override { return 95.0f; }
     float getDefaultWetTrimDB() const override { return 5.2f; }
+
+private:
+    const char* irData = nullptr;
+    int irSize = 0;
 };
 } // namespace TonewickGemel

@@ -60,9 +60,13 @@ void SubbandReverbProcessor<NumChannels>::prepareToPlay (double newSampleRate, i
     engine.configure ((float) sampleRate);
     engine.reset();
 
-    highPass.reset();
-    peak.reset();
-    lowPass.reset();
+    // Second-order identity first, so the filters size their state here and not when the first
+    // block assigns its (second-order) coefficients.
+    for (auto* filter : { &highPass, &peak, &lowPass })
+    {
+        *filter->coefficients = identityCoefficients;
+        filter->reset();
+    }
     eqCache.dirty = true;
 
     maximumBlockSize = juce::jmax (maximumExpectedSamplesPerBlock, 1);
