@@ -447,3 +447,25 @@ TEST (RoomReverbProcessor, EditionRoomResponseIsAStereoSecondAt96kHz)
     EXPECT_EQ (module.getImpulseResponse().getNumSamples(), 100800);
     EXPECT_NEAR (module.getTailLengthSeconds(), 1.05, 1e-9);
 }
+
+TEST (RoomReverbProcessor, ABlockLongerThanAnnouncedSoundsLikeTheSameAudioInAnnouncedBlocks)
+{
+    // At 96 kHz the resampler converts no more than the announced block; the module must not
+    // turn the rest into silence.
+    auto render = [] (int hostBlock)
+    {
+        Fixture f (makeTapResponse (96000.0, 2000, 500), 96000.0);
+        f.setKnob (0.8f);
+        f.prepare (96000.0, 64);
+        f.waitForResponse();
+        f.blockSize = hostBlock;
+        const auto input = noise (6000);
+        return f.run ({ input, noise (6000, 2) });
+    };
+
+    const auto announced = render (64);
+    const auto longer = render (1000);
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < announced[0].size(); ++i)
+            ASSERT_NEAR (longer[(size_t) ch][i], announced[(size_t) ch][i], 1e-5f) << "channel " << ch << ", sample " << i;
+}

@@ -15,7 +15,8 @@ constexpr int blockSize = 256;
 /** The state the product fills from its developer defaults, with the reverb on. */
 struct Fixture
 {
-    explicit Fixture (double rateToUse = 48000.0) : rate (rateToUse)
+    explicit Fixture (double rateToUse = 48000.0, int preparedBlockSize = blockSize)
+        : rate (rateToUse), hostBlockSize (preparedBlockSize)
     {
         state.enabled = true;
         state.mix = 0.242f;
@@ -32,7 +33,7 @@ struct Fixture
         state.size = &size;
 
         module = std::make_unique<Module> (state, [] { return std::make_unique<TonewickGemel::GemelSubbandReverbConfig>(); });
-        module->prepareToPlay (rate, blockSize);
+        module->prepareToPlay (rate, preparedBlockSize);
     }
 
     /** Runs a signal through the module in blocks; every channel gets the same input unless
@@ -42,12 +43,12 @@ struct Fixture
         const auto channels = (int) input.size();
         const auto length = (int) input[0].size();
         std::vector<std::vector<float>> output (input);
-        juce::AudioBuffer<float> buffer (channels, blockSize);
+        juce::AudioBuffer<float> buffer (channels, hostBlockSize);
         juce::MidiBuffer midi;
 
-        for (int start = 0; start < length; start += blockSize)
+        for (int start = 0; start < length; start += hostBlockSize)
         {
-            const auto n = std::min (blockSize, length - start);
+            const auto n = std::min (hostBlockSize, length - start);
             buffer.setSize (channels, n, false, false, true);
             for (int ch = 0; ch < channels; ++ch)
                 buffer.copyFrom (ch, 0, input[(size_t) ch].data() + start, n);
@@ -65,6 +66,7 @@ struct Fixture
     int samples (double seconds) const { return (int) (seconds * rate); }
 
     double rate;
+    int hostBlockSize;
     kx::SubbandReverbState state;
     std::atomic<float> size { 0.52f };
     std::unique_ptr<Module> module;
@@ -346,4 +348,19 @@ TEST (SubbandDualMonoReverbProcessor, UnusableSettingsAreHeldSafe)
     EXPECT_EQ (settings.peakFreq, 23999.0f);
     EXPECT_GE (settings.rt20, 0.05f);
     EXPECT_FLOAT_EQ (settings.wetGain, std::pow (10.0f, 1.2f));
+}
+
+TEST (SubbandDualMonoReverbProcessor, ABlockLongerThanAnnouncedSoundsLikeTheSameAudioInAnnouncedBlocks)
+{
+    const auto input = noise (20000);
+
+    Fixture announced (48000.0, 64);
+    const auto expected = announced.runMono (input);
+
+    Fixture longer (48000.0, 64);
+    longer.hostBlockSize = 1500;
+    const auto output = longer.runMono (input);
+
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ (output[i], expected[i]) << i;
 }
