@@ -97,6 +97,23 @@ void blockWithoutSizeMove (benchmark::State& benchState)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 }
+// Switching the reverb on after it has stood aside clears both engines inside that block.
+void resetWhenSwitchedOn (benchmark::State& benchState)
+{
+    Reverb r ((int) benchState.range (0));
+    r.module.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (1);
+    fillNoise (buffer, random);
+    r.module.processBlock (buffer, midi);
+
+    for (auto _ : benchState)
+    {
+        r.module.reset();
+        benchmark::ClobberMemory();
+    }
+}
 } // namespace
 
 BENCHMARK (stereoSecondOfAudio)
@@ -109,3 +126,4 @@ BENCHMARK (stereoSecondOfAudio)
 
 BENCHMARK (blockWithSizeMove)->ArgName ("resonators")->Arg (800)->Arg (2000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (blockWithoutSizeMove)->ArgName ("resonators")->Arg (800)->Arg (2000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (resetWhenSwitchedOn)->ArgName ("resonators")->Arg (800)->Arg (2000)->Unit (benchmark::kMicrosecond);
