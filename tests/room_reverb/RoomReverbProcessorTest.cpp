@@ -416,6 +416,20 @@ TEST (RoomReverbProcessor, UnreadableResponsesLeaveAnEmptyBufferAndAWorkingModul
     EXPECT_EQ (parsed.getSample (1, 3), 1.0f);
     EXPECT_NEAR (reader.module->getTailLengthSeconds(), 1000.0 / 96000.0, 1e-12);
 
+    // A compressed format holds fewer bytes than samples and still reads.
+    juce::MemoryBlock flac;
+    {
+        juce::FlacAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::MemoryOutputStream (flac, false), 96000.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (parsed, 0, parsed.getNumSamples());
+    }
+    ASSERT_LT (flac.getSize(), (size_t) 1000 * 2 * 3);
+    const auto fromFlac = reader.module->readIr (static_cast<const char*> (flac.getData()), (int) flac.getSize());
+    EXPECT_EQ (fromFlac.getNumSamples(), 1000);
+    EXPECT_NEAR (fromFlac.getSample (0, 3), 1.0f, 1e-6f);
+
     struct Case { const char* name; juce::MemoryBlock bytes; };
     for (const auto& c : { Case { "empty", {} }, Case { "truncated", truncated }, Case { "garbage", garbage },
                            Case { "lying header", lying } })

@@ -30,6 +30,32 @@ namespace
         return (int) std::floor ((double) (float) sampleRate * (double) 0.01f);
     }
 
+    // Nothing a room response could need; far less than a corrupt header could ask for.
+    constexpr int maximumResponseChannels = 8;
+    constexpr double maximumResponseSeconds = 60.0;
+
+    /** False for a header that could not describe a room response held in `size` bytes. A
+        corrupt header may claim far more audio than the bytes hold: never allocate for that. */
+    bool isPlausibleResponse (const juce::AudioFormatReader& reader, int size) noexcept
+    {
+        if (reader.numChannels == 0 || reader.numChannels > (unsigned int) maximumResponseChannels
+            || reader.lengthInSamples <= 0 || ! (reader.sampleRate > 0.0 && reader.sampleRate <= 768000.0))
+            return false;
+
+        if (reader.lengthInSamples > (juce::int64) (maximumResponseSeconds * reader.sampleRate))
+            return false;
+
+        // Uncompressed samples must all be in the bytes.
+        const auto& format = reader.getFormatName();
+        if (format == "WAV file" || format == "AIFF file")
+        {
+            const auto bytesPerFrame = (juce::int64) reader.numChannels * juce::jmax (1, (int) reader.bitsPerSample / 8);
+            return reader.lengthInSamples <= (juce::int64) size / bytesPerFrame;
+        }
+
+        return true;
+    }
+
     int headSizeForBlock (int blockSize) noexcept
     {
         if (blockSize >= 2048) return 8192;
@@ -63,13 +89,7 @@ juce::AudioBuffer<float> RoomReverbProcessor::readIr (const char* data, int size
     auto stream = std::make_unique<juce::MemoryInputStream> (data, (size_t) size, false);
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (std::move (stream)));
 
-    if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0)
-        return {};
-
-    // A corrupt header may claim far more audio than the bytes hold: never allocate for more
-    // frames than the data could possibly carry.
-    const auto bytesPerFrame = (juce::int64) reader->numChannels * juce::jmax (1, (int) reader->bitsPerSample / 8);
-    if (reader->lengthInSamples > (juce::int64) size / bytesPerFrame)
+    if (reader == nullptr || ! isPlausibleResponse (*reader, size))
         return {};
 
     const auto length = (int) reader->lengthInSamples;
