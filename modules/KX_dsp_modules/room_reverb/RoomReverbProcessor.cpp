@@ -140,6 +140,8 @@ void RoomReverbProcessor::prepareToPlay (double newSampleRate, int maximumExpect
     const auto irRate = config != nullptr ? config->getIrSampleRate() : 0.0;
     const auto hasResponse = impulseResponse.getNumSamples() > 0 && irRate > 0.0;
 
+    // Handed over before prepare(), which runs the loader's pending work itself: the response
+    // is then normally in place when prepare() returns, and the guard below covers the rest.
     if (hasResponse)
     {
         juce::AudioBuffer<float> copy (impulseResponse);
