@@ -211,6 +211,17 @@ TEST (SubbandReverbEngine, ResetSilencesAndRestoresTheStartState)
     EXPECT_EQ (run (*engine, impulse), fresh);
 }
 
+TEST (SubbandReverbEngine, ResetWithFewerActiveResonatorsLeavesNoTailForLater)
+{
+    // A reset clears the active resonators only; those that return later must still be silent.
+    auto engine = makeEngine (48000.0f, { 2.3f, 35.0f, 0.5f, 0.5f, 2000 });
+    run (*engine, noise (24000));
+    engine->rebuildResonatorControls (2.3f, 35.0f, 0.5f, 0.5f, 300);
+    engine->reset();
+    engine->rebuildResonatorControls (2.3f, 35.0f, 0.5f, 0.5f, 2000);
+    EXPECT_TRUE (allZero (run (*engine, std::vector<float> (24000, 0.0f))));
+}
+
 TEST (SubbandReverbEngine, TapsStayWithinTheRingsAndGainsStayStable)
 {
     auto engine = makeEngine (48000.0f);

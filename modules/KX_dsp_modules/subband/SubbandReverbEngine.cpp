@@ -137,8 +137,11 @@ void SubbandReverbEngine<SampleType, NumChannels>::reset() noexcept
     stft.reset();
     std::fill (accumulator.begin(), accumulator.end(), Complex {});
 
-    for (auto& resonator : resonators)
-        resonator.clear();
+    // Only the active resonators can hold sound: the others are cleared when a rebuild brings
+    // them back into use. Clearing all 2000 rings would cost a few hundred microseconds more on
+    // the audio thread when the reverb is switched on.
+    for (int i = 0; i < count; ++i)
+        resonators[(size_t) i].clear();
 }
 
 template <typename SampleType, int NumChannels>
