@@ -3,7 +3,7 @@
 // 10 ms per iteration is 1 % of one core. Also a "Reverb Size" move: both channels rebuild their
 // resonators inside the next block.
 #include <benchmark/benchmark.h>
-#include "KX_dsp_modules/edition/GemelSubbandReverbConfig.h"
+#include "edition/GemelSubbandReverbConfig.h"
 #include "KX_dsp_modules/subband_reverb/SubbandDualMonoReverbProcessor.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // allocations made directly with malloc are seen as well as operator new.
 #include <gtest/gtest.h>
 
-#include "KX_dsp_modules/edition/GemelSubbandReverbConfig.h"
+#include "edition/GemelSubbandReverbConfig.h"
 #include "KX_dsp_modules/room_reverb/RoomReverbProcessor.h"
 #include "KX_dsp_modules/subband_reverb/SubbandDualMonoReverbProcessor.h"
 

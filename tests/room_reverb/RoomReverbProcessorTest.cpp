@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "KX_dsp_modules/edition/GemelRoomReverbConfig.h"
+#include "edition/GemelRoomReverbConfig.h"
 #include "KX_dsp_modules/room_reverb/RoomReverbProcessor.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "KX_dsp_modules/edition/GemelSubbandReverbConfig.h"
+#include "edition/GemelSubbandReverbConfig.h"
 #include "KX_dsp_modules/subband_reverb/SubbandDualMonoReverbProcessor.h"
 
 #include <cmath>

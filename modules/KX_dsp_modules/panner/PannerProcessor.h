@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KX_dsp_modules/module_base/KorvaneProcessorModuleBase.h"
-#include "KX_dsp_modules/module_base/SmootherResettable.h"
+#include "KX_dsp_modules/smoothing/SmootherResettable.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KX_dsp_modules/module_base/PlainEffectProcessor.h"
-#include "KX_dsp_modules/module_base/SmootherResettable.h"
+#include "KX_dsp_modules/smoothing/SmootherResettable.h"
 #include "effects/VibratoState.h"
 
 #include <array>
