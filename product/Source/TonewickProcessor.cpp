@@ -27,10 +27,13 @@ TonewickProcessor::TonewickProcessor()
     inputNode = graph->createModule (inputModuleKey, 0.5, 0.5);
     outputNode = graph->createModule (outputModuleKey, 0.5, 0.5);
     updateNodeChannelsAndConnections();
+
+    guiStateListener = std::make_unique<GuiStateListener> (guiState, &guiStateUpdateFunctions);
 }
 
 TonewickProcessor::~TonewickProcessor()
 {
+    guiStateListener = nullptr;
     const Nimbleworks::ScopedGraphEdit edit;
     inputNode = nullptr;
     outputNode = nullptr;
@@ -239,13 +242,19 @@ void TonewickProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         auto tree = juce::ValueTree::fromXml (*params);
 
-        // A value that is not a number would reach the audio thread unchecked.
+        // A value that is not a number would reach the audio thread unchecked: such a parameter
+        // keeps its current value.
         for (int i = tree.getNumChildren(); --i >= 0;)
         {
-            const auto value = tree.getChild (i).getProperty ("value");
+            auto child = tree.getChild (i);
+            const auto value = child.getProperty ("value");
 
-            if (! (value.isDouble() || value.isInt() || value.isInt64() || value.isString())
-                || ! std::isfinite ((double) value))
+            if (value.isVoid() || std::isfinite ((double) value))
+                continue;
+
+            if (auto* current = parameters.getRawParameterValue (child.getProperty ("id").toString()))
+                child.setProperty ("value", current->load(), nullptr);
+            else
                 tree.removeChild (i, nullptr);
         }
 

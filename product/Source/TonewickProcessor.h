@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KX_core/buffers/OpalineBuffer.h"
+#include "KX_core/gui_state/GuiStateListener.h"
 #include "KX_core/processor/KorvaneProcessorBase.h"
 #include "nimbleworks/graph/ProcessorGraph.h"
 
@@ -54,6 +55,12 @@ private:
     std::unique_ptr<Nimbleworks::ModuleFactory> moduleFactory;
     std::unique_ptr<Nimbleworks::ProcessorGraph> graph;
     Nimbleworks::ProcessorGraph::NodePtr inputNode, outputNode;
+
+    // A new channel configuration (mono input mode switched, layout changed) rewires the graph.
+    GuiStateListener::CallbackMap guiStateUpdateFunctions {
+        { juce::Identifier (channelConfigPropertyId), [this] (const juce::var&) { updateNodeChannelsAndConnections(); } },
+    };
+    std::unique_ptr<GuiStateListener> guiStateListener;
 
     OpalineBuffer processBuffer;
     OpalineBuffer metronomeBuffer;
