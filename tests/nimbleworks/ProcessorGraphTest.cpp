@@ -201,6 +201,7 @@ TEST_F (ProcessorGraphTest, RestoreSkipsFiltersThatCannotBecomeNodes)
           <FILTER><PROPERTY name="uid" type="int" value="0"/><PROPERTY name="factoryId" type="int" value="1"/></FILTER>
           <FILTER><PROPERTY name="uid" type="int" value="-7"/><PROPERTY name="factoryId" type="int" value="1"/></FILTER>
           <FILTER><STATE>not base 64 !!</STATE></FILTER>
+          <FILTER><PROPERTY name="uid" type="int" value="8"/><PROPERTY name="factoryId" type="int" value="0"/><STATE>2000000000.AAAA</STATE></FILTER>
           <FILTER/>
           <CONNECTION srcFilter="3" srcChannel="0" dstFilter="99" dstChannel="0"/>
         </FILTERGRAPH>)");
@@ -209,11 +210,13 @@ TEST_F (ProcessorGraphTest, RestoreSkipsFiltersThatCannotBecomeNodes)
     listener.calls.clear();
     graph.restoreFromXml (*xml);
 
-    ASSERT_EQ (graph.graph.getNumNodes(), 1);
+    ASSERT_EQ (graph.graph.getNumNodes(), 2);
     EXPECT_EQ (moduleOf (graph.graph.getNodeForId (NodeID { 3 })).getName(), "A");
+    // A state whose byte count its text cannot carry is not handed to the module.
+    EXPECT_EQ (moduleOf (graph.graph.getNodeForId (NodeID { 8 })).setStateCalls, 0);
     EXPECT_TRUE (graph.graph.getConnections().empty());
     // A connection that the graph cannot make is still announced.
-    EXPECT_THAT (listener.calls, ::testing::ElementsAre ("cleared", "added 3", "connected 3:0>99:0"));
+    EXPECT_THAT (listener.calls, ::testing::ElementsAre ("cleared", "added 3", "added 8", "connected 3:0>99:0"));
 }
 
 TEST_F (ProcessorGraphTest, RestoreOfAnotherTagChangesNothingAndEmptyGraphClears)

@@ -1,5 +1,7 @@
 #include "ProcessorGraph.h"
 
+#include "Base64Block.h"
+
 namespace Nimbleworks
 {
 const juce::String ProcessorGraph::xPosId = "x";
@@ -366,8 +368,8 @@ ProcessorGraph::NodePtr ProcessorGraph::createNodeFromXml (const juce::XmlElemen
     {
         juce::MemoryBlock bytes;
 
-        // Bytes that do not decode are not handed to the module as if they were its state.
-        if (bytes.fromBase64Encoding (state->getAllSubText()) && bytes.getSize() > 0)
+        // Text that does not decode is not handed to the module as if it were its state.
+        if (decodeBase64Block (state->getAllSubText().trim(), bytes) && bytes.getSize() > 0)
             module->setStateInformation (bytes.getData(), (int) bytes.getSize());
     }
 
