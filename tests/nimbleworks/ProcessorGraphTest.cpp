@@ -69,6 +69,7 @@ protected:
 
 TEST_F (ProcessorGraphTest, CreateModuleSetsItsPropertiesAndTellsListeners)
 {
+    graph.addListener (&listener); // a second registration keeps one entry
     auto node = graph.createModule (1, -0.5, 2.0);
     ASSERT_NE (node, nullptr);
 
