@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include "PluginLoader.h"
+
+#include <X11/Xlib.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+const juce::File bundle { TONEWICK_VST3_BUNDLE };
+
+struct Loaded
+{
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    juce::PluginDescription description;
+};
+
+Loaded load (double sampleRate = 48000.0, int blockSize = 512)
+{
+    Loaded loaded;
+    juce::String error;
+    loaded.plugin = RenderTool::loadVst3Plugin (bundle, sampleRate, blockSize, error, &loaded.description);
+    EXPECT_NE (loaded.plugin, nullptr) << error;
+    return loaded;
+}
+
+/** Parameters as the host lists them, without the bypass switch that JUCE's wrapper adds. */
+juce::StringArray parameterNames (juce::AudioPluginInstance& plugin)
+{
+    juce::StringArray names;
+    for (auto* p : plugin.getParameters())
+        if (p != plugin.getBypassParameter())
+            names.add (p->getName (1024));
+    return names;
+}
+
+void fillWithNoise (juce::AudioBuffer<float>& buffer, std::mt19937& random)
+{
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (channel, i, noise (random));
+}
+
+/** Counts output samples that are not finite or are denormal. */
+int countBadSamples (const juce::AudioBuffer<float>& buffer, int numChannels)
+{
+    int bad = 0;
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto x = buffer.getSample (channel, i);
+            if (! std::isfinite (x) || std::fpclassify (x) == FP_SUBNORMAL)
+                ++bad;
+        }
+    return bad;
+}
+
+juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return state;
+}
+
+struct ProcessResult
+{
+    int badSamples = 0;
+    double outputRms = 0.0;
+};
+
+/** Runs `totalSamples` of noise through the plug-in in blocks of `blockSize`. */
+ProcessResult processNoise (juce::AudioPluginInstance& plugin, int blockSize, int totalSamples, std::mt19937& random)
+{
+    const auto outputs = plugin.getTotalNumOutputChannels();
+    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), outputs), blockSize);
+    juce::MidiBuffer midi;
+    ProcessResult result;
+    double sumOfSquares = 0.0;
+
+    for (int done = 0; done < totalSamples; done += blockSize)
+    {
+        fillWithNoise (buffer, random);
+        plugin.processBlock (buffer, midi);
+        result.badSamples += countBadSamples (buffer, outputs);
+        for (int channel = 0; channel < outputs; ++channel)
+            sumOfSquares += std::pow (buffer.getRMSLevel (channel, 0, blockSize), 2.0) * blockSize;
+    }
+
+    result.outputRms = std::sqrt (sumOfSquares / ((double) totalSamples * juce::jmax (1, outputs)));
+    return result;
+}
+} // namespace
+
+TEST (HostConformance, IdentityAsTheHostSeesIt)
+{
+    auto loaded = load();
+    ASSERT_NE (loaded.plugin, nullptr);
+
+    EXPECT_EQ (loaded.description.name, "Tonewick - Gemel");
+    EXPECT_EQ (loaded.description.manufacturerName, "Korvane Digital");
+    EXPECT_EQ (loaded.description.version, "1.0.213");
+    EXPECT_EQ (loaded.description.category, "Fx|Distortion");
+    EXPECT_EQ (loaded.description.pluginFormatName, "VST3");
+    EXPECT_FALSE (loaded.description.isInstrument);
+    EXPECT_EQ (loaded.plugin->getName(), "Tonewick - Gemel");
+    EXPECT_EQ (loaded.plugin->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (loaded.plugin->getTotalNumOutputChannels(), 2);
+}
+
+TEST (HostConformance, ParameterList)
+{
+    auto loaded = load();
+    ASSERT_NE (loaded.plugin, nullptr);
+    auto& plugin = *loaded.plugin;
+
+    EXPECT_EQ (parameterNames (plugin), juce::StringArray ({ "DSP Quality" }));
+
+    auto* quality = plugin.getParameters()[0];
+    EXPECT_EQ (quality->getCurrentValueAsText(), "High");
+    EXPECT_EQ (quality->getNumSteps(), 2);
+}
+
+TEST (HostConformance, NoiseAtEveryRateAndBlockSizeGivesFiniteOutputWithoutDenormals)
+{
+    auto loaded = load();
+    ASSERT_NE (loaded.plugin, nullptr);
+    auto& plugin = *loaded.plugin;
+    std::mt19937 random (42);
+
+    for (const auto rate : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+    {
+        for (const auto blockSize : { 1, 64, 128, 512, 1024 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, block " + juce::String (blockSize));
+            plugin.prepareToPlay (rate, blockSize);
+            const auto result = processNoise (plugin, blockSize, juce::jmax (blockSize * 4, 1024), random);
+            plugin.releaseResources();
+            EXPECT_EQ (result.badSamples, 0);
+        }
+    }
+}
+
+TEST (HostConformance, OfflineRenderingPassesTheSignalFromTheFirstBlock)
+{
+    auto loaded = load();
+    ASSERT_NE (loaded.plugin, nullptr);
+    auto& plugin = *loaded.plugin;
+    std::mt19937 random (7);
+
+    // Offline, the graph is in place before the first block, so nothing may be dropped.
+    plugin.setNonRealtime (true);
+    plugin.prepareToPlay (48000.0, 256);
+    const auto result = processNoise (plugin, 256, 256, random);
+    plugin.releaseResources();
+
+    EXPECT_EQ (result.badSamples, 0);
+    EXPECT_GT (result.outputRms, 0.01);
+}
+
+TEST (HostConformance, StateRestoresByteIdenticalIntoAFreshInstance)
+{
+    auto first = load();
+    ASSERT_NE (first.plugin, nullptr);
+
+    auto* quality = first.plugin->getParameters()[0];
+    quality->setValueNotifyingHost (0.0f); // "Normal": not the default
+    first.plugin->prepareToPlay (48000.0, 512);
+    std::mt19937 random (1);
+    processNoise (*first.plugin, 512, 512, random);
+    first.plugin->releaseResources();
+
+    const auto saved = stateOf (*first.plugin);
+    ASSERT_GT (saved.getSize(), 0u);
+
+    auto second = load();
+    ASSERT_NE (second.plugin, nullptr);
+    EXPECT_NE (stateOf (*second.plugin), saved);
+
+    second.plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (second.plugin->getParameters()[0]->getCurrentValueAsText(), "Normal");
+    EXPECT_EQ (stateOf (*second.plugin), saved);
+}
+
+TEST (HostConformance, EditorOpensAndClosesUnderX)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
+
+    // Xvfb runs no window manager, so some window-manager atoms are missing. Xlib's default
+    // handler would end the process on such an error; installed before either copy of JUCE opens
+    // its display, this one is what JUCE's own handlers fall back to.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    auto loaded = load();
+    ASSERT_NE (loaded.plugin, nullptr);
+    ASSERT_TRUE (loaded.plugin->hasEditor());
+
+    for (int round = 0; round < 2; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (loaded.plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+        EXPECT_GT (editor->getWidth(), 0);
+        EXPECT_GT (editor->getHeight(), 0);
+
+        loaded.plugin->editorBeingDeleted (editor.get());
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+}

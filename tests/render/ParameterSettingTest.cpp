@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "ParameterSetting.h"
+
+namespace
+{
+/** A processor with one parameter of each kind the plug-in uses. */
+struct ParameterHolder : juce::AudioProcessor
+{
+    ParameterHolder()
+    {
+        addParameter (quality = new juce::AudioParameterChoice ({ "DSP-Quality", 3 }, "DSP Quality", { "Normal", "High" }, 1));
+        addParameter (volume = new juce::AudioParameterFloat ({ "Input-Volume", 1 }, "Input Volume", { -24.0f, 12.0f, 0.1f }, 0.0f));
+        addParameter (gate = new juce::AudioParameterBool ({ "Gate-Enable", 1 }, "Gate Enable", false));
+    }
+
+    juce::AudioParameterChoice* quality;
+    juce::AudioParameterFloat* volume;
+    juce::AudioParameterBool* gate;
+
+    const juce::String getName() const override { return {}; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+} // namespace
+
+TEST (ParameterSetting, FindsParametersByIdNameOrHyphenatedName)
+{
+    ParameterHolder holder;
+    EXPECT_EQ (RenderTool::findParameter (holder, "DSP-Quality"), holder.quality);
+    EXPECT_EQ (RenderTool::findParameter (holder, "DSP Quality"), holder.quality);
+    EXPECT_EQ (RenderTool::findParameter (holder, "input-volume"), holder.volume);
+    EXPECT_EQ (RenderTool::findParameter (holder, "Gate-Enable"), holder.gate);
+    EXPECT_EQ (RenderTool::findParameter (holder, "Gate"), nullptr);
+    EXPECT_EQ (RenderTool::findParameter (holder, ""), nullptr);
+}
+
+TEST (ParameterSetting, ResolvesValueTexts)
+{
+    ParameterHolder holder;
+
+    struct Case
+    {
+        juce::AudioProcessorParameter* parameter;
+        const char* text;
+        std::optional<float> expected;
+    };
+
+    const Case cases[] = {
+        { holder.quality, "High", 1.0f },
+        { holder.quality, "normal", 0.0f },
+        { holder.quality, "0", 0.0f },
+        { holder.quality, "1", 1.0f },
+        { holder.quality, "2", std::nullopt },
+        { holder.quality, "Ultra", std::nullopt },
+        { holder.quality, "", std::nullopt },
+        { holder.volume, "-6", holder.volume->convertTo0to1 (-6.0f) },
+        { holder.volume, "12", 1.0f },
+        { holder.volume, "-24.0", 0.0f },
+        { holder.volume, "100", std::nullopt },
+        { holder.volume, "-30", std::nullopt },
+        { holder.volume, "loud", std::nullopt },
+        { holder.gate, "On", 1.0f },
+        { holder.gate, "1", 1.0f },
+        { holder.gate, "0", 0.0f },
+        { holder.gate, "maybe", std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.parameter->getName (100) + " = \"" + c.text + "\"");
+        juce::String error;
+        const auto value = RenderTool::resolveParameterValue (*c.parameter, c.text, error);
+
+        ASSERT_EQ (value.has_value(), c.expected.has_value()) << error;
+
+        if (value.has_value())
+            EXPECT_NEAR (*value, *c.expected, 1.0e-4f);
+        else
+            EXPECT_TRUE (error.startsWith ("Bad value") || error.startsWith ("No value")) << error;
+    }
+}

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+const juce::File renderTool { TONEWICK_RENDER_TOOL };
+const juce::File bundle { TONEWICK_VST3_BUNDLE };
+
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+RunResult runTool (juce::StringArray arguments)
+{
+    arguments.insert (0, renderTool.getFullPathName());
+    arguments.insert (1, "--plugin");
+    arguments.insert (2, bundle.getFullPathName());
+
+    juce::ChildProcess process;
+    RunResult result;
+
+    if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    result.exitCode = (int) process.getExitCode();
+    return result;
+}
+
+void writeSine (const juce::File& file, double rate, int channels, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (channels, numSamples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, 0.25f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / (float) rate));
+
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned int) channels, 24, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
+}
+
+class RenderToolTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile ("render-test");
+        ASSERT_TRUE (folder.createDirectory());
+        input = folder.getChildFile ("in.wav");
+        output = folder.getChildFile ("out.wav");
+        writeSine (input, 44100.0, 1, 8820);
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File folder, input, output;
+};
+} // namespace
+
+TEST_F (RenderToolTest, RendersAtTheRequestedRateAndReportsLevels)
+{
+    const auto result = runTool ({ "--set", "DSP-Quality=Normal", "--rate", "48000", "--block", "100",
+                                   input.getFullPathName(), output.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    EXPECT_TRUE (result.output.contains ("Output: " + output.getFullPathName())) << result.output;
+    EXPECT_TRUE (result.output.contains ("Peak: ")) << result.output;
+    EXPECT_TRUE (result.output.contains ("RMS: ")) << result.output;
+    EXPECT_TRUE (result.output.contains ("Real-time factor: ")) << result.output;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (output));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->lengthInSamples, 9600);
+
+    juce::AudioBuffer<float> rendered (2, 9600);
+    reader->read (&rendered, 0, 9600, 0, true, true);
+    EXPECT_NEAR (rendered.getMagnitude (0, 1000, 8000), 0.25f, 0.01f);
+    EXPECT_NEAR (rendered.getMagnitude (1, 1000, 8000), 0.25f, 0.01f);
+}
+
+TEST_F (RenderToolTest, FailuresExitNonZeroAndLeaveTheOutputAlone)
+{
+    const auto unreadable = folder.getChildFile ("notes.wav");
+    unreadable.replaceWithText ("not audio");
+
+    const juce::String sentinel = "an earlier render";
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { { folder.getChildFile ("missing.wav").getFullPathName(), output.getFullPathName() }, "Input file not found" },
+        { { unreadable.getFullPathName(), output.getFullPathName() }, "Cannot read" },
+        { { "--set", "Tone=11", input.getFullPathName(), output.getFullPathName() }, "Unknown parameter \"Tone\"" },
+        { { "--set", "DSP-Quality=Ultra", input.getFullPathName(), output.getFullPathName() }, "Bad value \"Ultra\"" },
+        { { "--block", "0", input.getFullPathName(), output.getFullPathName() }, "Bad --block" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.message);
+        output.replaceWithText (sentinel);
+
+        const auto result = runTool (c.arguments);
+
+        EXPECT_NE (result.exitCode, 0);
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_EQ (output.loadFileAsString(), sentinel);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3) << "no temporary file is left behind";
+    }
+}

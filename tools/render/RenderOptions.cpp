@@ -1,0 +1,120 @@
+#include "RenderOptions.h"
+
+namespace RenderTool
+{
+namespace
+{
+constexpr double minimumRate = 8000.0;
+constexpr double maximumRate = 768000.0;
+constexpr int maximumBlockSize = 65536;
+
+bool isNumber (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("0123456789.-+eE") && text.containsAnyOf ("0123456789");
+}
+
+bool isWholeNumber (const juce::String& text)
+{
+    return text.isNotEmpty() && text.length() <= 9 && text.containsOnly ("0123456789");
+}
+} // namespace
+
+juce::File getDefaultPluginBundle()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Tonewick - Gemel.vst3");
+}
+
+juce::String getUsage()
+{
+    return "Usage: tonewick-render [options] <input audio file> <output.wav>\n"
+           "  --plugin <bundle>         VST3 bundle to host (default ~/.vst3/Tonewick - Gemel.vst3)\n"
+           "  --set \"<Parameter-ID>=<value>\"  set a host parameter before rendering (repeatable);\n"
+           "                            the value is its display text (\"High\", \"-6\") or, for a\n"
+           "                            parameter with steps, the step index\n"
+           "  --rate <Hz>               processing and output rate (default: the input's rate)\n"
+           "  --block <samples>         block size handed to the plug-in (default 512)\n"
+           "  --help                    this text\n";
+}
+
+std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::StringArray& arguments)
+{
+    RenderOptions options;
+    options.plugin = getDefaultPluginBundle();
+    juce::StringArray positional;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& arg = arguments[i];
+
+        const auto nextValue = [&] () -> std::optional<juce::String> {
+            if (i + 1 >= arguments.size())
+                return std::nullopt;
+            return arguments[++i];
+        };
+
+        if (arg == "--help" || arg == "-h")
+        {
+            options.showHelp = true;
+        }
+        else if (arg == "--plugin" || arg == "--set" || arg == "--rate" || arg == "--block")
+        {
+            const auto value = nextValue();
+
+            if (! value.has_value())
+                return "Missing value after " + arg;
+
+            if (arg == "--plugin")
+            {
+                options.plugin = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
+            }
+            else if (arg == "--set")
+            {
+                const auto id = value->upToFirstOccurrenceOf ("=", false, false).trim();
+
+                if (! value->contains ("=") || id.isEmpty())
+                    return "Expected --set \"Parameter-ID=value\", got \"" + *value + "\"";
+
+                options.settings.emplace_back (id, value->fromFirstOccurrenceOf ("=", false, false).trim());
+            }
+            else if (arg == "--rate")
+            {
+                const auto rate = value->getDoubleValue();
+
+                if (! isNumber (*value) || ! (rate >= minimumRate && rate <= maximumRate))
+                    return "Bad --rate \"" + *value + "\": expected a sample rate from 8000 to 768000 Hz";
+
+                options.sampleRate = rate;
+            }
+            else
+            {
+                if (! isWholeNumber (*value) || value->getIntValue() < 1 || value->getIntValue() > maximumBlockSize)
+                    return "Bad --block \"" + *value + "\": expected a whole number from 1 to 65536";
+
+                options.blockSize = value->getIntValue();
+            }
+        }
+        else if (arg.startsWith ("--"))
+        {
+            return "Unknown option " + arg;
+        }
+        else
+        {
+            positional.add (arg);
+        }
+    }
+
+    if (options.showHelp)
+        return options;
+
+    if (positional.size() != 2)
+        return juce::String ("Expected an input and an output file");
+
+    options.input = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
+    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
+
+    if (options.input == options.output)
+        return juce::String ("The output file must differ from the input file");
+
+    return options;
+}
+} // namespace RenderTool
