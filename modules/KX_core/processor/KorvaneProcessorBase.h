@@ -9,6 +9,8 @@
 #include "KX_core/recorder/Recorder.h"
 #include "KX_core/tuner/Tuner.h"
 
+#include "BinaryData.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -99,7 +101,7 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState& apvts;
     Recorder recorder;
-    Metronome metronome;
+    Metronome metronome { makeMetronomeSoundTable (BinaryData::getNamedResource) };
     Tuner tuner;
     WebsiteNewsGetter newsGetter { {} };
     StateAndPresetManager* presetManager = nullptr;
