@@ -27,9 +27,11 @@ void ConvolutionEngine::prepare (double sampleRate, int maximumBlockSize)
 {
     preparedBlockSize = juce::jmax (1, maximumBlockSize);
 
-    const auto selection = currentSelection.load();
-    if (selection >= 0)
+    if (const auto selection = currentSelection.load(); selection >= 0)
+    {
+        const juce::ScopedLock lock (stagingLock);
         loadCopyNow (selection);
+    }
 
     // Preparing runs the loader's queued work on this thread, so the response loaded above is
     // installed before this returns.
@@ -43,6 +45,7 @@ bool ConvolutionEngine::setSlotResponse (int slotIndex, ResponsePtr response)
     if (! isValidSlot (slotIndex) || response == nullptr || response->isEmpty())
         return false;
 
+    const juce::ScopedLock lock (stagingLock);
     auto& slot = *slots[(size_t) slotIndex];
     slot.source = std::move (response);
     ++slot.sourceVersion;
@@ -76,6 +79,7 @@ void ConvolutionEngine::stage (Slot& slot)
 
 void ConvolutionEngine::restageSlots()
 {
+    const juce::ScopedLock lock (stagingLock);
     restageRequested.store (false);
 
     for (auto& slot : slots)
@@ -102,6 +106,7 @@ bool ConvolutionEngine::selectSlot (int slot, bool loadImmediately, Trim trim, N
 
     if (loadImmediately)
     {
+        const juce::ScopedLock lock (stagingLock);
         pendingSelection.store (-1);
         loadCopyNow (selection);
     }

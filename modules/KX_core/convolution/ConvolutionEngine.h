@@ -107,6 +107,7 @@ private:
     void stage (Slot& slot);
 
     std::vector<std::unique_ptr<Slot>> slots;
+    juce::CriticalSection stagingLock; // between the threads that store and stage; never the audio thread
     std::atomic<int> pendingSelection { -1 }, currentSelection { -1 };
     std::atomic<juce::uint64> loadedVersion { 0 }; // of the response in currentSelection's slot
     std::atomic<bool> restageRequested { false };
