@@ -1,23 +1,10 @@
 #pragma once
 
-#include "Tonewick_core/module_editors/KorvaneProcessorModuleEditorBase.h"
+#include "Tonewick_core/module_editors/ModuleSliderEditor.h"
 
 /** Developer editor of the cabinet module: its output trim. */
-class CabProcessorEditor : public KorvaneProcessorModuleEditorBase
+class CabProcessorEditor : public ModuleSliderEditor<1>
 {
 public:
     explicit CabProcessorEditor (KorvaneProcessorModuleBase& module);
-    ~CabProcessorEditor() override;
-
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-
-    juce::Slider& getConvolutionOutSlider() noexcept { return convolutionOutSlider; }
-
-private:
-    juce::Label convolutionOutLabel;
-    juce::Slider convolutionOutSlider;
-    juce::LookAndFeel_V4 lookAndFeel;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CabProcessorEditor)
 };
