@@ -57,8 +57,11 @@ public:
     //==============================================================================
     // Any thread; lock-free and allocation-free unless loadImmediately is set.
 
-    /** Selects a slot. With loadImmediately (never on the audio thread) the response is handed
-        to the convolution now; otherwise at the next process() call. Choosing again what the
+    /** Selects a slot. With loadImmediately the response is handed to the convolution now, from
+        the calling thread, which allocates and must not overlap process() (the convolution's
+        loads and processing are not safe to interleave): use it only while processing is
+        stopped, as when preparing. Otherwise the audio thread hands it over at its next
+        process() call. Choosing again what the
         convolution already runs loads nothing, so its tail carries on. Returns false, changing
         nothing, when the slot is unknown or holds no response. */
     bool selectSlot (int slot, bool loadImmediately, Trim trim, Normalise normalise);

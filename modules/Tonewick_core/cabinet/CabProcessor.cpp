@@ -14,7 +14,6 @@ const juce::String manualNormaliseMessage ("Trimming and Normalising IR manually
 
 using Trim = kx::ConvolutionEngine::Trim;
 using Normalise = kx::ConvolutionEngine::Normalise;
-
 } // namespace
 
 CabProcessor::CabProcessor (const CabConfig& config)

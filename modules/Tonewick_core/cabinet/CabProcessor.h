@@ -63,8 +63,10 @@ public:
     juce::Result setCustomImpulseResponse (audio_file_data::AudioFileData response);
 
     /** Chooses a cabinet. Returns false, changing nothing and logging why, for an unknown index
-        or a cabinet without a response, so the previous choice keeps playing. Lock-free and,
-        without loadImmediately, allocation-free: safe on the audio thread. */
+        or a cabinet without a response, so the previous choice keeps playing.
+        Without loadImmediately it is lock-free and allocation-free, safe on any thread: the
+        engines take the response at their next block. loadImmediately hands it over at once and
+        is only for when processing is stopped (preparation). */
     bool setSelectedImpulseResponse (int index, bool loadImmediately);
 
     /** Output trim in dB, stored as "convolutionOut"; -100 dB and below is silence. Message thread. */
