@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace cabinet_test;
 
 namespace
@@ -258,4 +260,48 @@ TEST (CabProcessor, ComingBackFromNoCabinetKeepsTheTailBuiltUpDuringTheFade)
 
     for (int n = fadeEnd + blockSize; n < 6000; n += 37)
         ASSERT_NEAR (output.getSample (0, n), expected.getSample (0, n) * factor, 2.0e-5f) << "sample " << n;
+}
+
+TEST (CabProcessor, ChoicesFromTheAudioThreadAndNewCustomResponsesFromTheMessageThreadCanOverlap)
+{
+    CabinetFixture fixture;
+    CabProcessor cab (fixture.config);
+    ASSERT_TRUE (setCustom (cab, makeResponse (500), hostRate).wasOk());
+    cab.setSelectedImpulseResponse (CabProcessor::firstCabinet, true);
+    cab.prepareToPlay (hostRate, blockSize);
+
+    std::atomic<bool> running { true };
+    std::thread audioThread ([&]
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        juce::Random random (11);
+        for (int i = 0; running.load(); ++i)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (int n = 0; n < blockSize; ++n)
+                    block.setSample (channel, n, random.nextFloat() - 0.5f);
+            if (i % 3 == 0)
+                cab.setSelectedImpulseResponse (random.nextInt (5), false);
+            cab.processBlock (block, midi);
+        }
+    });
+
+    // Meanwhile the message thread replaces the user's response and restages what was used.
+    for (int i = 0; i < 60; ++i)
+    {
+        ASSERT_TRUE (setCustom (cab, makeResponse (400 + 37 * i, 1, 200.0f, (juce::uint32) i), hostRate).wasOk());
+        cab.setSelectedImpulseResponse (CabProcessor::customCabinet, false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    running.store (false);
+    audioThread.join();
+
+    // Everything still works: the last custom response plays once chosen.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    ASSERT_TRUE (cab.setSelectedImpulseResponse (CabProcessor::secondCabinet, false));
+    ASSERT_TRUE (waitForResponseLength (cab, CabinetFixture::lengths[1]));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    ASSERT_TRUE (cab.setSelectedImpulseResponse (CabProcessor::customCabinet, false));
+    ASSERT_TRUE (waitForResponseLength (cab, 400 + 37 * 59));
 }
