@@ -191,4 +191,16 @@ TEST (SimpleEQProcessor, RestoringASavedStateRestoresTheBands)
     EXPECT_FLOAT_EQ (restored.getBand (4).frequency, 3000.0f);
     EXPECT_NEAR (restored.getBand (4).gain, juce::Decibels::decibelsToGain (-4.5f), 1.0e-6f);
     EXPECT_FALSE (restored.getBand (5).on.load());
+
+    // A state missing some settings brings those back to their defaults; values that are not
+    // numbers are ignored. Either way the equaliser keeps passing sound.
+    const auto partial = juce::String ("<SimpleEQ highMidPeakGain=\"nan\" highShelfOn=\"1\"/>");
+    restored.setStateInformation (partial.toRawUTF8(), (int) partial.getNumBytesAsUTF8());
+    EXPECT_FLOAT_EQ (restored.getBand (4).frequency, 4000.0f);
+    EXPECT_FLOAT_EQ (restored.getBand (6).frequency, 22000.0f);
+    EXPECT_NEAR (restored.getBand (4).gain, juce::Decibels::decibelsToGain (-4.5f), 1.0e-6f);
+    EXPECT_TRUE (restored.getBand (5).on.load());
+
+    restored.prepareToPlay (rate, blockSize);
+    EXPECT_NEAR (gainAt (restored, 1000.0f), 0.0f, 1.0f); // only the skirt of the -4.5 dB peak at 4 kHz
 }

@@ -108,8 +108,18 @@ void SimpleEQProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::
     if (! findBinding (property, binding))
         return;
 
+    // A property missing from a restored state takes its default; a value that is not a finite
+    // number (a corrupt state) changes nothing.
+    const auto& defaults = bandDefaults()[binding.band];
+    const juce::var fallback = binding.setting == Setting::frequency ? juce::var (defaults.frequency)
+                             : binding.setting == Setting::q         ? juce::var (1.0)
+                             : binding.setting == Setting::gain      ? juce::var (0.0)
+                                                                     : juce::var (true);
+    const auto value = moduleTree.getProperty (property, fallback);
+    if (binding.setting != Setting::on && ! std::isfinite ((double) value))
+        return;
+
     auto& filter = filters[binding.band];
-    const auto value = moduleTree.getProperty (property);
 
     switch (binding.setting)
     {
@@ -163,9 +173,10 @@ void SimpleEQProcessor::calculateCoefficients (size_t band)
     using C = juce::dsp::IIR::Coefficients<float>;
     const auto& filter = filters[band];
 
-    // Keep every design valid: corners below Nyquist (a low cut at 0 Hz designs the identity),
-    // and a Q above 0.
-    const auto frequency = juce::jlimit (0.0f, (float) (sampleRate * 0.499), filter.frequency);
+    // Keep every design valid: corners below Nyquist (a low cut at 0 Hz designs the identity, a
+    // high cut has a floor of 10 Hz), and a Q above 0.
+    const auto lowest = filter.type == lowPass ? 10.0f : 0.0f;
+    const auto frequency = juce::jlimit (lowest, (float) (sampleRate * 0.499), filter.frequency);
     const auto q = juce::jmax (1.0e-3f, filter.q);
 
     C::Ptr design;
