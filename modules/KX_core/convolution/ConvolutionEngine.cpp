@@ -149,8 +149,11 @@ bool ConvolutionEngine::handOverStagedCopy (int selection) noexcept
 
 void ConvolutionEngine::process (juce::dsp::AudioBlock<float> block) noexcept
 {
+    // The request is done once the newest response of its slot is handed over; if the slot got a
+    // newer one meanwhile, the request stays and takes that one once it is staged.
     auto pending = pendingSelection.load();
-    if (pending >= 0 && handOverStagedCopy (pending))
+    if (pending >= 0 && handOverStagedCopy (pending)
+        && loadedVersion.load() == slots[(size_t) slotOf (pending)]->publishedVersion.load())
         pendingSelection.compare_exchange_strong (pending, -1);
 
     if (preparedBlockSize <= 0 || block.getNumChannels() == 0)
