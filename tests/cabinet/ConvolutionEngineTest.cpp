@@ -128,3 +128,20 @@ TEST (ConvolutionEngine, DeferredSelectionsLoadAtTheNextProcessAndCanRepeatOnceR
     impulseThrough (engine, blockSize);
     EXPECT_FALSE (engine.isLoadPending());
 }
+
+TEST (ConvolutionEngine, BlocksLongerThanPreparedAreConvolvedInPreparedSizedParts)
+{
+    ConvolutionEngine engine;
+    const auto response = makeSharedResponse (300);
+    engine.setSlotResponse (0, response);
+    engine.selectSlot (0, false, ConvolutionEngine::Trim::no, ConvolutionEngine::Normalise::no);
+    engine.prepare (rate, blockSize);
+
+    juce::AudioBuffer<float> block (1, 3 * blockSize + 7);
+    block.clear();
+    block.setSample (0, 0, 1.0f);
+    engine.process (juce::dsp::AudioBlock<float> (block));
+
+    for (int n = 0; n < block.getNumSamples(); ++n)
+        ASSERT_NEAR (block.getSample (0, n), response->frames.getSample (0, n), 1.0e-5f) << "sample " << n;
+}
