@@ -19,6 +19,9 @@
     responses, 1 is no cabinet and 2 the user's response. The responses are read, trimmed,
     normalised and converted off the audio thread; choosing a cabinet on the audio thread only
     hands a ready copy to the convolution engines.
+
+    A user's file goes in through ImpulseResponseFileReader, normaliseInpulseResponse and
+    setCustomImpulseResponse (message thread), then a choice of index 2.
 */
 class CabProcessor : public KorvaneProcessorModuleBase,
                      private juce::Timer
