@@ -44,3 +44,18 @@ TEST (CabConfig, DropsImagesThatAreNotWavWithoutLeavingAGap)
     EXPECT_FALSE (cab.hasImpulseResponse (CabProcessor::thirdCabinet));
     EXPECT_EQ (cab.getEmbeddedImpulseResponse (1)->frames.getNumFrames(), 200);
 }
+
+TEST (CabConfig, AWavImageWithoutSamplesLeavesItsCabinetEmpty)
+{
+    const auto empty = makeWavImage (juce::AudioBuffer<float> (1, 0), 48000.0);
+    const auto full = makeWavImage (makeResponse (100), 48000.0);
+
+    CabConfig config;
+    config.addIR (static_cast<const char*> (empty.getData()), (int) empty.getSize())
+          .addIR (static_cast<const char*> (full.getData()), (int) full.getSize());
+
+    CabProcessor cab (config);
+    EXPECT_FALSE (cab.hasImpulseResponse (CabProcessor::firstCabinet));
+    EXPECT_TRUE (cab.hasImpulseResponse (CabProcessor::secondCabinet));
+    EXPECT_FALSE (cab.setSelectedImpulseResponse (CabProcessor::firstCabinet, false));
+}
