@@ -1,0 +1,68 @@
+#include "Tonewick_core/cabinet/ImpulseResponseFileReader.h"
+
+#include "CabinetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using Error = ImpulseResponseFileReader::Error;
+
+namespace
+{
+/** A WAV image whose header claims a sample rate of 0. */
+juce::MemoryBlock withZeroSampleRate (juce::MemoryBlock image)
+{
+    auto* bytes = static_cast<char*> (image.getData());
+    for (size_t i = 0; i + 16 < image.getSize(); ++i)
+        if (std::memcmp (bytes + i, "fmt ", 4) == 0)
+        {
+            std::memset (bytes + i + 12, 0, 4);
+            break;
+        }
+    return image;
+}
+} // namespace
+
+TEST (ImpulseResponseFileReader, KeepsTheFirstSecondOfUpToTwoChannelsAndRefusesWhatCannotBeUsed)
+{
+    using cabinet_test::makeResponse;
+    using cabinet_test::makeWavImage;
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock image;
+        Error error;
+        int channels, samples;
+    };
+
+    const Case cases[] = {
+        { "3 s at 48 kHz", makeWavImage (makeResponse (3 * 48000), 48000.0, 16), Error::none, 1, 48000 },
+        { "half a second, three channels", makeWavImage (makeResponse (4000, 3), 8000.0), Error::none, 2, 4000 },
+        { "exactly 15 s", makeWavImage (makeResponse (15 * 8000), 8000.0, 16), Error::none, 1, 8000 },
+        { "16 s", makeWavImage (makeResponse (16 * 8000), 8000.0, 16), Error::tooLong, 0, 0 },
+        { "no samples", makeWavImage (juce::AudioBuffer<float> (1, 0), 48000.0), Error::noSamples, 0, 0 },
+        { "no sample rate (refused by the WAV reader itself)", withZeroSampleRate (makeWavImage (makeResponse (100), 48000.0)), Error::unreadable, 0, 0 },
+        { "not audio", juce::MemoryBlock ("plain text, no audio at all", 28), Error::unreadable, 0, 0 },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (const auto& c : cases)
+    {
+        const auto result = ImpulseResponseFileReader::read (formats, std::make_unique<juce::MemoryInputStream> (c.image, false));
+        EXPECT_EQ (result.error, c.error) << c.name << ": " << result.message;
+        EXPECT_EQ (result.wasOk(), c.error == Error::none) << c.name;
+        EXPECT_EQ (result.message.isEmpty(), c.error == Error::none) << c.name;
+        if (result.wasOk())
+        {
+            EXPECT_EQ (result.samples.getNumChannels(), c.channels) << c.name;
+            EXPECT_EQ (result.samples.getNumSamples(), c.samples) << c.name;
+            EXPECT_GT (result.sampleRate, 0.0) << c.name;
+            EXPECT_GT (result.samples.getMagnitude (0, 0, result.samples.getNumSamples()), 0.0f) << c.name;
+        }
+    }
+
+    const auto missing = ImpulseResponseFileReader::read (formats, juce::File ("/nonexistent/folder/cabinet.wav"));
+    EXPECT_EQ (missing.error, Error::missingFile);
+}
