@@ -24,8 +24,8 @@ void SmoothedParameterBuffer::prepare (double sampleRate, int blockSize, double 
     rampLength = (int) std::floor ((float) sampleRate * (float) rampSeconds);
     rampValue = rampTarget;
     rampCountdown = 0;
-    followerValue = 0.0f;
-    followerVelocity = 0.0f;
+    followerValue = 0.0;
+    followerVelocity = 0.0;
     sampleTime = (float) (1.0 / sampleRate);
     omega = (float) (3.0 / std::max (1.0e-6, settleSeconds));
     values.resize ((size_t) std::max (0, blockSize), 0.0f);
@@ -36,7 +36,7 @@ void SmoothedParameterBuffer::resetTo (float value) noexcept
     rampValue = rampTarget = value;
     rampCountdown = 0;
     followerValue = value;
-    followerVelocity = 0.0f;
+    followerVelocity = 0.0;
     std::fill (values.begin(), values.end(), value);
     followerActive = false;
 }
@@ -82,19 +82,20 @@ void SmoothedParameterBuffer::process (float target, int numSamples) noexcept
 
     // The exact one-sample step of a critically damped second-order system chasing the ramp
     // value held over the sample.
-    const auto decay = std::exp (-omega * sampleTime);
+    const double w = omega, dt = sampleTime;
+    const auto decay = std::exp (-w * dt);
     bool active = false;
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto u = values[(size_t) i];
+        const double u = values[(size_t) i];
         const auto e = followerValue - u;
         if (std::abs (e) < settleThreshold && std::abs (followerVelocity) < settleThreshold)
             continue;
 
-        const auto h = followerVelocity + omega * e;
-        followerValue = u + (e + h * sampleTime) * decay;
-        followerVelocity = ((1.0f - omega * sampleTime) * h - omega * e) * decay;
-        values[(size_t) i] = followerValue;
+        const auto h = followerVelocity + w * e;
+        followerValue = u + (e + h * dt) * decay;
+        followerVelocity = ((1.0 - w * dt) * h - w * e) * decay;
+        values[(size_t) i] = (float) followerValue;
         active = true;
     }
     followerActive = active;

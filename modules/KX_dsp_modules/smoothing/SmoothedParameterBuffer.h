@@ -30,7 +30,9 @@ public:
     int rampCountdown = 0;
     float rampStep = 0.0f;
     int rampLength = 0;
-    float followerValue = 0.0f, followerVelocity = 0.0f;
+    // Double precision: at 96 kHz a float follower's last steps fall below one ulp of its value,
+    // so it would stop short of the target with a constant velocity and never settle.
+    double followerValue = 0.0, followerVelocity = 0.0;
     float omega = 0.0f;
     float sampleTime = 0.0f;
     float settleThreshold = 1.0e-4f;
