@@ -13,12 +13,17 @@ namespace
     an optional second model whose file is broken. */
 struct TestConfig : TonewickConfigBase
 {
-    static inline const juce::Identifier goodId { "good" }, brokenId { "broken" };
+    static inline const juce::Identifier goodId { "good" }, brokenId { "broken" }, twinId { "twin" };
 
-    explicit TestConfig (bool clipper, bool withBrokenModel = false) : clipperStage (clipper)
+    explicit TestConfig (bool clipper, bool withBrokenModel = false, bool withTwin = false) : clipperStage (clipper)
     {
         addModel<KorvaneDigital::AmpModels::Lstm32> (goodId, BinaryData::Sable64_perf32_json, BinaryData::Sable64_perf32_jsonSize);
         modelParams[goodId] = GemelConfig::makeModelParams();
+        if (withTwin)
+        {
+            addModel<KorvaneDigital::AmpModels::Lstm32> (twinId, BinaryData::Sable64_perf32_json, BinaryData::Sable64_perf32_jsonSize);
+            modelParams[twinId] = GemelConfig::makeModelParams();
+        }
         if (withBrokenModel)
         {
             addModel<KorvaneDigital::AmpModels::Lstm32> (brokenId, brokenText, (int) std::strlen (brokenText));
@@ -27,11 +32,11 @@ struct TestConfig : TonewickConfigBase
     }
 
     bool getBypassInternalClipper() const override { return ! clipperStage; }
-    juce::Identifier getCurrentModelId() const override { return useBroken ? brokenId : goodId; }
+    juce::Identifier getCurrentModelId() const override { return useBroken ? brokenId : (useTwin ? twinId : goodId); }
 
     static constexpr const char* brokenText = "{ \"model_data\": { \"input_size\": 2 }, \"state_dict\": ";
     bool clipperStage;
-    std::atomic<bool> useBroken { false };
+    std::atomic<bool> useBroken { false }, useTwin { false };
 };
 
 constexpr double rate = 48000.0;
@@ -167,6 +172,27 @@ TEST (AmpProcessor, ModelSwitchCrossFadesOverFiveMillisecondsThenRunsTheNewModel
     a.run (pluck (2, 64 * 8, 96000.0));
     EXPECT_FALSE (engines.isCrossfading);
     EXPECT_EQ (engines.currentId, GemelConfig::gemelMainId);
+}
+
+TEST (AmpProcessor, CrossFadeMixesWithEqualPower)
+{
+    // Two copies of one model, warmed up alike: during the fade the output is the single
+    // model's output times cos + sin of the fade angle.
+    Amp switching (96000.0, 64, std::make_unique<TestConfig> (false, false, true));
+    Amp steady (96000.0, 64, std::make_unique<TestConfig> (false, false, true));
+    static_cast<TestConfig&> (switching.amp->getConfig()).useTwin = true;
+
+    const auto input = pluck (2, 64 * 10, 96000.0);
+    const auto a = switching.run (input), b = steady.run (input);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+        {
+            const auto x = juce::jmin (1.0f, (float) (i + 1) / 480.0f);
+            const auto theta = 3.1415927f * 0.5f * x * x * (3.0f - 2.0f * x);
+            const auto expected = (std::cos (theta) + std::sin (theta)) * b.getSample (ch, i);
+            ASSERT_NEAR (a.getSample (ch, i), expected, 1.0e-5f + 1.0e-4f * std::abs (expected)) << ch << " " << i;
+        }
+    EXPECT_EQ (switching.amp->getModelsManager().getEngineManager().currentId, TestConfig::twinId);
 }
 
 TEST (AmpProcessor, SettingThatFlipsBackWithinTheFadeDoesNotLeaveBothModelsRunning)
