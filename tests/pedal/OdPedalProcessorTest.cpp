@@ -98,6 +98,7 @@ TEST (OdPedalProcessor, HostRateChoosesTheModelAndTheRecurrentDelay)
         { 192000.0, true, 96000.0, 192000.0, 2 },
         { 384000.0, true, 96000.0, 384000.0, 4 },
         { 32000.0, true, 96000.0, 32000.0, 1 },
+        { 144000.0, true, 96000.0, 144000.0, 2 }, // a ratio of 1.5 rounds up
         // Behind the resampler the network runs at its model's own rate.
         { 48000.0, false, 48000.0, 48000.0, 1 },
         { 192000.0, false, 96000.0, 96000.0, 1 },

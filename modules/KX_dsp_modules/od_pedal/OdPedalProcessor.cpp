@@ -168,22 +168,23 @@ void OdPedalProcessor<numUnits>::processAtProcessingRate (juce::dsp::AudioBlock<
     inputGain.process (targets.inputGain, numSamples);
     outputGain.process (targets.outputGain, numSamples);
 
-    if (numSamples == 0)
-        return;
-
     // A mono block runs channel 0 only; channels beyond the second are left alone.
     const auto numChannels = juce::jmin ((int) block.getNumChannels(), maxChannels);
+    if (numSamples == 0 || numChannels == 0)
+        return;
+
     for (int ch = 0; ch < numChannels; ++ch)
-        processChannel (ch, block.getChannelPointer ((size_t) ch), numSamples);
+        prepareChannelPaths (ch, block.getChannelPointer ((size_t) ch), numSamples);
+
+    runNetworks (block, numChannels, numSamples);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        mixChannel (ch, block.getChannelPointer ((size_t) ch), numSamples);
 }
 
 template <int numUnits>
-void OdPedalProcessor<numUnits>::processChannel (int channel, float* x, int numSamples) noexcept
+void OdPedalProcessor<numUnits>::prepareChannelPaths (int channel, float* x, int numSamples) noexcept
 {
-    auto& eq = voicing[(size_t) channel];
-    auto& model = models[(size_t) channel];
-    float* dry = dryBuffers[(size_t) channel].data();
-
     if (subsonicEnabled)
     {
         auto& filter = subsonicFilters[(size_t) channel];
@@ -192,6 +193,8 @@ void OdPedalProcessor<numUnits>::processChannel (int channel, float* x, int numS
         filter.snapToZero();
     }
 
+    auto& eq = voicing[(size_t) channel];
+    float* dry = dryBuffers[(size_t) channel].data();
     float* samples[] { x };
     float* drySamples[] { dry };
     juce::dsp::AudioBlock<float> wetBlock (samples, 1, (size_t) numSamples);
@@ -207,14 +210,46 @@ void OdPedalProcessor<numUnits>::processChannel (int channel, float* x, int numS
         eq.process (juce::dsp::ProcessContextReplacing<float> (dryBlock));
 
     juce::FloatVectorOperations::multiply (x, inputGain.getSmoothedBuffer(), numSamples);
+}
 
-    if (model.loaded)
+template <int numUnits>
+void OdPedalProcessor<numUnits>::runNetworks (juce::dsp::AudioBlock<float>& block, int numChannels, int numSamples) noexcept
+{
+    auto& left = models[0];
+    auto& right = models[1];
+    float* x0 = block.getChannelPointer (0);
+
+    // Each network step waits on the one before it; stepping both channels in one loop lets
+    // the processor overlap the two independent chains.
+    if (numChannels == 2 && left.loaded && right.loaded)
+    {
+        float* x1 = block.getChannelPointer (1);
         for (int i = 0; i < numSamples; ++i)
-            x[i] = model.processSample (x[i]);
+        {
+            x0[i] = left.processSample (x0[i]);
+            x1[i] = right.processSample (x1[i]);
+        }
+        return;
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& model = models[(size_t) ch];
+        float* x = block.getChannelPointer ((size_t) ch);
+        if (model.loaded)
+            for (int i = 0; i < numSamples; ++i)
+                x[i] = model.processSample (x[i]);
+    }
+}
+
+template <int numUnits>
+void OdPedalProcessor<numUnits>::mixChannel (int channel, float* x, int numSamples) noexcept
+{
+    const float* dry = dryBuffers[(size_t) channel].data();
+    const float* on = onFade.getSmoothedBuffer();
 
     juce::FloatVectorOperations::multiply (x, outputGain.getSmoothedBuffer(), numSamples);
 
-    const float* on = onFade.getSmoothedBuffer();
     for (int i = 0; i < numSamples; ++i)
         x[i] = x[i] * on[i] + dry[i] * (1.0f - on[i]);
 }

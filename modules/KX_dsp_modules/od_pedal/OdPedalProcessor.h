@@ -119,7 +119,9 @@ private:
 
     void loadModel (const char* data, int size, const juce::String& what);
     void processAtProcessingRate (juce::dsp::AudioBlock<float> block, const BlockTargets& targets) noexcept;
-    void processChannel (int channel, float* samples, int numSamples) noexcept;
+    void prepareChannelPaths (int channel, float* samples, int numSamples) noexcept;
+    void runNetworks (juce::dsp::AudioBlock<float>& block, int numChannels, int numSamples) noexcept;
+    void mixChannel (int channel, float* samples, int numSamples) noexcept;
     void applySilenceDetectorGains (juce::AudioBuffer<float>& buffer) const noexcept;
 
     SilenceDetectorView skipGate;
