@@ -408,3 +408,30 @@ TEST (OdPedalProcessor, SilencedOrCorruptTrimsKeepTheOutputFiniteAndBounded)
         EXPECT_LE (out.getMagnitude (0, out.getNumSamples()), c.maxPeak) << c.inputDb << " / " << c.outputDb;
     }
 }
+
+TEST (OdPedalProcessor, ANonFiniteInputSampleCostsOnlyItsOwnBlock)
+{
+    constexpr double rate = 48000.0;
+    constexpr int badBlock = 2;
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        for (const bool on : { true, false })
+        {
+            PedalRig rig;
+            rig.state.on = on;
+            rig.prepare (rate, blockSize);
+
+            juce::AudioBuffer<float> block (2, blockSize);
+            for (int b = 0; b < 8; ++b)
+            {
+                fillGuitar (block, rate, (juce::int64) b * blockSize);
+                if (b == badBlock)
+                    block.setSample (0, 10, bad);
+                rig.process (block);
+
+                if (b > badBlock)
+                    for (int i = 0; i < blockSize; ++i)
+                        ASSERT_TRUE (std::isfinite (block.getSample (0, i))) << bad << (on ? " on, block " : " off, block ") << b;
+                EXPECT_GT (block.getRMSLevel (1, 0, blockSize), 0.01f);
+            }
+        }
+}

@@ -32,6 +32,16 @@ public:
 
     void reset() noexcept { s1 = s2 = 0.0; }
 
+    /** Flushes states that have decayed below any audible level, so that they never become
+        denormal in a long silence. */
+    void snapToZero() noexcept
+    {
+        if (std::abs (s1) < 1.0e-20)
+            s1 = 0.0;
+        if (std::abs (s2) < 1.0e-20)
+            s2 = 0.0;
+    }
+
     float processSample (float input) noexcept
     {
         const double x = input;

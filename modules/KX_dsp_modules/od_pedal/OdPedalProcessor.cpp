@@ -252,6 +252,8 @@ void OdPedalProcessor<numUnits>::mixChannel (int channel, float* x, int numSampl
 
     for (int i = 0; i < numSamples; ++i)
         x[i] = x[i] * on[i] + dry[i] * (1.0f - on[i]);
+
+    models[(size_t) channel].dcBlocker.snapToZero();
 }
 
 template <int numUnits>
