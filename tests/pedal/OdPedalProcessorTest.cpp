@@ -107,7 +107,8 @@ TEST (OdPedalProcessor, HostRateChoosesTheModelAndTheRecurrentDelay)
 
     for (const auto& c : cases)
     {
-        PedalRig rig (c.atHostRate);
+        PedalRig rig;
+        rig.pedal.runAtHostRate = c.atHostRate; // the product's name for useHostSampleRate
         rig.state.on = true;
         rig.prepare (c.hostRate, blockSize);
 

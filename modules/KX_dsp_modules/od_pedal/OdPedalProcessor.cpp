@@ -10,9 +10,19 @@
 #include "KX_dsp_modules/module_base/DecibelGain.h"
 
 #include <cmath>
+#include <utility>
 
 namespace kx
 {
+namespace
+{
+template <size_t numBands, size_t... band>
+void setVoicingBands (MultibandEQ<numBands>& eq, const std::array<VoicingBand, numBands>& bands, std::index_sequence<band...>)
+{
+    (eq.template setFilterState<band> (bands[band].type, bands[band].frequencyHz, bands[band].q, bands[band].gainDb), ...);
+}
+} // namespace
+
 template <int numUnits>
 OdPedalProcessor<numUnits>::OdPedalProcessor (SilenceDetectorView skipGateToUse, OdPedalState& stateToUse,
                                               std::unique_ptr<OdPedalConfigBase> configToUse)
@@ -104,11 +114,7 @@ void OdPedalProcessor<numUnits>::prepareToPlay (double hostRate, int maximumExpe
     {
         auto& eq = voicing[(size_t) ch];
         eq.prepare (monoSpec);
-        eq.template setFilterState<0> (bands[0].type, bands[0].frequencyHz, bands[0].q, bands[0].gainDb);
-        eq.template setFilterState<1> (bands[1].type, bands[1].frequencyHz, bands[1].q, bands[1].gainDb);
-        eq.template setFilterState<2> (bands[2].type, bands[2].frequencyHz, bands[2].q, bands[2].gainDb);
-        eq.template setFilterState<3> (bands[3].type, bands[3].frequencyHz, bands[3].q, bands[3].gainDb);
-        eq.template setFilterState<4> (bands[4].type, bands[4].frequencyHz, bands[4].q, bands[4].gainDb);
+        setVoicingBands (eq, bands, std::make_index_sequence<OdPedalConfigBase::numVoicingBands>());
         eq.reset(); // sizes each band's state for its design, so processing never has to
 
         // After the coefficients: the state is sized for their order here, not in a block.
