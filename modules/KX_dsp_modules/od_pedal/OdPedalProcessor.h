@@ -46,8 +46,8 @@ concept SilenceDetectorLike = requires (const Detector& d) {
     and its recurrent delay stretched by the rounded rate ratio (`useHostSampleRate`), or at
     the model's training rate behind a resampler.
 
-    prepareToPlay() reads the model file, sizes everything and warms the networks up (up to
-    2.3 s of audio per channel); processBlock() allocates nothing, takes no lock and throws
+    prepareToPlay() reads the model file, sizes everything and warms the network up (up to
+    2.3 s of audio, run once and shared by both channels); processBlock() allocates nothing, takes no lock and throws
     nothing. A block longer than prepared is processed in pieces of the prepared length.
 */
 template <int numUnits>
