@@ -47,8 +47,9 @@ concept SilenceDetectorLike = requires (const Detector& d) {
     the model's training rate behind a resampler.
 
     prepareToPlay() reads the model file, sizes everything and warms the network up (up to
-    2.3 s of audio, run once and shared by both channels); processBlock() allocates nothing, takes no lock and throws
-    nothing. A block longer than prepared is processed in pieces of the prepared length.
+    2.3 s of audio, run once and shared by both channels); processBlock() allocates nothing,
+    takes no lock and throws nothing. A block longer than prepared is processed in pieces of
+    the prepared length.
 */
 template <int numUnits>
 class OdPedalProcessor : public juce::AudioProcessor
