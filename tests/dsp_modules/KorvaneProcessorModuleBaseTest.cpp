@@ -82,7 +82,7 @@ std::vector<float> runFade (ConstantModule& module, int& resetsDuringFade)
 }
 } // namespace
 
-TEST (KorvaneProcessorModuleBase, BypassCrossFadesLinearlyAndResetsOnceAtEachFadeEnd)
+TEST (KorvaneProcessorModuleBase, BypassCrossFadesLinearlyAndResetsOnlyWhenFadedOut)
 {
     ConstantModule module;
     module.prepareToPlay (sampleRate, blockSize);
@@ -112,10 +112,10 @@ TEST (KorvaneProcessorModuleBase, BypassCrossFadesLinearlyAndResetsOnceAtEachFad
     EXPECT_EQ (bypassed.resetCalls, 0);
     EXPECT_FLOAT_EQ (bypassed.left.back(), dryLevel);
 
-    // Fading in: the mirror fade, then one more reset.
+    // Fading in: the mirror fade; the state built up while fading in is kept.
     module.setBypass (false);
     auto fadeIn = runFade (module, resets);
-    EXPECT_EQ (resets, 1);
+    EXPECT_EQ (resets, 0);
     for (int n = 0; n < fadeSamples; n += 97)
     {
         const auto t = (float) (n + 1) / (float) fadeSamples;

@@ -243,3 +243,101 @@ TEST (Vorlex1Processor, StateRoundTripAppliesTheSettingsAndValuesThatAreNotNumbe
     EXPECT_EQ (restored.getOutputGain(), source.getOutputGain());
     EXPECT_EQ (restored.getCore (0).getAmount(), 0.6f);
 }
+
+namespace
+{
+/** Feeds consecutive blocks of one long signal to modules, so two modules can be compared on
+    the same stretch of input. */
+struct BlockFeed
+{
+    std::vector<float> signal = noise (200 * blockSize, 0.4f, 31);
+
+    juce::AudioBuffer<float> block (int index) const
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, signal.data() + index * blockSize, blockSize);
+        return buffer;
+    }
+
+    juce::AudioBuffer<float> process (Vorlex1Processor& module, int index) const
+    {
+        auto buffer = block (index);
+        juce::MidiBuffer midi;
+        module.processBlock (buffer, midi);
+        return buffer;
+    }
+};
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (channel (a, ch) != channel (b, ch))
+            return false;
+    return true;
+}
+
+constexpr int blocksPerBypassFade = 19; // 0.05 s at 48 kHz is 18.75 blocks
+} // namespace
+
+TEST (Vorlex1Processor, FollowsTheCabinetsBypassAndKeepsItsStateWhenTheCabinetComesBack)
+{
+    const BlockFeed feed;
+    auto cabinetBypass = std::make_shared<juce::AudioParameterBool> (juce::ParameterID { "cabBypass", 1 }, "Cabinet Bypass", false);
+
+    PreparedModule prepared;
+    auto& module = prepared.module;
+    module.linkedBypassParameter = cabinetBypass;
+
+    int block = 0;
+    for (; block < 10; ++block)
+        feed.process (module, block);
+
+    // No cabinet: the drive fades out, is reset once faded, then passes its input.
+    cabinetBypass->setValueNotifyingHost (1.0f);
+    for (int end = block + blocksPerBypassFade + 2; block < end; ++block)
+        feed.process (module, block);
+    EXPECT_EQ (module.getCore (0).getStateValue(), 0.0f);
+    EXPECT_TRUE (sameSamples (feed.process (module, block), feed.block (block)));
+    ++block;
+
+    // The cabinet comes back: from here on the drive must sound exactly like one that started
+    // now, also after its fade-in has ended (a reset there would throw its state away: a click).
+    cabinetBypass->setValueNotifyingHost (0.0f);
+    PreparedModule startedNow;
+    for (int end = block + 2 * blocksPerBypassFade; block < end; ++block)
+    {
+        const auto output = feed.process (module, block);
+        const auto reference = feed.process (startedNow.module, block);
+        if (block >= end - blocksPerBypassFade)
+            ASSERT_TRUE (sameSamples (output, reference)) << "block " << block;
+    }
+}
+
+TEST (Vorlex1Processor, SkipGateFadesOutThenRestartsTheStateFromRest)
+{
+    const BlockFeed feed;
+    std::atomic<bool> silentInput { false };
+
+    Vorlex1Processor module;
+    module.skipGateClosed = &silentInput;
+    module.gateFadeSeconds = 0.1;
+    module.prepareToPlay (rate, blockSize);
+
+    int block = 0;
+    for (; block < 10; ++block)
+        feed.process (module, block);
+
+    silentInput = true;
+    for (int end = block + 40; block < end; ++block)
+        feed.process (module, block);
+    EXPECT_EQ (module.getCore (0).getStateValue(), 0.0f);
+    EXPECT_EQ (module.getCore (1).getStateValue(), 0.0f);
+    EXPECT_TRUE (sameSamples (feed.process (module, block), feed.block (block))); // skipped: passes through
+    ++block;
+
+    silentInput = false;
+    PreparedModule startedNow;
+    for (int end = block + 5; block < end; ++block)
+        ASSERT_TRUE (sameSamples (feed.process (module, block), feed.process (startedNow.module, block))) << "block " << block;
+}

@@ -121,8 +121,9 @@ void KorvaneProcessorModuleBase::processWithBypassChecks (EffectType effectType,
         process (buffer);
         bypassMixer.mixWetSamples (juce::dsp::AudioBlock<float> (buffer));
 
-        // End of a bypass cross-fade, whichever way it went.
-        if (! bypassMixer.isSmoothing())
+        // A fade that ends bypassed leaves state nobody will hear; one that ends active must keep
+        // the state built up during the fade (a cabinet's tail), or the module clicks back in.
+        if (! bypassMixer.isSmoothing() && isBypassed())
             reset();
     }
     else
