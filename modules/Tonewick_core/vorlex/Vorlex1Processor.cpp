@@ -159,9 +159,11 @@ void Vorlex1Processor::processDrive (juce::AudioBuffer<float>& buffer) noexcept
     if (! buffer.hasBeenCleared())
         applyGainChange (buffer, appliedTrim.inputGain, target.inputGain);
 
-    cores[0].process (buffer.getWritePointer (0), numSamples);
+    // The first core runs channel 0, the second channel 1; further channels pass.
     if (buffer.getNumChannels() >= 2)
-        cores[1].process (buffer.getWritePointer (1), numSamples);
+        Vorlex1DSP::processPair (cores[0], buffer.getWritePointer (0), cores[1], buffer.getWritePointer (1), numSamples);
+    else
+        cores[0].process (buffer.getWritePointer (0), numSamples);
 
     if (! buffer.hasBeenCleared())
         applyGainChange (buffer, appliedTrim.outputGain, target.outputGain);

@@ -103,31 +103,69 @@ juce::Result Vorlex1DSP::getNetworkLoadResult() const { return impl->loadResult;
 float Vorlex1DSP::getStateStep() const noexcept { return impl->stateStep; }
 float Vorlex1DSP::getStateValue() const noexcept { return impl->stateValue; }
 
+/** One block's run of a core: the settings read once, the state in registers, written back
+    when the block ends. */
+class Vorlex1DSP::BlockRun
+{
+public:
+    explicit BlockRun (Impl& coreToRun) noexcept
+        : core (coreToRun), amount (core.amount.load()), step (core.stateStep), lowPass (core.lowPass),
+          state (core.stateValue), z (core.lowPassState)
+    {
+    }
+
+    ~BlockRun()
+    {
+        core.stateValue = state;
+        core.lowPassState = z;
+    }
+
+    float tick (float x) noexcept
+    {
+        const float inputs[2] { x, state };
+        const auto change = core.network.forward (inputs);
+
+        const auto integrated = state + step * change;
+        state = lowPass.b0 * integrated + z;
+        z = lowPass.b1 * integrated - lowPass.a1 * state;
+
+        return x + amount * (state - x);
+    }
+
+private:
+    Impl& core;
+    const float amount, step;
+    const LowPassCoefficients lowPass;
+    float state, z;
+};
+
 void Vorlex1DSP::process (float* samples, int count) noexcept
 {
     if (count < 1 || samples == nullptr || ! impl->networkLoaded)
         return;
 
-    auto& network = impl->network;
-    const auto amount = impl->amount.load();
-    const auto step = impl->stateStep;
-    const auto [b0, b1, a1] = impl->lowPass;
-    auto state = impl->stateValue;
-    auto z = impl->lowPassState;
-
+    BlockRun run (*impl);
     for (int i = 0; i < count; ++i)
+        samples[i] = run.tick (samples[i]);
+}
+
+void Vorlex1DSP::processPair (Vorlex1DSP& first, float* firstSamples, Vorlex1DSP& second, float* secondSamples, int count) noexcept
+{
+    if (! first.impl->networkLoaded || ! second.impl->networkLoaded || firstSamples == nullptr || secondSamples == nullptr)
     {
-        const auto x = samples[i];
-        const float inputs[2] { x, state };
-        const auto change = network.forward (inputs);
-
-        const auto integrated = state + step * change;
-        state = b0 * integrated + z;
-        z = b1 * integrated - a1 * state;
-
-        samples[i] = x + amount * (state - x);
+        first.process (firstSamples, count);
+        second.process (secondSamples, count);
+        return;
     }
 
-    impl->stateValue = state;
-    impl->lowPassState = z;
+    jassert (&first != &second);
+
+    // Each sample waits for the previous one's state; two independent channels in one loop
+    // let the processor overlap their work.
+    BlockRun runFirst (*first.impl), runSecond (*second.impl);
+    for (int i = 0; i < count; ++i)
+    {
+        firstSamples[i] = runFirst.tick (firstSamples[i]);
+        secondSamples[i] = runSecond.tick (secondSamples[i]);
+    }
 }

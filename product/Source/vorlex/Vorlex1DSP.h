@@ -45,6 +45,10 @@ public:
     /** Processes count samples in place. */
     void process (float* samples, int count) noexcept;
 
+    /** Two cores over two channels of count samples, in place: the same result as each core's
+        process(), with the two channels' work interleaved. */
+    static void processPair (Vorlex1DSP& first, float* firstSamples, Vorlex1DSP& second, float* secondSamples, int count) noexcept;
+
     /** Clears the speaker's state and the low-pass. */
     void reset() noexcept;
 
@@ -64,6 +68,7 @@ public:
 
 private:
     struct Impl;
+    class BlockRun;
     std::unique_ptr<Impl> impl;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vorlex1DSP)
