@@ -43,7 +43,7 @@ std::vector<float> channel (const juce::AudioBuffer<float>& buffer, int ch, int 
 
 struct PreparedModule
 {
-    explicit PreparedModule (double sampleRate = rate) { module.prepareToPlay (sampleRate, blockSize); }
+    PreparedModule() { module.prepareToPlay (rate, blockSize); }
     Vorlex1Processor module;
 };
 } // namespace
