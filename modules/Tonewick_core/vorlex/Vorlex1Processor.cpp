@@ -159,11 +159,10 @@ void Vorlex1Processor::processDrive (juce::AudioBuffer<float>& buffer) noexcept
     if (! buffer.hasBeenCleared())
         applyGainChange (buffer, appliedTrim.inputGain, target.inputGain);
 
-    // The first core runs channel 0, the second channel 1; further channels pass.
+    // The first core runs channel 0, the second channel 1; further channels get the gains only.
+    cores[0].process (buffer.getWritePointer (0), numSamples);
     if (buffer.getNumChannels() >= 2)
-        Vorlex1DSP::processPair (cores[0], buffer.getWritePointer (0), cores[1], buffer.getWritePointer (1), numSamples);
-    else
-        cores[0].process (buffer.getWritePointer (0), numSamples);
+        cores[1].process (buffer.getWritePointer (1), numSamples);
 
     if (! buffer.hasBeenCleared())
         applyGainChange (buffer, appliedTrim.outputGain, target.outputGain);

@@ -148,24 +148,3 @@ void Vorlex1DSP::process (float* samples, int count) noexcept
     for (int i = 0; i < count; ++i)
         samples[i] = run.tick (samples[i]);
 }
-
-void Vorlex1DSP::processPair (Vorlex1DSP& first, float* firstSamples, Vorlex1DSP& second, float* secondSamples, int count) noexcept
-{
-    if (! first.impl->networkLoaded || ! second.impl->networkLoaded || firstSamples == nullptr || secondSamples == nullptr)
-    {
-        first.process (firstSamples, count);
-        second.process (secondSamples, count);
-        return;
-    }
-
-    jassert (&first != &second);
-
-    // Each sample waits for the previous one's state; two independent channels in one loop
-    // let the processor overlap their work.
-    BlockRun runFirst (*first.impl), runSecond (*second.impl);
-    for (int i = 0; i < count; ++i)
-    {
-        firstSamples[i] = runFirst.tick (firstSamples[i]);
-        secondSamples[i] = runSecond.tick (secondSamples[i]);
-    }
-}

@@ -45,10 +45,6 @@ public:
     /** Processes count samples in place. */
     void process (float* samples, int count) noexcept;
 
-    /** Two cores over two channels of count samples, in place: the same result as each core's
-        process(), with the two channels' work interleaved. */
-    static void processPair (Vorlex1DSP& first, float* firstSamples, Vorlex1DSP& second, float* secondSamples, int count) noexcept;
-
     /** Clears the speaker's state and the low-pass. */
     void reset() noexcept;
 
