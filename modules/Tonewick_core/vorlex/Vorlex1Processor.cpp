@@ -1,5 +1,7 @@
 #include "Tonewick_core/vorlex/Vorlex1Processor.h"
 
+#include "Tonewick_core/module_editors/VorlexProcessorEditor.h"
+
 #include <cmath>
 
 const juce::Identifier Vorlex1Processor::vorlexDriveId ("vorlexDrive");
@@ -129,6 +131,11 @@ void Vorlex1Processor::prepareToPlay (double sampleRate, int maximumExpectedSamp
         core.prepareToPlay (sampleRate);
 
     appliedTrim = trim.load();
+}
+
+juce::AudioProcessorEditor* Vorlex1Processor::createEditor()
+{
+    return new VorlexProcessorEditor (*this);
 }
 
 void Vorlex1Processor::releaseResources()
