@@ -573,12 +573,15 @@ void TonewickProcessorBase::setDecayTimeOnMeters (float milliseconds)
 //==============================================================================
 int TonewickProcessorBase::calculateTonewickLatency()
 {
+    // The amplifier's round trip to its 96 kHz model rate and back, measured with an impulse as
+    // the phase delay at 500 Hz: 7.8 (44.1 kHz), 8.5 (48), 11.9 (88.2), 21.0 (176.4) and 22.9
+    // (192) samples; the host aligns the plug-in with these figures.
     const auto rate = spec.sampleRate;
 
     if (rateIs (rate, 44100.0) || rateIs (rate, 48000.0)) return 8;
     if (rateIs (rate, 88200.0))  return 12;
-    if (rateIs (rate, 176400.0)) return 18;
-    if (rateIs (rate, 192000.0)) return 20;
+    if (rateIs (rate, 176400.0)) return 21;
+    if (rateIs (rate, 192000.0)) return 23;
     return 0;
 }
 

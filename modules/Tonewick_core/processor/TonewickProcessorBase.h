@@ -189,7 +189,12 @@ protected:
     bool powerWasOff = true;
     bool sampleRateTooLow = false;
 
-private:
+public:
+    /** Multiplies every channel by a linear ramp from fromDb to toDb (-100 dB or less is
+        silence): sample i of N gets a + i (b - a) / N. A buffer marked clear is left alone. */
+    static void applyGainRamp (juce::AudioBuffer<float>& buffer, float fromDb, float toDb);
+
+protected:
     class ChannelConfigTimerCallback : public juce::Timer
     {
     public:
@@ -202,6 +207,9 @@ private:
         TonewickProcessorBase& processor;
     };
 
+    ChannelConfigTimerCallback channelConfigTimer { *this };
+
+private:
     void initializeGraph();
     void addGuiStateUpdateFunctions();
     void setInitialGuiState();
@@ -212,11 +220,9 @@ private:
     void applyPendingGuiStateWrites();
     void distributeNodesVertically();
 
-    static void applyGainRamp (juce::AudioBuffer<float>& buffer, float fromDb, float toDb);
     static void checkClipping (kx::TreeConnectedLevelMeterProcessor<2>& meter, int numChannels);
 
     std::unique_ptr<GuiStateListener> guiStateListener;
-    ChannelConfigTimerCallback channelConfigTimer { *this };
     std::once_flag skinOnce;
 
     int preparedBlockSize = 0;
