@@ -116,7 +116,13 @@ public:
     juce::Component& getSkin();
 
     //==============================================================================
+    /** Blends `processed` into `destination` (the latency-aligned dry input) by the power fade,
+        which ramps over 15 ms towards off or on. */
     void crossFadeBuffers (juce::AudioBuffer<float>& destination, juce::AudioBuffer<float>& processed, bool powerOff);
+
+    /** Multiplies every channel by a linear ramp from fromDb to toDb (-100 dB or less is
+        silence): sample i of N gets a + i (b - a) / N. A buffer marked clear is left alone. */
+    static void applyGainRamp (juce::AudioBuffer<float>& buffer, float fromDb, float toDb);
     void refreshUltraQualityMode();
     void setDecayTimeOnMeters (float milliseconds);
     void setGateMode (int mode);
@@ -157,7 +163,8 @@ public:
 
     juce::Component skinComponent;
 
-    std::function<void()> onPluginWasBypassed = [] { juce::Logger::writeToLog ("Plugin was bypassed and just faded out."); };
+    /** Runs on the audio thread once a power fade-out has ended; by default writes to the log. */
+    std::function<void()> onPluginWasBypassed;
     dsputils::SmoothedBufferValue<float> powerFade;
 
     int uiWidth = 903;
@@ -189,12 +196,6 @@ protected:
     bool powerWasOff = true;
     bool sampleRateTooLow = false;
 
-public:
-    /** Multiplies every channel by a linear ramp from fromDb to toDb (-100 dB or less is
-        silence): sample i of N gets a + i (b - a) / N. A buffer marked clear is left alone. */
-    static void applyGainRamp (juce::AudioBuffer<float>& buffer, float fromDb, float toDb);
-
-protected:
     class ChannelConfigTimerCallback : public juce::Timer
     {
     public:
