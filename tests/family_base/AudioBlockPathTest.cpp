@@ -342,11 +342,24 @@ TEST (AudioBlockPath, CabinetChoiceIsHandedOverBeforeTheGraphRuns)
     EXPECT_FALSE (cab.lastLoadImmediately.load());
     EXPECT_EQ (processor.appliedCabIrValue.load(), 3);
 
-    // The GuiState write from the audio thread's hook waits for the message thread.
     processor.cabIrValue = 1;
     block = makeBlock (processor, 64, noiseAt);
     process (processor, block);
     EXPECT_EQ (cab.selectedWhenProcessed.back(), 1);
+
+    // While the power is fully off nothing is handed over; the first block after it is.
+    processor.set (PLUGIN_BYPASS_INVERSE_ID, 0.0f);
+    processor.prepareToPlay (48000.0, 64);
+    processor.cabIrValue = 4;
+    block = makeBlock (processor, 64, noiseAt);
+    process (processor, block);
+    EXPECT_EQ (processor.appliedCabIrValue.load(), 1);
+
+    processor.set (PLUGIN_BYPASS_INVERSE_ID, 1.0f);
+    block = makeBlock (processor, 64, noiseAt);
+    process (processor, block);
+    EXPECT_EQ (processor.appliedCabIrValue.load(), 4);
+    EXPECT_EQ (cab.selectedWhenProcessed.back(), 4);
 }
 
 TEST (AudioBlockPath, GateOffComputesAndAppliesNoGains)
