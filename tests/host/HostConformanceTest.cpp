@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ParameterSetting.h"
 #include "PluginLoader.h"
 
 #include <X11/Xlib.h>
@@ -140,6 +141,11 @@ TEST (HostConformance, ParameterList)
     EXPECT_EQ (power->getCurrentValueAsText(), "On");
     EXPECT_EQ (parameterNamed (plugin, "Gate Mode")->getCurrentValueAsText(), "Soft");
     EXPECT_EQ (parameterNamed (plugin, "Input Volume")->getCurrentValueAsText().getFloatValue(), 0.0f);
+
+    // The render tool finds them by the plug-in's identifiers, the power switch's "Bypass" too.
+    EXPECT_EQ (RenderTool::findParameter (plugin, "Bypass"), power);
+    EXPECT_EQ (RenderTool::findParameter (plugin, "Gate-Threshold"), parameterNamed (plugin, "Gate Threshold"));
+    EXPECT_EQ (RenderTool::findParameter (plugin, "DSP-Quality"), quality);
 }
 
 TEST (HostConformance, ProcessesThroughAmplifierCabinetAndDriveWithTheReportedLatency)
