@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ParameterSetting.h"
 #include "PluginLoader.h"
 
 #include <X11/Xlib.h>
@@ -56,6 +57,17 @@ int countBadSamples (const juce::AudioBuffer<float>& buffer, int numChannels)
                 ++bad;
         }
     return bad;
+}
+
+/** The host's parameter of that name; the test fails when there is none. */
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (1024) == name)
+            return p;
+
+    ADD_FAILURE() << "no parameter " << name;
+    return nullptr;
 }
 
 juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
@@ -116,11 +128,52 @@ TEST (HostConformance, ParameterList)
     ASSERT_NE (loaded.plugin, nullptr);
     auto& plugin = *loaded.plugin;
 
-    EXPECT_EQ (parameterNames (plugin), juce::StringArray ({ "DSP Quality" }));
+    EXPECT_EQ (parameterNames (plugin), juce::StringArray ({ "Input Volume", "Output Volume", "Gate Enable", "Gate Mode",
+                                                             "Gate Threshold", "Power", "DSP Quality" }));
 
-    auto* quality = plugin.getParameters()[0];
+    auto* quality = parameterNamed (plugin, "DSP Quality");
+    ASSERT_NE (quality, nullptr);
     EXPECT_EQ (quality->getCurrentValueAsText(), "High");
     EXPECT_EQ (quality->getNumSteps(), 2);
+
+    auto* power = parameterNamed (plugin, "Power");
+    ASSERT_NE (power, nullptr);
+    EXPECT_EQ (power->getCurrentValueAsText(), "On");
+    EXPECT_EQ (parameterNamed (plugin, "Gate Mode")->getCurrentValueAsText(), "Soft");
+    EXPECT_EQ (parameterNamed (plugin, "Input Volume")->getCurrentValueAsText().getFloatValue(), 0.0f);
+
+    // The render tool finds them by the plug-in's identifiers, the power switch's "Bypass" too.
+    EXPECT_EQ (RenderTool::findParameter (plugin, "Bypass"), power);
+    EXPECT_EQ (RenderTool::findParameter (plugin, "Gate-Threshold"), parameterNamed (plugin, "Gate Threshold"));
+    EXPECT_EQ (RenderTool::findParameter (plugin, "DSP-Quality"), quality);
+}
+
+TEST (HostConformance, ProcessesThroughAmplifierCabinetAndDriveWithTheReportedLatency)
+{
+    auto loaded = load();
+    ASSERT_NE (loaded.plugin, nullptr);
+    auto& plugin = *loaded.plugin;
+
+    plugin.setNonRealtime (true);
+    plugin.prepareToPlay (48000.0, 256);
+
+    // The plug-in announces its latency after preparing; the host hears of it on its message thread.
+    for (int attempt = 0; attempt < 500 && plugin.getLatencySamples() != 8; ++attempt)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_EQ (plugin.getLatencySamples(), 8);
+
+    // A tone keeps its level through the chain, arriving later by about the reported latency.
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (channel, i, 0.25f * std::sin (juce::MathConstants<float>::twoPi * 440.0f * (float) (block * 256 + i) / 48000.0f));
+        plugin.processBlock (buffer, midi);
+    }
+    EXPECT_NEAR (buffer.getRMSLevel (0, 0, 256), 0.25f / std::sqrt (2.0f), 0.02f);
+    plugin.releaseResources();
 }
 
 TEST (HostConformance, NoiseAtEveryRateAndBlockSizeGivesFiniteOutputWithoutDenormals)
@@ -165,7 +218,8 @@ TEST (HostConformance, StateRestoresByteIdenticalIntoAFreshInstance)
     auto first = load();
     ASSERT_NE (first.plugin, nullptr);
 
-    auto* quality = first.plugin->getParameters()[0];
+    auto* quality = parameterNamed (*first.plugin, "DSP Quality");
+    ASSERT_NE (quality, nullptr);
     quality->setValueNotifyingHost (0.0f); // "Normal": not the default
     first.plugin->prepareToPlay (48000.0, 512);
     std::mt19937 random (1);
@@ -180,7 +234,7 @@ TEST (HostConformance, StateRestoresByteIdenticalIntoAFreshInstance)
     EXPECT_NE (stateOf (*second.plugin), saved);
 
     second.plugin->setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_EQ (second.plugin->getParameters()[0]->getCurrentValueAsText(), "Normal");
+    EXPECT_EQ (parameterNamed (*second.plugin, "DSP Quality")->getCurrentValueAsText(), "Normal");
     EXPECT_EQ (stateOf (*second.plugin), saved);
 }
 

@@ -15,6 +15,13 @@ juce::String idOf (const juce::AudioProcessorParameter& parameter)
     return {};
 }
 
+/** An identifier as JUCE's VST3 wrapper publishes it to hosts: a hash of the text with the top
+    bit cleared, so a hosted parameter can be found by the identifier the plug-in gave it. */
+juce::String hostedIdOf (const juce::String& identifier)
+{
+    return juce::String ((juce::uint32) identifier.hashCode() & 0x7fffffffu);
+}
+
 bool isNumber (const juce::String& text)
 {
     const auto t = text.trim();
@@ -48,6 +55,13 @@ juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, c
 
         return false;
     };
+
+    // An identifier names one parameter; a display name may also be the host's own bypass
+    // ("Bypass" is the power switch's identifier, and the name of the wrapper's bypass).
+    if (target.isNotEmpty())
+        for (auto* p : parameters)
+            if (dynamic_cast<const juce::HostedAudioProcessorParameter*> (p) != nullptr && idOf (*p) == hostedIdOf (target))
+                return p;
 
     for (const auto ignoreCase : { false, true })
         for (auto* p : parameters)

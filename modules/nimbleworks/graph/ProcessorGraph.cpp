@@ -91,16 +91,18 @@ juce::Point<double> ProcessorGraph::getNodePosition (NodeID id) const
     return {};
 }
 
-void ProcessorGraph::addConnection (const Connection& connection)
+bool ProcessorGraph::addConnection (const Connection& connection, UpdateKind updateKind)
 {
-    graph.addConnection (connection, sync);
+    const auto added = graph.addConnection (connection, updateKind);
     listeners.call ([&connection] (Listener& l) { l.connectionAdded (connection); });
+    return added;
 }
 
-void ProcessorGraph::removeConnection (const Connection& connection)
+bool ProcessorGraph::removeConnection (const Connection& connection, UpdateKind updateKind)
 {
-    graph.removeConnection (connection, sync);
+    const auto removed = graph.removeConnection (connection, updateKind);
     listeners.call ([&connection] (Listener& l) { l.connectionRemoved (connection); });
+    return removed;
 }
 
 void ProcessorGraph::removeNode (NodeID id)

@@ -57,8 +57,12 @@ public:
     void setNodePosition (NodeID, juce::Point<double>) const;
     juce::Point<double> getNodePosition (NodeID) const;
 
-    void addConnection (const Connection&);
-    void removeConnection (const Connection&);
+    using UpdateKind = juce::AudioProcessorGraph::UpdateKind;
+
+    /** With UpdateKind::async a series of edits is rendered only once, by the next synchronous
+        edit (or later on the message thread): no block plays the edits half done. */
+    bool addConnection (const Connection&, UpdateKind = UpdateKind::sync);
+    bool removeConnection (const Connection&, UpdateKind = UpdateKind::sync);
     void removeNode (NodeID);
     void removeNode (Node*);
     void disconnectNode (NodeID);

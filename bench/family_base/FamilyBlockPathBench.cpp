@@ -1,0 +1,90 @@
+// CPU of the family processor's block path per channel configuration and power state, and the
+// cost of a rewire, at 48 kHz.
+
+#include <benchmark/benchmark.h>
+
+#include "Tonewick_core/processor/TonewickProcessorBase.h"
+
+#include <juce_events/juce_events.h>
+
+namespace
+{
+struct JuceSetUp
+{
+    JuceSetUp() { juce::MessageManager::getInstance(); }
+    ~JuceSetUp() { juce::MessageManager::deleteInstance(); }
+};
+
+void setUpJuce()
+{
+    static JuceSetUp setUp;
+}
+
+class FamilyProcessor : public TonewickProcessorBase
+{
+public:
+    FamilyProcessor() : TonewickProcessorBase (std::make_unique<Nimbleworks::ModuleFactory> (getFamilyModuleConstructors()), layout()) {}
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
+    {
+        auto list = createFamilyParameterList();
+        return { std::make_move_iterator (list.begin()), std::make_move_iterator (list.end()) };
+    }
+
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+/** Arguments: block size, channel configuration (0 mono, 1 stereo, 2 mono from stereo), power on. */
+void blockPath (benchmark::State& state)
+{
+    setUpJuce();
+    const auto blockSize = (int) state.range (0);
+    const auto config = (int) state.range (1);
+    const auto powerOn = state.range (2) != 0;
+
+    FamilyProcessor processor;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (config == 0 ? 1 : 2));
+    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (config == 0 ? 1 : 2));
+    processor.setBusesLayout (layout);
+    processor.setMonoOn (config != 1);
+
+    auto* power = processor.parameters.getParameter (PLUGIN_BYPASS_INVERSE_ID.getParamID());
+    power->setValueNotifyingHost (powerOn ? 1.0f : 0.0f);
+    processor.prepareToPlay (48000.0, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::Random random (1);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i, 0.5f * (random.nextFloat() - 0.5f));
+        state.ResumeTiming();
+
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+void rewire (benchmark::State& state)
+{
+    setUpJuce();
+    FamilyProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+
+    for (auto _ : state)
+        processor.rewireGraph();
+}
+} // namespace
+
+BENCHMARK (blockPath)->ArgsProduct ({ { 32, 128, 512 }, { 0, 1, 2 }, { 1 } })->ArgsProduct ({ { 128 }, { 1 }, { 0 } });
+BENCHMARK (rewire);

@@ -1,0 +1,1033 @@
+#include "Tonewick_core/processor/TonewickProcessorBase.h"
+
+#include "KX_dsp_modules/smoothing/SmootherResettable.h"
+#include "nimbleworks/graph/ScopedGraphEdit.h"
+
+#include <cmath>
+#include <set>
+
+using IOProcessor = juce::AudioProcessorGraph::AudioGraphIOProcessor;
+using UpdateKind = Nimbleworks::ProcessorGraph::UpdateKind;
+using KorvaneDigital::HostEnvironment;
+namespace Params = KorvaneDigital::Core::Params;
+
+const juce::Identifier TonewickProcessorBase::nodeInstanceId { "nodeInstanceId" };
+const juce::Identifier TonewickProcessorBase::inputPeakLId { "inputPeakL" };
+const juce::Identifier TonewickProcessorBase::inputPeakRId { "inputPeakR" };
+const juce::Identifier TonewickProcessorBase::outputPeakLId { "outputPeakL" };
+const juce::Identifier TonewickProcessorBase::outputPeakRId { "outputPeakR" };
+const juce::Identifier TonewickProcessorBase::postGatePeakLId { "postGatePeakL" };
+const juce::Identifier TonewickProcessorBase::postGatePeakRId { "postGatePeakR" };
+const juce::Identifier TonewickProcessorBase::meterDecayTimeId { "meterDecayTime" };
+const juce::Identifier TonewickProcessorBase::crossOver1Id { "crossOver1" };
+const juce::Identifier TonewickProcessorBase::crossOver2Id { "crossOver2" };
+const juce::Identifier TonewickProcessorBase::ampDspBypassId { "ampDspBypass" };
+const juce::Identifier TonewickProcessorBase::vorlexBypassId { "vorlexBypass" };
+const juce::Identifier TonewickProcessorBase::showReferenceImageId { "showReferenceImage" };
+const juce::Identifier TonewickProcessorBase::cabIsOffPropertyId { "cabIsOff" };
+
+namespace
+{
+const juce::String nullNodesMessage { "One or more of the nodes is null, returning" };
+const juce::String bypassedMessage { "Plugin was bypassed and just faded out." };
+
+float gainFromDb (float dB) noexcept
+{
+    return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB * 0.05f);
+}
+
+bool rateIs (double rate, double nominal) noexcept
+{
+    return std::abs (rate - nominal) < 1.0e-4;
+}
+} // namespace
+
+//==============================================================================
+TonewickFamily::ParameterList TonewickProcessorBase::createFamilyParameterList()
+{
+    auto list = TonewickFamily::createFamilyParameters();
+
+    for (auto& parameter : createCoreParameters())
+        list.push_back (std::move (parameter));
+
+    return list;
+}
+
+Nimbleworks::ModuleFactory::CreatorMap TonewickProcessorBase::getFamilyModuleConstructors()
+{
+    return {
+        { ampModuleKey, [] { return std::make_unique<AmpProcessor>(); } },
+        { vorlexModuleKey, [] { return std::make_unique<Vorlex1Processor>(); } },
+        { inputModuleKey, [] { return std::make_unique<IOProcessor> (IOProcessor::audioInputNode); } },
+        { outputModuleKey, [] { return std::make_unique<IOProcessor> (IOProcessor::audioOutputNode); } },
+        { cabModuleKey, [] { return std::make_unique<CabProcessor>(); } },
+    };
+}
+
+TonewickProcessorBase::TonewickProcessorBase (std::unique_ptr<Nimbleworks::ModuleFactory> factory,
+                                              juce::AudioProcessorValueTreeState::ParameterLayout layout)
+    : KorvaneProcessorBase (parameters),
+      parameters (*this, nullptr, "PARAMETERS", std::move (layout)),
+      moduleFactory (std::move (factory))
+{
+    onPluginWasBypassed = [] { juce::Logger::writeToLog (bypassedMessage); };
+
+    addGuiStateUpdateFunctions();
+    guiStateListener = std::make_unique<GuiStateListener> (guiState, &guiStateUpdateFunctions);
+    channelConfigTimer.startTimerHz (30);
+
+    if (HostEnvironment::current().isStandalone())
+        uiWidth = 1000;
+
+    initializeGraph();
+    setLatencySamples (0);
+
+    dspQualityParam = dynamic_cast<juce::AudioParameterChoice*> (parameters.getParameter (DspQualityParamId.getParamID()));
+    setUltraQualityOn (true);
+    addParameterListeners();
+
+    setDefaultStereoSetting();
+    setDefaultUltraQualitySetting();
+    setGateDefaultSettings();
+    postGateMeter.setDecayTime (50.0f);
+
+    ampGainParam = parameters.getRawParameterValue (MAIN_GAIN_ID.getParamID());
+    ampGainParameter = parameters.getParameter (MAIN_GAIN_ID.getParamID());
+    powerParam = parameters.getRawParameterValue (PLUGIN_BYPASS_INVERSE_ID.getParamID());
+    gateEnableParam = parameters.getRawParameterValue (Params::GATE_ON_ID.getParamID());
+    gateModeParam = parameters.getRawParameterValue (Params::GATE_MODE_ID.getParamID());
+    gateThresholdParam = parameters.getRawParameterValue (Params::GATE_THRESHOLD_ID.getParamID());
+    inputGainParam = parameters.getRawParameterValue (Params::INPUT_GAIN_ID.getParamID());
+    outputGainParam = parameters.getRawParameterValue (Params::OUTPUT_GAIN_ID.getParamID());
+
+    setInitialGuiState();
+    TonewickProcessorBase::initializeModules();
+}
+
+TonewickProcessorBase::~TonewickProcessorBase()
+{
+    parameters.removeParameterListener (MAIN_GAIN_ID.getParamID(), this);
+    parameters.removeParameterListener (DspQualityParamId.getParamID(), this);
+
+    channelConfigTimer.stopTimer();
+    guiStateListener = nullptr;
+
+    const Nimbleworks::ScopedGraphEdit edit;
+    ampProcessor = nullptr;
+    cabProcessor = nullptr;
+    vorlexProcessor = nullptr;
+    inputNode = outputNode = ampNode = cabNode = vorlexNode = nullptr;
+    graph = nullptr;
+}
+
+//==============================================================================
+void TonewickProcessorBase::addGuiStateUpdateFunctions()
+{
+    guiStateUpdateFunctions = {
+        { ampDspBypassId, [this] (const juce::var& value) { setModuleBypass (ampProcessor, (bool) value); } },
+        { vorlexBypassId, [this] (const juce::var& value) { setModuleBypass (vorlexProcessor, (bool) value); } },
+        { juce::Identifier (channelConfigPropertyId), [this] (const juce::var&) { rewireGraph(); } },
+        { meterDecayTimeId, [this] (const juce::var& value) { setDecayTimeOnMeters ((float) value); } },
+        { AmpProcessor::ampClipperInId, [this] (const juce::var& value) {
+             if (ampProcessor != nullptr)
+                 ampProcessor->setClipperIOParams ((float) value, getGuiStateFloat (AmpProcessor::ampClipperOutId));
+         } },
+        { AmpProcessor::ampClipperOutId, [this] (const juce::var& value) {
+             if (ampProcessor != nullptr)
+                 ampProcessor->setClipperIOParams (getGuiStateFloat (AmpProcessor::ampClipperInId), (float) value);
+         } },
+        { AmpProcessor::ampDspOutId, [this] (const juce::var& value) {
+             if (ampProcessor != nullptr)
+                 ampProcessor->setGainParameters (0.0f, (float) value);
+         } },
+        { CabProcessor::convolutionOutId, [this] (const juce::var& value) {
+             if (cabProcessor != nullptr)
+                 cabProcessor->setTrimDB ((float) value);
+         } },
+        { Vorlex1Processor::vorlexAmountId, [this] (const juce::var& value) {
+             if (vorlexProcessor != nullptr)
+                 vorlexProcessor->setAmount ((float) value);
+         } },
+        { Vorlex1Processor::vorlexDriveId, [this] (const juce::var& value) {
+             if (vorlexProcessor != nullptr)
+                 vorlexProcessor->setTrimDB ((float) value, getGuiStateFloat (Vorlex1Processor::vorlexOutBoostId));
+         } },
+        { Vorlex1Processor::vorlexOutBoostId, [this] (const juce::var& value) {
+             if (vorlexProcessor != nullptr)
+                 vorlexProcessor->setTrimDB (getGuiStateFloat (Vorlex1Processor::vorlexDriveId), (float) value);
+         } },
+    };
+}
+
+void TonewickProcessorBase::setInitialGuiState()
+{
+    for (const auto& id : { inputPeakLId, inputPeakRId, outputPeakLId, outputPeakRId, postGatePeakLId, postGatePeakRId })
+        guiState.setProperty (id, 0.0, nullptr);
+
+    guiState.setProperty (meterDecayTimeId, 200.0, nullptr);
+
+    inputMeter.bindToTree (guiState, inputPeakLId, inputPeakRId);
+    outputMeter.bindToTree (guiState, outputPeakLId, outputPeakRId);
+    postGateMeter.bindToTree (guiState, postGatePeakLId, postGatePeakRId);
+
+    guiState.setProperty (crossOver1Id, 0.3, nullptr);
+    guiState.setProperty (crossOver2Id, 0.6, nullptr);
+    guiState.setProperty (ampDspBypassId, false, nullptr);
+    guiState.setProperty (vorlexBypassId, false, nullptr);
+    guiState.setProperty (showReferenceImageId, false, nullptr);
+    guiState.setProperty (juce::Identifier (channelConfigPropertyId), (int) getChannelConfig(), nullptr);
+    guiState.setProperty (cabIsOffPropertyId, false, nullptr);
+}
+
+float TonewickProcessorBase::getGuiStateFloat (const juce::Identifier& property) const
+{
+    return (float) guiState.getProperty (property, 0.0);
+}
+
+void TonewickProcessorBase::setModuleBypass (KorvaneProcessorModuleBase* module, bool bypassed)
+{
+    if (module != nullptr)
+        if (auto* bypass = module->getBypassParameter())
+            bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+}
+
+float TonewickProcessorBase::normalisedAmpGain() const
+{
+    if (ampGainParameter == nullptr || ampGainParam == nullptr)
+        return 0.0f;
+
+    return ampGainParameter->convertTo0to1 (ampGainParam->load());
+}
+
+//==============================================================================
+void TonewickProcessorBase::initializeGraph()
+{
+    const Nimbleworks::ScopedGraphEdit edit;
+
+    inputNode = outputNode = ampNode = cabNode = vorlexNode = nullptr;
+    graph = std::make_unique<Nimbleworks::ProcessorGraph> (*moduleFactory, Nimbleworks::ProcessorGraph::GuiConfig { false, true, true });
+    graph->graph.setPlayConfigDetails (getTotalNumInputChannels(), getTotalNumOutputChannels(), getSampleRate(), getBlockSize());
+    graph->graph.setLatencySamples (getLatencySamples());
+
+    inputNode = createModule (inputModuleKey, 0);
+    outputNode = createModule (outputModuleKey, 0);
+    cabNode = createModule (cabModuleKey, 0);
+    vorlexNode = createModule (vorlexModuleKey, 0);
+    ampNode = createModule (ampModuleKey, 0);
+
+    const auto processorOf = [] (const NodePtr& node) { return node != nullptr ? node->getProcessor() : nullptr; };
+    ampProcessor = dynamic_cast<AmpProcessor*> (processorOf (ampNode));
+    cabProcessor = dynamic_cast<CabProcessor*> (processorOf (cabNode));
+    vorlexProcessor = dynamic_cast<Vorlex1Processor*> (processorOf (vorlexNode));
+
+    rewireGraph();
+}
+
+void TonewickProcessorBase::rewireGraph()
+{
+    if (graph == nullptr)
+        return;
+
+    const Nimbleworks::ScopedGraphEdit edit;
+
+    // Every edit below only marks the graph dirty; the one synchronous update at the end renders
+    // the finished wiring, so the audio thread goes from the old wiring straight to the new one.
+    const auto outerKind = editUpdateKind;
+    editUpdateKind = UpdateKind::async;
+    updateNodeChannelsAndConnections();
+    editUpdateKind = outerKind;
+
+    if (outerKind == UpdateKind::sync)
+        graph->graph.removeIllegalConnections (UpdateKind::sync);
+}
+
+void TonewickProcessorBase::updateNodeChannelsAndConnections()
+{
+    if (outputNode == nullptr || inputNode == nullptr || cabNode == nullptr || vorlexNode == nullptr || ampNode == nullptr)
+    {
+        juce::Logger::writeToLog (nullNodesMessage);
+        return;
+    }
+
+    for (const auto& connection : graph->graph.getConnections())
+        graph->removeConnection (connection, editUpdateKind);
+
+    const auto inputs = getTotalNumInputChannels();
+    const auto workingInputs = getIsMono() ? 1 : inputs;
+    graph->graph.setPlayConfigDetails (workingInputs, getTotalNumOutputChannels(), getSampleRate(), getBlockSize());
+
+    const auto stereo = ! getIsMono() && inputs >= 2;
+    connectNodes (inputNode, ampNode, stereo);
+    connectNodes (ampNode, cabNode, stereo);
+    connectNodes (cabNode, vorlexNode, stereo);
+
+    if (getChannelConfig() == MonoToStereo)
+        connectNodesMonoToStereo (vorlexNode, outputNode, 1);
+    else
+        connectNodes (vorlexNode, outputNode, stereo);
+
+    distributeNodesVertically();
+}
+
+TonewickProcessorBase::NodePtr TonewickProcessorBase::createModule (int factoryId, int instanceId)
+{
+    if (graph == nullptr)
+        return {};
+
+    auto node = graph->createModule (factoryId, 0.5, 0.5);
+
+    if (node != nullptr)
+        node->properties.set (nodeInstanceId, instanceId);
+
+    return node;
+}
+
+TonewickProcessorBase::NodePtr TonewickProcessorBase::getNode (int factoryId, int instanceId) const
+{
+    if (graph == nullptr)
+        return {};
+
+    for (auto* node : graph->graph.getNodes())
+    {
+        const auto& properties = node->properties;
+
+        if (properties.contains (Nimbleworks::ProcessorGraph::factoryId) && properties.contains (nodeInstanceId)
+            && (int) properties[Nimbleworks::ProcessorGraph::factoryId] == factoryId && (int) properties[nodeInstanceId] == instanceId)
+            return node;
+    }
+
+    return {};
+}
+
+void TonewickProcessorBase::setNodeBuses (const NodePtr& node, int numInputs, int numOutputs)
+{
+    if (node == nullptr || graph == nullptr)
+        return;
+
+    auto* processor = node->getProcessor();
+
+    // The graph's I/O nodes take their channel counts from the graph itself.
+    if (auto* io = dynamic_cast<IOProcessor*> (processor))
+    {
+        io->setParentGraph (&graph->graph);
+        return;
+    }
+
+    const auto setOf = [] (int channels) {
+        return channels > 0 ? juce::AudioChannelSet::canonicalChannelSet (channels) : juce::AudioChannelSet::disabled();
+    };
+
+    auto layout = processor->getBusesLayout();
+
+    if (! layout.inputBuses.isEmpty())
+        layout.inputBuses.getReference (0) = setOf (numInputs);
+
+    if (! layout.outputBuses.isEmpty())
+        layout.outputBuses.getReference (0) = setOf (numOutputs);
+
+    // An unchanged layout is not set again: modules reallocate when their channel counts change.
+    if (layout != processor->getBusesLayout())
+        processor->setBusesLayout (layout);
+}
+
+void TonewickProcessorBase::connectNodes (const NodePtr& source, const NodePtr& destination, bool stereo)
+{
+    if (source == nullptr || destination == nullptr)
+        return;
+
+    const auto workingInputs = getIsMono() ? 1 : getTotalNumInputChannels();
+    const auto busChannels = stereo ? getTotalNumOutputChannels() : 1;
+    const auto destinationIsOutput = destination->nodeID == outputNode->nodeID;
+
+    setNodeBuses (source, workingInputs, busChannels);
+    setNodeBuses (destination, busChannels, destinationIsOutput ? 0 : busChannels);
+
+    graph->addConnection ({ { source->nodeID, 0 }, { destination->nodeID, 0 } }, editUpdateKind);
+
+    if (stereo)
+        graph->addConnection ({ { source->nodeID, 1 }, { destination->nodeID, 1 } }, editUpdateKind);
+}
+
+void TonewickProcessorBase::connectNodesMonoToStereo (const NodePtr& source, const NodePtr& destination, int sourceOutputs)
+{
+    if (source == nullptr || destination == nullptr)
+        return;
+
+    const auto destinationIsOutput = destination->nodeID == outputNode->nodeID;
+
+    setNodeBuses (source, 1, sourceOutputs);
+    setNodeBuses (destination, 2, destinationIsOutput ? 0 : 2);
+
+    graph->addConnection ({ { source->nodeID, 0 }, { destination->nodeID, 0 } }, editUpdateKind);
+    graph->addConnection ({ { source->nodeID, sourceOutputs > 1 ? 1 : 0 }, { destination->nodeID, 1 } }, editUpdateKind);
+}
+
+void TonewickProcessorBase::placeNodeAfterOther (const NodePtr& node, const NodePtr& other)
+{
+    if (node == nullptr || other == nullptr || graph == nullptr)
+        return;
+
+    const auto connections = graph->graph.getConnections();
+
+    for (const auto& c : connections)
+    {
+        if (c.source.nodeID != other->nodeID)
+            continue;
+
+        graph->removeConnection (c, editUpdateKind);
+        graph->addConnection ({ { other->nodeID, c.source.channelIndex }, { node->nodeID, c.destination.channelIndex } }, editUpdateKind);
+    }
+
+    for (const auto& c : connections)
+        if (c.source.nodeID == other->nodeID)
+            graph->addConnection ({ { node->nodeID, c.source.channelIndex }, c.destination }, editUpdateKind);
+
+    distributeNodesVertically();
+}
+
+void TonewickProcessorBase::removeOutputConnections (const NodePtr& node)
+{
+    if (node == nullptr || graph == nullptr)
+        return;
+
+    for (const auto& c : graph->graph.getConnections())
+        if (c.source.nodeID == node->nodeID)
+            graph->removeConnection (c, editUpdateKind);
+}
+
+void TonewickProcessorBase::distributeNodesVertically()
+{
+    const auto& nodes = graph->graph.getNodes();
+    const auto connections = graph->graph.getConnections();
+
+    std::set<juce::AudioProcessorGraph::NodeID> hasInput;
+    for (const auto& c : connections)
+        hasInput.insert (c.destination.nodeID);
+
+    juce::Array<juce::AudioProcessorGraph::Node*> chain;
+
+    for (auto* node : nodes)
+    {
+        if (hasInput.count (node->nodeID) == 0)
+        {
+            chain.add (node);
+            break;
+        }
+    }
+
+    while (! chain.isEmpty())
+    {
+        juce::AudioProcessorGraph::Node* next = nullptr;
+
+        for (const auto& c : connections)
+        {
+            if (c.source.nodeID == chain.getLast()->nodeID)
+            {
+                next = graph->graph.getNodeForId (c.destination.nodeID);
+
+                if (next != nullptr)
+                    break;
+            }
+        }
+
+        // A cycle would never end the chain.
+        if (next == nullptr || chain.contains (next))
+            break;
+
+        chain.add (next);
+    }
+
+    const auto spacing = connections.empty() || chain.isEmpty() ? 0.9 : 0.9 / chain.size();
+
+    for (int i = 0; i < chain.size(); ++i)
+    {
+        chain[i]->properties.set (Nimbleworks::ProcessorGraph::xPosId, 0.5);
+        chain[i]->properties.set (Nimbleworks::ProcessorGraph::yPosId, 0.1 + i * spacing);
+    }
+}
+
+void TonewickProcessorBase::ChannelConfigTimerCallback::timerCallback()
+{
+    processor.applyPendingGuiStateWrites();
+
+    const auto config = (int) processor.getChannelConfig();
+
+    if (config == lastChannelConfig)
+        return;
+
+    juce::Logger::writeToLog ("Channel config changed to " + getChannelConfigDisplayString (config));
+    processor.rewireGraph();
+    lastChannelConfig = config;
+}
+
+void TonewickProcessorBase::applyPendingGuiStateWrites()
+{
+    const auto cabIsOff = pendingCabIsOff.exchange (-1);
+
+    if (cabIsOff >= 0)
+        guiState.setProperty (cabIsOffPropertyId, cabIsOff == 1, nullptr);
+}
+
+void TonewickProcessorBase::numChannelsChanged()
+{
+    KorvaneProcessorBase::numChannelsChanged();
+    rewireGraph();
+}
+
+juce::Component& TonewickProcessorBase::getSkin()
+{
+    std::call_once (skinOnce, [this] { buildSkin(); });
+    return skinComponent;
+}
+
+//==============================================================================
+void TonewickProcessorBase::initializeModules()
+{
+    setModuleBypass (ampProcessor, (bool) guiState.getProperty (ampDspBypassId, false));
+
+    if (cabProcessor != nullptr)
+    {
+        cabProcessor->setSelectedImpulseResponse (cabIrValue.load(), false);
+        onCabSelectionChanged (cabIrValue.load());
+    }
+
+    setModuleBypass (vorlexProcessor, (bool) guiState.getProperty (vorlexBypassId, false));
+
+    for (KorvaneProcessorModuleBase* module : { (KorvaneProcessorModuleBase*) cabProcessor, (KorvaneProcessorModuleBase*) vorlexProcessor })
+    {
+        if (module != nullptr)
+        {
+            module->skipGateClosed = &skipGateClosedFlag;
+            module->gateFadeSeconds = 0.1;
+        }
+    }
+
+    if (vorlexProcessor != nullptr && cabProcessor != nullptr)
+        vorlexProcessor->linkedBypassParameter = cabProcessor->getSharedBypassParameter();
+
+    if (ampProcessor != nullptr)
+    {
+        ampProcessor->getConfig().usePerformanceModel = ! getIsUltraQualityOn();
+        ampProcessor->getConfig().knobValue = normalisedAmpGain();
+    }
+
+    parameters.addParameterListener (MAIN_GAIN_ID.getParamID(), this);
+    parameters.addParameterListener (DspQualityParamId.getParamID(), this);
+}
+
+void TonewickProcessorBase::onCabSelectionChanged (int index)
+{
+    // The value tree is written on the message thread only; from the audio thread the write
+    // waits for the channel-configuration timer.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        pendingCabIsOff = -1;
+        guiState.setProperty (cabIsOffPropertyId, index == 1, nullptr);
+    }
+    else
+    {
+        pendingCabIsOff = index == 1 ? 1 : 0;
+    }
+}
+
+void TonewickProcessorBase::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (ampProcessor == nullptr)
+        return;
+
+    if (parameterID == MAIN_GAIN_ID.getParamID())
+    {
+        if (ampGainParameter != nullptr)
+            ampProcessor->getConfig().knobValue = ampGainParameter->convertTo0to1 (newValue);
+    }
+    else if (parameterID == DspQualityParamId.getParamID())
+    {
+        ampProcessor->getConfig().usePerformanceModel = newValue < 0.5f && ! isNonRealtime();
+    }
+}
+
+void TonewickProcessorBase::setNonRealtime (bool isNonRealtime) noexcept
+{
+    KorvaneProcessorBase::setNonRealtime (isNonRealtime);
+
+    // Passes the flag to every module, the amplifier included; offline, the graph also waits
+    // for its render sequence instead of returning silence.
+    if (graph != nullptr)
+        graph->graph.setNonRealtime (isNonRealtime);
+
+    refreshUltraQualityMode();
+}
+
+void TonewickProcessorBase::refreshUltraQualityMode()
+{
+    if (ampProcessor != nullptr)
+        ampProcessor->getConfig().usePerformanceModel = ! getIsUltraQualityOn() && ! isNonRealtime();
+}
+
+void TonewickProcessorBase::setDecayTimeOnMeters (float milliseconds)
+{
+    inputMeter.setDecayTime (milliseconds);
+    outputMeter.setDecayTime (milliseconds);
+}
+
+//==============================================================================
+int TonewickProcessorBase::calculateTonewickLatency()
+{
+    // The amplifier's round trip to its 96 kHz model rate and back, measured with an impulse as
+    // the phase delay at 500 Hz: 7.8 (44.1 kHz), 8.5 (48), 11.9 (88.2), 21.0 (176.4) and 22.9
+    // (192) samples; the host aligns the plug-in with these figures.
+    const auto rate = spec.sampleRate;
+
+    if (rateIs (rate, 44100.0) || rateIs (rate, 48000.0)) return 8;
+    if (rateIs (rate, 88200.0))  return 12;
+    if (rateIs (rate, 176400.0)) return 21;
+    if (rateIs (rate, 192000.0)) return 23;
+    return 0;
+}
+
+GateModeParameters TonewickProcessorBase::getGateModeParameters (GateMode mode)
+{
+    if (mode == Params::Soft)
+        return { 12.0f, 1000.0f, 5.0f, 16.0f, 12.0f, -22.0f, 20.0f };
+
+    return { 8.0f, 500.0f, 5.0f, 16.0f, 8.0f, -96.0f, 50.0f };
+}
+
+void TonewickProcessorBase::setGateMode (int mode)
+{
+    gate.setModeParameters (getGateModeParameters (mode == 0 ? Params::Soft : Params::Hard));
+}
+
+void TonewickProcessorBase::setGateThreshold (float thresholdDb)
+{
+    gate.setThresholdDb (thresholdDb);
+}
+
+void TonewickProcessorBase::setDefaultUltraQualitySetting()
+{
+    setUltraQualityOn (true);
+}
+
+void TonewickProcessorBase::setGateDefaultSettings()
+{
+    gate.setAttackMs (0.15f);
+    gate.thresholdOffsetDb = 7.0f;
+    gate.closedGainMayRise = false;
+}
+
+void TonewickProcessorBase::setTonewickLatency()
+{
+    const auto latency = juce::jlimit (0, maximumDryDelaySamples, calculateTonewickLatency());
+    setLatencySamples (latency);
+
+    dryLatencyDelay.reset();
+    dryLatencyDelay.prepare ({ spec.sampleRate, juce::jmax (1u, spec.maximumBlockSize), juce::jmax (1u, spec.numChannels) });
+    dryLatencyDelay.setDelay ((float) latency);
+}
+
+//==============================================================================
+void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    preparedBlockSize = juce::jmax (1, maximumBlockSize);
+    setupSpec (sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) getMaxChannels());
+
+    const auto environment = HostEnvironment::current();
+    hostIsLogic = environment.host == HostEnvironment::Host::Logic;
+    runsStandalone = environment.isStandalone();
+
+    sampleRateTooLow = sampleRate < lowestSampleRate;
+
+    if (sampleRateTooLow)
+    {
+        setLatencySamples (0);
+        return;
+    }
+
+    // Sized once for the largest block: the block path then never allocates.
+    for (auto* buffer : { &processBuffer, &fadeBuffer, &metronomeBuffer })
+        buffer->setBufferConfig (preparedBlockSize, 2);
+
+    const auto powerOn = powerParam == nullptr || powerParam->load() >= 0.5f;
+    powerFade.prepare (sampleRate, preparedBlockSize, powerFadeSeconds);
+    powerFade.reset (powerOn ? 1.0f : 0.0f);
+    powerWasOff = ! powerOn;
+
+    setTonewickLatency();
+
+    skipGate.prepare (sampleRate, preparedBlockSize, getMaxChannels());
+    skipGate.threshold = 1.0e-6f;
+    skipGate.setReleaseMs (10.0f);
+    skipGate.setHoldMs (200.0f);
+    skipGate.useLinkedEnvelope = true;
+    skipGate.reset();
+
+    gate.prepare (sampleRate, preparedBlockSize, 2);
+    lastGateThresholdDb = gateThresholdParam != nullptr ? gateThresholdParam->load() : -130.0f;
+    setGateThreshold (lastGateThresholdDb);
+    lastGateMode = gateModeParam != nullptr ? (int) gateModeParam->load() : 0;
+    setGateMode (lastGateMode);
+    gate.reset();
+
+    for (auto* meter : { &inputMeter, &postGateMeter, &outputMeter })
+        meter->prepare (spec);
+
+    previousInputGainDb = inputGainParam != nullptr ? inputGainParam->load() : 0.0f;
+    previousOutputGainDb = outputGainParam != nullptr ? outputGainParam->load() : 0.0f;
+
+    appliedCabIrValue = cabIrValue.load();
+
+    if (cabProcessor != nullptr)
+        cabProcessor->setSelectedImpulseResponse (cabIrValue.load(), true);
+
+    onCabSelectionChanged (cabIrValue.load());
+
+    refreshUltraQualityMode();
+
+    if (ampProcessor != nullptr)
+        ampProcessor->setOrbdialParam (normalisedAmpGain(), true);
+
+    {
+        const Nimbleworks::ScopedGraphEdit edit;
+        graph->graph.setRateAndBufferSizeDetails (sampleRate, preparedBlockSize);
+        rewireGraph();
+        graph->graph.prepareToPlay (sampleRate, preparedBlockSize);
+    }
+
+    tuner.prepare (sampleRate);
+
+    if (runsStandalone)
+    {
+        recorder.setSampleRate (sampleRate);
+        recorder.setNumChannels (juce::jlimit (1, 2, getTotalNumOutputChannels()));
+        metronome.setup (sampleRate, preparedBlockSize);
+    }
+}
+
+void TonewickProcessorBase::releaseResources()
+{
+    gate.reset();
+
+    const Nimbleworks::ScopedGraphEdit edit;
+    graph->graph.releaseResources();
+}
+
+void TonewickProcessorBase::processBlock (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto inputs = getTotalNumInputChannels();
+    const auto outputs = getTotalNumOutputChannels();
+    const auto numSamples = host.getNumSamples();
+
+    if (inputs <= 0 || outputs <= 0 || numSamples <= 0 || host.getNumChannels() <= 0)
+        return;
+
+    if (sampleRateTooLow || preparedBlockSize <= 0)
+    {
+        if (! host.hasBeenCleared())
+            host.clear();
+        return;
+    }
+
+    for (int channel = inputs; channel < juce::jmin (outputs, host.getNumChannels()); ++channel)
+        host.clear (channel, 0, numSamples);
+
+    if (numSamples <= preparedBlockSize)
+    {
+        processSlice (host, midi);
+        return;
+    }
+
+    // A host block longer than prepared runs in prepared-size pieces; the work buffers, gates
+    // and modules are sized for that.
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const auto length = juce::jmin (preparedBlockSize, numSamples - start);
+        juce::AudioBuffer<float> slice (host.getArrayOfWritePointers(), host.getNumChannels(), start, length);
+        processSlice (slice, midi);
+    }
+}
+
+void TonewickProcessorBase::processSlice (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi)
+{
+    const auto inputs = getTotalNumInputChannels();
+    const auto outputs = getTotalNumOutputChannels();
+    const auto numSamples = host.getNumSamples();
+    const auto hostChannels = host.getNumChannels();
+    const auto config = channelConfigForAudio.load();
+
+    processBuffer.setBufferConfig (numSamples, config == Mono ? 1 : 2);
+    auto& work = processBuffer.buf;
+    const auto workChannels = work.getNumChannels();
+
+    if (config == MonoToStereo && inputs >= 2 && hostChannels >= 2)
+    {
+        // The host's input stays as it arrived: the dry path plays it.
+        work.copyFrom (0, 0, host, 0, 0, numSamples);
+        work.addFrom (0, 0, host, 1, 0, numSamples);
+        work.applyGain (0, 0, numSamples, std::pow (10.0f, -0.3f));
+    }
+    else
+    {
+        processBuffer.copyAdaptiveFrom (host);
+    }
+
+    work.setNotClear();
+
+    tuner.addData (work);
+    skipGateClosedFlag = skipGate.analyzeBlock (work.getArrayOfReadPointers(), workChannels, numSamples);
+
+    const auto off = powerParam != nullptr && powerParam->load() < 0.5f;
+    const auto inputDb = inputGainParam != nullptr ? inputGainParam->load() : 0.0f;
+    const auto outputDb = outputGainParam != nullptr ? outputGainParam->load() : 0.0f;
+
+    if (powerWasOff && ! off)
+    {
+        previousInputGainDb = inputDb;
+        previousOutputGainDb = outputDb;
+
+        for (auto* node : graph->graph.getNodes())
+            if (auto* resettable = dynamic_cast<kx::SmootherResettable*> (node->getProcessor()))
+                resettable->resetSmoothers();
+    }
+
+    powerWasOff = off;
+
+    applyGainRamp (work, previousInputGainDb, inputDb);
+    previousInputGainDb = inputDb;
+
+    inputMeter.analyzer.process (juce::dsp::AudioBlock<const float> (work));
+    checkClipping (inputMeter, workChannels);
+    postGateMeter.analyzer.process (juce::dsp::AudioBlock<const float> (work));
+    checkClipping (postGateMeter, workChannels);
+
+    if (inputMeter.clipped[0]) inputClipped[0] = true;
+    if (workChannels >= 2 && inputMeter.clipped[1]) inputClipped[1] = true;
+    if (postGateMeter.clipped[0]) postGateClipped = true;
+
+    // Dry path: the input as it arrived, delayed by the reported latency.
+    host.setNotClear();
+    const auto delayedChannels = juce::jmin (hostChannels, (int) spec.numChannels);
+
+    for (int channel = 0; channel < delayedChannels; ++channel)
+    {
+        auto* samples = host.getWritePointer (channel);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            dryLatencyDelay.pushSample (channel, samples[i]);
+            samples[i] = dryLatencyDelay.popSample (channel);
+        }
+    }
+
+    if (inputs == 1 && outputs == 2 && hostChannels >= 2)
+        host.copyFrom (1, 0, host, 0, 0, numSamples);
+
+    // Logic lowers a mono track's stereo plug-in output by 3 dB; whatever the plug-in plays,
+    // processed, fading or dry, is raised alike, so the level does not step.
+    const auto logicBoost = hostIsLogic && config == MonoToStereo ? std::pow (10.0f, 0.15f) : 1.0f;
+
+    if (off && powerFade.getCurrentValue() <= 0.0f && ! powerFade.isSmoothing())
+    {
+        powerFade.process (0.0f, numSamples);
+
+        if (logicBoost != 1.0f)
+            host.applyGain (logicBoost);
+
+        return;
+    }
+
+    const auto gateOn = gateEnableParam != nullptr && gateEnableParam->load() >= 0.5f;
+
+    if (gateOn)
+    {
+        const auto thresholdDb = gateThresholdParam->load();
+
+        if (thresholdDb != lastGateThresholdDb)
+        {
+            lastGateThresholdDb = thresholdDb;
+            setGateThreshold (thresholdDb);
+        }
+
+        const auto mode = (int) gateModeParam->load();
+        const auto modeChanged = mode != lastGateMode;
+        lastGateMode = mode;
+
+        if (gateModeReloadRequested.exchange (false) || modeChanged)
+            setGateMode (lastGateMode);
+
+        gate.linked = workChannels == 1;
+        gate.fastEnvelope.analyzeBlock (work.getArrayOfReadPointers(), workChannels, numSamples);
+        gate.slowEnvelope.analyzeBlock (work.getArrayOfReadPointers(), workChannels, numSamples);
+
+        if (workChannels == 1)
+            gate.computeGainsLinkedStereo (workChannels, numSamples);
+        else
+            gate.computeGainsUnlinkedStereo (workChannels, numSamples);
+    }
+
+    const auto chosenCab = cabIrValue.load();
+
+    if (chosenCab != appliedCabIrValue.load())
+    {
+        appliedCabIrValue = chosenCab;
+
+        if (cabProcessor != nullptr)
+            cabProcessor->setSelectedImpulseResponse (chosenCab, false);
+
+        onCabSelectionChanged (chosenCab);
+    }
+
+    if (gateOn && gate.isActive)
+        for (int channel = 0; channel < juce::jmin (workChannels, (int) gate.gains.size()); ++channel)
+            juce::FloatVectorOperations::multiply (work.getWritePointer (channel), gate.gains[(size_t) channel].data(), numSamples);
+
+    graph->graph.processBlock (work, midi);
+
+    applyGainRamp (work, previousOutputGainDb, outputDb);
+    previousOutputGainDb = outputDb;
+
+    if (off || powerFade.getCurrentValue() < 1.0f || powerFade.isSmoothing())
+    {
+        fadeBuffer.setBufferConfig (numSamples, hostChannels);
+        copyBufferForAllChannelConfigsFromTo (work, fadeBuffer.buf);
+        crossFadeBuffers (host, fadeBuffer.buf, off);
+    }
+    else
+    {
+        powerFade.process (1.0f, numSamples);
+        copyBufferForAllChannelConfigsFromTo (work, host);
+    }
+
+    host.setNotClear();
+
+    if (logicBoost != 1.0f)
+        host.applyGain (logicBoost);
+
+    outputMeter.analyzer.process (juce::dsp::AudioBlock<const float> (host));
+    checkClipping (outputMeter, juce::jmin (2, hostChannels));
+
+    if (outputMeter.clipped[0]) outputClipped[0] = true;
+    if (hostChannels >= 2 && outputMeter.clipped[1]) outputClipped[1] = true;
+
+    if (runsStandalone)
+    {
+        if (recorder.isRecording())
+            recorder.addSamples (host.getArrayOfReadPointers(), numSamples);
+
+        if (metronome.getIsTappingTempo())
+            metronome.processTapTempo (host);
+
+        if (metronome.getIsPlaying())
+        {
+            metronomeBuffer.setBufferConfig (numSamples, hostChannels);
+            metronome.process (metronomeBuffer.buf);
+
+            for (int channel = 0; channel < juce::jmin (2, hostChannels); ++channel)
+                host.addFrom (channel, 0, metronomeBuffer.buf, channel, 0, numSamples);
+        }
+    }
+}
+
+void TonewickProcessorBase::processBlockBypassed (juce::AudioBuffer<float>& host, juce::MidiBuffer&)
+{
+    const auto inputs = getTotalNumInputChannels();
+    const auto outputs = getTotalNumOutputChannels();
+    const auto numSamples = host.getNumSamples();
+
+    if (inputs <= 0 || outputs <= 0 || numSamples <= 0 || host.getNumChannels() <= 0)
+        return;
+
+    const auto copyMonoToBoth = [&] {
+        if (inputs == 1 && outputs == 2 && host.getNumChannels() >= 2 && ! host.hasBeenCleared())
+            host.copyFrom (1, 0, host, 0, 0, numSamples);
+    };
+
+    if (sampleRateTooLow || preparedBlockSize <= 0)
+    {
+        copyMonoToBoth();
+        return;
+    }
+
+    host.setNotClear();
+
+    for (int channel = 0; channel < juce::jmin (host.getNumChannels(), (int) spec.numChannels); ++channel)
+    {
+        auto* samples = host.getWritePointer (channel);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            dryLatencyDelay.pushSample (channel, samples[i]);
+            samples[i] = dryLatencyDelay.popSample (channel);
+        }
+    }
+
+    copyMonoToBoth();
+}
+
+void TonewickProcessorBase::crossFadeBuffers (juce::AudioBuffer<float>& destination, juce::AudioBuffer<float>& processed, bool powerOff)
+{
+    const auto numSamples = destination.getNumSamples();
+    powerFade.process (powerOff ? 0.0f : 1.0f, numSamples);
+    const auto* weights = powerFade.getSmoothedBuffer();
+
+    for (int channel = 0; channel < juce::jmin (destination.getNumChannels(), processed.getNumChannels()); ++channel)
+    {
+        auto* dry = destination.getWritePointer (channel);
+        const auto* wet = processed.getReadPointer (channel);
+
+        for (int i = 0; i < numSamples; ++i)
+            dry[i] = weights[i] * wet[i] + (1.0f - weights[i]) * dry[i];
+    }
+
+    destination.setNotClear();
+
+    if (powerOff && powerFade.getCurrentValue() <= 0.0f && ! powerFade.isSmoothing() && onPluginWasBypassed)
+        onPluginWasBypassed();
+}
+
+void TonewickProcessorBase::applyGainRamp (juce::AudioBuffer<float>& buffer, float fromDb, float toDb)
+{
+    if (buffer.hasBeenCleared() || buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0)
+        return;
+
+    const auto from = gainFromDb (fromDb);
+    const auto to = gainFromDb (toDb);
+
+    if (from == to)
+    {
+        if (from != 1.0f)
+            buffer.applyGain (from);
+        return;
+    }
+
+    // Sample i gets from + i (to - from) / N; the next block starts at `to`.
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        buffer.applyGainRamp (channel, 0, buffer.getNumSamples(), from, to);
+}
+
+void TonewickProcessorBase::checkClipping (kx::TreeConnectedLevelMeterProcessor<2>& meter, int numChannels)
+{
+    for (int channel = 0; channel < juce::jmin (numChannels, 2); ++channel)
+    {
+        const auto peak = meter.analyzer.samplePeaks[(size_t) channel].exchange (0.0f);
+        meter.clipped[(size_t) channel] = peak >= clipLevel;
+    }
+
+    meter.hasNewData = true;
+}
+
+bool TonewickProcessorBase::checkAndResetInputClipped (int channel)
+{
+    return inputClipped[channel == 0 ? 0 : 1].exchange (false);
+}
+
+bool TonewickProcessorBase::checkAndResetOutputClipped (int channel)
+{
+    return outputClipped[channel == 0 ? 0 : 1].exchange (false);
+}
+
+bool TonewickProcessorBase::checkAndResetPostGateClipped()
+{
+    return postGateClipped.exchange (false);
+}

@@ -1,0 +1,237 @@
+#pragma once
+
+#include "KX_core/buffers/OpalineBuffer.h"
+#include "KX_core/gui_state/GuiStateListener.h"
+#include "KX_core/processor/KorvaneProcessorBase.h"
+#include "Tonewick_core/gate/AdaptiveGate.h"
+#include "Tonewick_core/gate/GateModeParameters.h"
+#include "Tonewick_core/gate/SkipGate.h"
+#include "Tonewick_core/meters/TreeConnectedLevelMeterProcessor.h"
+#include "Tonewick_core/processor/FamilyModuleStandIns.h"
+#include "Tonewick_core/processor/FamilyParameters.h"
+#include "dsp_utils/SmoothedBufferValue.h"
+#include "nimbleworks/graph/ProcessorGraph.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+/**
+    The processor layer every product of the family shares.
+
+    It owns the host parameters, the processor graph with its five base nodes (audio input,
+    amplifier, cabinet, Vorlex drive, audio output), the noise gate and skip gate, three level
+    meters, the dry-path latency delay and the power switch's cross-fade, and runs every audio
+    block through input gain, meters, gate, module chain, output gain and power fade.
+
+    A product derives from it, builds its module factory and parameter layout before the base
+    exists, inserts its own modules with the graph helpers in its override of
+    updateNodeChannelsAndConnections(), and supplies the editor.
+*/
+class TonewickProcessorBase : public KorvaneProcessorBase,
+                              public juce::AudioProcessorValueTreeState::Listener,
+                              public juce::AudioProcessorParameter::Listener
+{
+public:
+    using NodePtr = Nimbleworks::ProcessorGraph::NodePtr;
+    using GateMode = KorvaneDigital::Core::Params::GateMode;
+
+    // Factory keys of the family's modules.
+    static constexpr int inputModuleKey = 0;
+    static constexpr int outputModuleKey = 1;
+    static constexpr int ampModuleKey = 2;
+    static constexpr int vorlexModuleKey = 3;
+    static constexpr int cabModuleKey = 5;
+
+    /** Node property that, with "factoryId", identifies a node across save and load. */
+    static const juce::Identifier nodeInstanceId;
+
+    // GuiState properties the family owns.
+    static const juce::Identifier inputPeakLId, inputPeakRId, outputPeakLId, outputPeakRId, postGatePeakLId, postGatePeakRId;
+    static const juce::Identifier meterDecayTimeId, crossOver1Id, crossOver2Id, ampDspBypassId, vorlexBypassId,
+        showReferenceImageId, cabIsOffPropertyId;
+
+    static constexpr double powerFadeSeconds = 0.015;
+    static constexpr float clipLevel = 0.99f;
+    static constexpr double lowestSampleRate = 44000.0;
+    static constexpr int maximumDryDelaySamples = 100;
+
+    /** The family's parameters followed by the core's "DSP-Quality"; a product appends its own. */
+    static TonewickFamily::ParameterList createFamilyParameterList();
+
+    /** The family's module creators (keys 0, 1, 2, 3 and the cabinet's 5), for the product's factory. */
+    static Nimbleworks::ModuleFactory::CreatorMap getFamilyModuleConstructors();
+
+    TonewickProcessorBase (std::unique_ptr<Nimbleworks::ModuleFactory> factory,
+                           juce::AudioProcessorValueTreeState::ParameterLayout layout);
+    ~TonewickProcessorBase() override;
+
+    //==============================================================================
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void numChannelsChanged() override;
+    void setNonRealtime (bool isNonRealtime) noexcept override;
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> getParameters() override { return createFamilyParameterList(); }
+
+    //==============================================================================
+    // The framework a product fills in.
+    virtual int calculateTonewickLatency();
+    virtual GateModeParameters getGateModeParameters (GateMode mode);
+    virtual void loadDefaultModulesSettings() {}
+    /** Wires the base chain from scratch. Call rewireGraph() to run it: that publishes the result
+        to the audio thread in one piece. */
+    virtual void updateNodeChannelsAndConnections();
+    virtual void initializeModules();
+    /** Builds the main skin into skinComponent; the family builds none yet. */
+    virtual void buildSkin() {}
+    virtual void onCabSelectionChanged (int index);
+
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool) override {}
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    //==============================================================================
+    /** Rebuilds the graph's wiring; the audio thread keeps playing the previous wiring until the
+        new one is complete. Message thread, or a host thread while the host does not process. */
+    void rewireGraph();
+
+    NodePtr createModule (int factoryId, int instanceId);
+    NodePtr getNode (int factoryId, int instanceId) const;
+    void setNodeBuses (const NodePtr& node, int numInputs, int numOutputs);
+    void connectNodes (const NodePtr& source, const NodePtr& destination, bool stereo);
+    void connectNodesMonoToStereo (const NodePtr& source, const NodePtr& destination, int sourceOutputs);
+    /** Moves every connection leaving `other` so that it passes through `node` first. */
+    void placeNodeAfterOther (const NodePtr& node, const NodePtr& other);
+    void removeOutputConnections (const NodePtr& node);
+
+    Nimbleworks::ProcessorGraph& getGraph() noexcept { return *graph; }
+    juce::Component& getSkin();
+
+    //==============================================================================
+    /** Blends `processed` into `destination` (the latency-aligned dry input) by the power fade,
+        which ramps over 15 ms towards off or on. */
+    void crossFadeBuffers (juce::AudioBuffer<float>& destination, juce::AudioBuffer<float>& processed, bool powerOff);
+
+    /** Multiplies every channel by a linear ramp from fromDb to toDb (-100 dB or less is
+        silence): sample i of N gets a + i (b - a) / N. A buffer marked clear is left alone. */
+    static void applyGainRamp (juce::AudioBuffer<float>& buffer, float fromDb, float toDb);
+    void refreshUltraQualityMode();
+    void setDecayTimeOnMeters (float milliseconds);
+    void setGateMode (int mode);
+    void setGateThreshold (float thresholdDb);
+    void setDefaultUltraQualitySetting();
+    void setGateDefaultSettings();
+    void setTonewickLatency();
+
+    bool checkAndResetInputClipped (int channel);
+    bool checkAndResetOutputClipped (int channel);
+    bool checkAndResetPostGateClipped();
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState parameters;
+    std::function<void()> onSetStateUpdate = [] {};
+
+    kx::TreeConnectedLevelMeterProcessor<2> inputMeter { false, 60.0f };
+    kx::TreeConnectedLevelMeterProcessor<2> outputMeter { false, 60.0f };
+    kx::TreeConnectedLevelMeterProcessor<2> postGateMeter { true, 60.0f };
+
+    SkipGate<float> skipGate;
+    std::atomic<bool> skipGateClosedFlag { false };
+
+    OpalineBuffer processBuffer, fadeBuffer, metronomeBuffer;
+    AdaptiveGate<float> gate;
+
+protected:
+    std::unique_ptr<Nimbleworks::ModuleFactory> moduleFactory;
+    std::unique_ptr<Nimbleworks::ProcessorGraph> graph;
+
+public:
+    AmpProcessor* ampProcessor = nullptr;
+    CabProcessor* cabProcessor = nullptr;
+    Vorlex1Processor* vorlexProcessor = nullptr;
+
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryLatencyDelay { maximumDryDelaySamples };
+    NodePtr inputNode, outputNode, ampNode, cabNode, vorlexNode;
+
+    juce::Component skinComponent;
+
+    /** Runs on the audio thread once a power fade-out has ended; by default writes to the log. */
+    std::function<void()> onPluginWasBypassed;
+    dsputils::SmoothedBufferValue<float> powerFade;
+
+    int uiWidth = 903;
+    std::atomic<int> cabIrValue { 0 };
+    std::atomic<int> appliedCabIrValue { 0 };
+    std::atomic<bool> gateModeReloadRequested { false };
+
+    std::array<std::atomic<bool>, 2> inputClipped { false, false };
+    std::array<std::atomic<bool>, 2> outputClipped { false, false };
+    std::atomic<bool> postGateClipped { false };
+
+    GuiStateListener::CallbackMap guiStateUpdateFunctions;
+
+protected:
+    // Cached once: the audio thread never looks parameters up by name.
+    std::atomic<float>* powerParam = nullptr;
+    std::atomic<float>* ampGainParam = nullptr;
+    std::atomic<float>* gateEnableParam = nullptr;
+    std::atomic<float>* gateModeParam = nullptr;
+    std::atomic<float>* gateThresholdParam = nullptr;
+    std::atomic<float>* inputGainParam = nullptr;
+    std::atomic<float>* outputGainParam = nullptr;
+    juce::RangedAudioParameter* ampGainParameter = nullptr;
+
+    float lastGateThresholdDb = -130.0f;
+    int lastGateMode = 0;
+    float previousInputGainDb = -100.0f;
+    float previousOutputGainDb = -100.0f;
+    bool powerWasOff = true;
+    bool sampleRateTooLow = false;
+
+    class ChannelConfigTimerCallback : public juce::Timer
+    {
+    public:
+        explicit ChannelConfigTimerCallback (TonewickProcessorBase& owner) : processor (owner) {}
+        void timerCallback() override;
+
+        int lastChannelConfig = 0;
+
+    private:
+        TonewickProcessorBase& processor;
+    };
+
+    ChannelConfigTimerCallback channelConfigTimer { *this };
+
+private:
+    void initializeGraph();
+    void addGuiStateUpdateFunctions();
+    void setInitialGuiState();
+    void processSlice (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi);
+    void setModuleBypass (KorvaneProcessorModuleBase* module, bool bypassed);
+    float getGuiStateFloat (const juce::Identifier& property) const;
+    float normalisedAmpGain() const;
+    void applyPendingGuiStateWrites();
+    void distributeNodesVertically();
+
+    static void checkClipping (kx::TreeConnectedLevelMeterProcessor<2>& meter, int numChannels);
+
+    std::unique_ptr<GuiStateListener> guiStateListener;
+    std::once_flag skinOnce;
+
+    int preparedBlockSize = 0;
+    bool hostIsLogic = false;
+    bool runsStandalone = false;
+    Nimbleworks::ProcessorGraph::UpdateKind editUpdateKind = Nimbleworks::ProcessorGraph::UpdateKind::sync;
+    /** "cabIsOff" written from the audio thread waits here for the message thread: -1 none, else 0/1. */
+    std::atomic<int> pendingCabIsOff { -1 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonewickProcessorBase)
+};

@@ -1,0 +1,425 @@
+#include <gtest/gtest.h>
+
+#include "FamilyTestProcessor.h"
+
+#include <cmath>
+#include <complex>
+
+using FamilyTest::layoutOf;
+using FamilyTest::makeBlock;
+using Host = KorvaneDigital::HostEnvironment::Host;
+using Wrapper = juce::AudioProcessor::WrapperType;
+namespace Params = KorvaneDigital::Core::Params;
+
+namespace
+{
+void process (juce::AudioProcessor& processor, juce::AudioBuffer<float>& block)
+{
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+}
+
+/** A processor in the given layout and mono mode, prepared, with the noise gate off. */
+void setUp (FamilyTest::Processor& processor, int inputs, int outputs, bool mono, double rate = 48000.0, int blockSize = 64)
+{
+    ASSERT_TRUE (processor.setBusesLayout (layoutOf (inputs, outputs)));
+    processor.setMonoOn (mono);
+    processor.set (Params::GATE_ON_ID, 0.0f);
+    processor.prepareToPlay (rate, blockSize);
+}
+
+float noiseAt (int channel, int i)
+{
+    return 0.4f * std::sin (0.37f * (float) i + 1.3f * (float) channel) + 0.1f * std::sin (0.011f * (float) i);
+}
+} // namespace
+
+TEST (AudioBlockPath, BelowFortyFourKilohertzOutputIsSilentAndHostBypassPassesTheInput)
+{
+    FamilyTest::Processor processor;
+    setUp (processor, 1, 2, false, 22050.0);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+
+    auto block = makeBlock (processor, 64, [] (int, int i) { return noiseAt (0, i); });
+    process (processor, block);
+    EXPECT_EQ (block.getMagnitude (0, 64), 0.0f);
+
+    auto bypassed = makeBlock (processor, 64, [] (int, int i) { return noiseAt (0, i); });
+    juce::MidiBuffer midi;
+    processor.processBlockBypassed (bypassed, midi);
+    for (int i = 0; i < 64; ++i)
+    {
+        EXPECT_EQ (bypassed.getSample (0, i), noiseAt (0, i));
+        EXPECT_EQ (bypassed.getSample (1, i), noiseAt (0, i));
+    }
+}
+
+TEST (AudioBlockPath, DryPathIsDelayedByTheReportedLatency)
+{
+    for (const auto rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        FamilyTest::Processor processor;
+        processor.set (PLUGIN_BYPASS_INVERSE_ID, 0.0f); // power off from the start: no fade
+        setUp (processor, 2, 2, false, rate, 64);
+
+        const auto latency = processor.getLatencySamples();
+        auto block = makeBlock (processor, 64, [] (int c, int i) { return i == 0 ? (c == 0 ? 1.0f : -0.5f) : 0.0f; });
+        process (processor, block);
+
+        for (int i = 0; i < 64; ++i)
+        {
+            EXPECT_EQ (block.getSample (0, i), i == latency ? 1.0f : 0.0f) << i;
+            EXPECT_EQ (block.getSample (1, i), i == latency ? -0.5f : 0.0f) << i;
+        }
+
+        // The host's own bypass hears the same alignment.
+        processor.prepareToPlay (rate, 64);
+        auto bypassed = makeBlock (processor, 64, [] (int, int i) { return i == 0 ? 1.0f : 0.0f; });
+        juce::MidiBuffer midi;
+        processor.processBlockBypassed (bypassed, midi);
+        EXPECT_EQ (bypassed.getSample (0, latency), 1.0f);
+    }
+}
+
+TEST (AudioBlockPath, ChainDelayMatchesTheReportedLatency)
+{
+    // An impulse through the whole chain (the amplifier resamples to 96 kHz and back): its delay
+    // at guitar frequencies (the phase delay at 500 Hz) is what the host's alignment must match.
+    for (const auto rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        FamilyTest::Processor processor;
+        setUp (processor, 1, 1, true, rate, 512);
+
+        // A steady quiet signal keeps the skip gate open; it is subtracted below.
+        constexpr float floor = 1.0e-3f;
+        for (int b = 0; b < 8; ++b)
+        {
+            auto warmUp = makeBlock (processor, 512, [] (int, int) { return floor; });
+            process (processor, warmUp);
+        }
+
+        constexpr int impulseAt = 16;
+        auto block = makeBlock (processor, 512, [] (int, int i) { return floor + (i == impulseAt ? 1.0f : 0.0f); });
+        process (processor, block);
+
+        std::complex<double> response;
+        int peak = 0;
+        const auto omega = juce::MathConstants<double>::twoPi * 500.0 / rate;
+        for (int i = 0; i < 512; ++i)
+        {
+            const auto h = (double) block.getSample (0, i) - floor;
+            response += h * std::polar (1.0, -omega * (i - impulseAt));
+            if (std::abs (h) > std::abs ((double) block.getSample (0, peak) - floor))
+                peak = i;
+        }
+
+        const auto phaseDelay = -std::arg (response) / omega;
+        std::printf ("%.1f Hz: phase delay at 500 Hz %.2f samples, impulse peak %d, reported %d\n", rate, phaseDelay,
+                     peak - impulseAt, processor.getLatencySamples());
+        EXPECT_NEAR (phaseDelay, processor.getLatencySamples(), 1.0);
+    }
+}
+
+TEST (AudioBlockPath, PowerOffFadesToTheDryInputInFifteenMilliseconds)
+{
+    FamilyTest::Processor processor;
+    setUp (processor, 2, 2, false, 48000.0, 64);
+    processor.set (Params::OUTPUT_GAIN_ID, -12.0f); // tells the processed signal from the dry one
+    int bypassCalls = 0;
+    processor.onPluginWasBypassed = [&] { ++bypassCalls; };
+
+    constexpr float level = 0.5f;
+    const auto processed = level * std::pow (10.0f, -0.6f);
+    const auto constant = [&] (int, int) { return level; };
+
+    for (int b = 0; b < 4; ++b)
+    {
+        auto block = makeBlock (processor, 64, constant);
+        process (processor, block);
+    }
+
+    processor.set (PLUGIN_BYPASS_INVERSE_ID, 0.0f);
+
+    // 15 ms at 48 kHz are 720 samples: blocks 0 to 10 fade, sample 720 is dry.
+    std::vector<float> output;
+    for (int b = 0; b < 14; ++b)
+    {
+        auto block = makeBlock (processor, 64, constant);
+        process (processor, block);
+        for (int i = 0; i < 64; ++i)
+            output.push_back (block.getSample (1, i));
+    }
+
+    EXPECT_NEAR (output[0], processed, 1.0e-3f);
+    EXPECT_GT (output[360], processed + 0.05f);
+    EXPECT_LT (output[360], level - 0.05f);
+    EXPECT_LT (output[718], level);
+    for (size_t i = 720; i < output.size(); ++i)
+        ASSERT_FLOAT_EQ (output[i], level) << i;
+    EXPECT_EQ (bypassCalls, 1);
+
+    // Back on: the first block uses the current gains at once and resets module smoothers.
+    const auto resetsBefore = processor.amp().smootherResets;
+    processor.set (PLUGIN_BYPASS_INVERSE_ID, 1.0f);
+    auto block = makeBlock (processor, 64, constant);
+    process (processor, block);
+    EXPECT_EQ (processor.amp().smootherResets, resetsBefore + 1);
+    EXPECT_NEAR (block.getSample (0, 0), level, 1.0e-3f);
+}
+
+TEST (AudioBlockPath, MonoMadeFromStereoFeedsTheChainButTheDryPathKeepsTheInput)
+{
+    FamilyTest::Processor processor;
+    setUp (processor, 2, 2, true);
+    ASSERT_EQ (processor.getChannelConfig(), KorvaneProcessorBase::MonoToStereo);
+
+    auto block = makeBlock (processor, 64, [] (int c, int) { return c == 0 ? 0.4f : 0.2f; });
+    process (processor, block);
+
+    // The chain runs on one channel up to the Vorlex drive, which feeds both outputs.
+    const auto& chainInput = processor.amp().lastInput;
+    ASSERT_EQ (chainInput.getNumChannels(), 1);
+    const auto k = std::pow (10.0f, -0.3f);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_FLOAT_EQ (chainInput.getSample (0, i), k * 0.6f);
+
+    // Power off: the host gets its own two channels back, not a -6 dB copy.
+    processor.set (PLUGIN_BYPASS_INVERSE_ID, 0.0f);
+    for (int b = 0; b < 14; ++b)
+    {
+        block = makeBlock (processor, 64, [] (int c, int) { return c == 0 ? 0.4f : 0.2f; });
+        process (processor, block);
+    }
+    EXPECT_FLOAT_EQ (block.getSample (0, 63), 0.4f);
+    EXPECT_FLOAT_EQ (block.getSample (1, 63), 0.2f);
+}
+
+TEST (AudioBlockPath, LogicMonoToStereoBoostIsTheSameProcessedFadingAndOff)
+{
+    const auto boost = std::pow (10.0f, 0.15f);
+
+    struct Case
+    {
+        const char* name;
+        Host host;
+        float expectedGain;
+    };
+
+    for (const auto& c : { Case { "Logic", Host::Logic, boost }, Case { "another host", Host::Other, 1.0f } })
+    {
+        SCOPED_TRACE (c.name);
+        const KorvaneDigital::ScopedHostEnvironment host ({ c.host, Wrapper::wrapperType_AudioUnit });
+        FamilyTest::Processor processor;
+        setUp (processor, 1, 2, false);
+
+        const auto runBlocks = [&] (int count) {
+            juce::AudioBuffer<float> block;
+            for (int b = 0; b < count; ++b)
+            {
+                block = makeBlock (processor, 64, [] (int, int) { return 0.25f; });
+                process (processor, block);
+            }
+            return block;
+        };
+
+        const auto on = runBlocks (4);
+        processor.set (PLUGIN_BYPASS_INVERSE_ID, 0.0f);
+        const auto fading = runBlocks (1);
+        const auto off = runBlocks (14);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_NEAR (on.getSample (ch, 63), 0.25f * c.expectedGain, 1.0e-3f);
+            EXPECT_NEAR (fading.getSample (ch, 63), 0.25f * c.expectedGain, 1.0e-3f);
+            EXPECT_FLOAT_EQ (off.getSample (ch, 63), 0.25f * c.expectedGain);
+        }
+    }
+}
+
+TEST (AudioBlockPath, GainRampIsLinearAcrossOneBlock)
+{
+    struct Case
+    {
+        const char* name;
+        float fromDb, toDb;
+    };
+
+    const Case cases[] = { { "0 to -6 dB", 0.0f, -6.0f }, { "-6 to 0 dB", -6.0f, 0.0f }, { "to silence", 0.0f, -100.0f },
+                           { "steady -12 dB", -12.0f, -12.0f }, { "from below silence", -120.0f, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::AudioBuffer<float> buffer (2, 100);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 100);
+
+        TonewickProcessorBase::applyGainRamp (buffer, c.fromDb, c.toDb);
+
+        const auto gain = [] (float dB) { return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f); };
+        const auto a = gain (c.fromDb), b = gain (c.toDb);
+        for (int ch = 0; ch < 2; ++ch)
+            for (const auto i : { 0, 1, 50, 99 })
+                EXPECT_NEAR (buffer.getSample (ch, i), a + (float) i * (b - a) / 100.0f, 1.0e-6f) << i;
+    }
+
+    // A block marked clear stays untouched.
+    juce::AudioBuffer<float> cleared (1, 16);
+    cleared.clear();
+    TonewickProcessorBase::applyGainRamp (cleared, 0.0f, 6.0f);
+    EXPECT_TRUE (cleared.hasBeenCleared());
+}
+
+TEST (AudioBlockPath, InputVolumeChangeRampsInsteadOfStepping)
+{
+    FamilyTest::Processor processor;
+    setUp (processor, 1, 1, true);
+
+    auto first = makeBlock (processor, 64, [] (int, int) { return 0.5f; });
+    process (processor, first);
+    processor.set (Params::INPUT_GAIN_ID, -6.0f);
+    auto second = makeBlock (processor, 64, [] (int, int) { return 0.5f; });
+    process (processor, second);
+
+    const auto& chainInput = processor.amp().lastInput;
+    const auto b = std::pow (10.0f, -6.0f / 20.0f);
+    EXPECT_NEAR (chainInput.getSample (0, 0), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (chainInput.getSample (0, 32), 0.5f * (1.0f + 0.5f * (b - 1.0f)), 1.0e-5f);
+
+    auto third = makeBlock (processor, 64, [] (int, int) { return 0.5f; });
+    process (processor, third);
+    EXPECT_NEAR (processor.amp().lastInput.getSample (0, 0), 0.5f * b, 1.0e-6f);
+}
+
+TEST (AudioBlockPath, ClipFlagsLatchUntilTheEditorReadsThem)
+{
+    FamilyTest::Processor processor;
+    setUp (processor, 2, 2, false);
+
+    auto block = makeBlock (processor, 64, [] (int c, int i) { return c == 1 && i == 10 ? 0.99f : 0.0f; });
+    process (processor, block);
+
+    EXPECT_FALSE (processor.checkAndResetInputClipped (0));
+    EXPECT_TRUE (processor.checkAndResetInputClipped (1));
+    EXPECT_FALSE (processor.checkAndResetInputClipped (1));
+
+    // A plateau on the right clips the output too; quiet blocks after it do not clear the
+    // raised flag, only reading it does.
+    auto plateau = makeBlock (processor, 64, [] (int c, int i) { return c == 1 && i >= 8 ? 0.995f : 0.0f; });
+    process (processor, plateau);
+    for (int b = 0; b < 3; ++b)
+    {
+        auto quiet = makeBlock (processor, 64, [] (int, int) { return 0.01f; });
+        process (processor, quiet);
+    }
+    EXPECT_TRUE (processor.checkAndResetInputClipped (1));
+    EXPECT_TRUE (processor.checkAndResetOutputClipped (1));
+    EXPECT_FALSE (processor.checkAndResetOutputClipped (1));
+    EXPECT_FALSE (processor.checkAndResetOutputClipped (0));
+    EXPECT_FALSE (processor.checkAndResetPostGateClipped());
+
+    auto loudLeft = makeBlock (processor, 64, [] (int c, int i) { return c == 0 && i == 3 ? -1.0f : 0.0f; });
+    process (processor, loudLeft);
+    EXPECT_TRUE (processor.checkAndResetPostGateClipped());
+    EXPECT_TRUE (processor.checkAndResetInputClipped (0));
+}
+
+TEST (AudioBlockPath, CabinetChoiceIsHandedOverBeforeTheGraphRuns)
+{
+    FamilyTest::Processor processor;
+    setUp (processor, 2, 2, false);
+    auto& cab = processor.cab();
+    EXPECT_TRUE (cab.lastLoadImmediately.load()); // prepareToPlay loads at once
+
+    processor.cabIrValue = 3;
+    auto block = makeBlock (processor, 64, noiseAt);
+    process (processor, block);
+
+    ASSERT_FALSE (cab.selectedWhenProcessed.empty());
+    EXPECT_EQ (cab.selectedWhenProcessed.back(), 3);
+    EXPECT_FALSE (cab.lastLoadImmediately.load());
+    EXPECT_EQ (processor.appliedCabIrValue.load(), 3);
+
+    processor.cabIrValue = 1;
+    block = makeBlock (processor, 64, noiseAt);
+    process (processor, block);
+    EXPECT_EQ (cab.selectedWhenProcessed.back(), 1);
+
+    // While the power is fully off nothing is handed over; the first block after it is.
+    processor.set (PLUGIN_BYPASS_INVERSE_ID, 0.0f);
+    processor.prepareToPlay (48000.0, 64);
+    processor.cabIrValue = 4;
+    block = makeBlock (processor, 64, noiseAt);
+    process (processor, block);
+    EXPECT_EQ (processor.appliedCabIrValue.load(), 1);
+
+    processor.set (PLUGIN_BYPASS_INVERSE_ID, 1.0f);
+    block = makeBlock (processor, 64, noiseAt);
+    process (processor, block);
+    EXPECT_EQ (processor.appliedCabIrValue.load(), 4);
+    EXPECT_EQ (cab.selectedWhenProcessed.back(), 4);
+}
+
+TEST (AudioBlockPath, GateOffComputesAndAppliesNoGains)
+{
+    struct Case
+    {
+        const char* name;
+        bool gateOn;
+    };
+
+    for (const auto& c : { Case { "gate off", false }, Case { "gate on", true } })
+    {
+        SCOPED_TRACE (c.name);
+        FamilyTest::Processor processor;
+        setUp (processor, 1, 1, true);
+        processor.set (Params::GATE_ON_ID, c.gateOn ? 1.0f : 0.0f);
+        processor.set (Params::GATE_THRESHOLD_ID, -20.0f);
+
+        // A signal far below the threshold: the gate, if it runs, holds it down.
+        for (int b = 0; b < 20; ++b)
+        {
+            auto block = makeBlock (processor, 64, [] (int, int i) { return 0.001f * std::sin (0.3f * (float) i); });
+            process (processor, block);
+        }
+
+        const auto gainsTouched = processor.gate.fastEnvelope.linkedEnvelope[0] != 0.0f;
+        EXPECT_EQ (gainsTouched, c.gateOn);
+        EXPECT_EQ (processor.amp().lastInput.getMagnitude (0, 64) > 5.0e-4f, ! c.gateOn);
+        EXPECT_EQ (processor.lastGateThresholdDb == -20.0f, c.gateOn);
+    }
+}
+
+TEST (AudioBlockPath, HostBlockLongerThanPreparedRunsInPreparedSizePieces)
+{
+    FamilyTest::Processor processor;
+    setUp (processor, 2, 2, false, 48000.0, 64);
+
+    auto block = makeBlock (processor, 1000, [] (int c, int) { return c == 0 ? 0.25f : -0.5f; });
+    process (processor, block);
+
+    EXPECT_EQ (processor.amp().longestBlock, 64);
+    EXPECT_NEAR (block.getSample (0, 999), 0.25f, 1.0e-3f);
+    EXPECT_NEAR (block.getSample (1, 999), -0.5f, 1.0e-3f);
+}
+
+TEST (AudioBlockPath, EmptyBlocksAndMissingChannelsAreLeftAlone)
+{
+    FamilyTest::Processor processor;
+    juce::MidiBuffer midi;
+
+    juce::AudioBuffer<float> unprepared (2, 32);
+    unprepared.clear();
+    unprepared.setSample (0, 0, 1.0f);
+    processor.processBlock (unprepared, midi);
+    EXPECT_EQ (unprepared.getMagnitude (0, 32), 0.0f);
+
+    processor.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> empty (2, 0);
+    processor.processBlock (empty, midi);
+    processor.processBlockBypassed (empty, midi);
+    juce::AudioBuffer<float> noChannels;
+    processor.processBlock (noChannels, midi);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "KX_dsp_modules/smoothing/SmootherResettable.h"
+#include "Tonewick_core/processor/TonewickProcessorBase.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+namespace FamilyTest
+{
+/** An amplifier stand-in that records what reaches it: the chain's first module. */
+class ProbeAmp : public AmpProcessor, public kx::SmootherResettable
+{
+public:
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        lastInput.makeCopyOf (buffer);
+        longestBlock = juce::jmax (longestBlock, buffer.getNumSamples());
+        AmpProcessor::processBlock (buffer, midi);
+    }
+
+    void resetSmoothers() override { ++smootherResets; }
+
+    juce::AudioBuffer<float> lastInput;
+    int longestBlock = 0;
+    int smootherResets = 0;
+};
+
+/** A cabinet stand-in that notes which cabinet was selected when each block reached it. */
+class ProbeCab : public CabProcessor
+{
+public:
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        selectedWhenProcessed.push_back (selectedIndex.load());
+        CabProcessor::processBlock (buffer, midi);
+    }
+
+    std::vector<int> selectedWhenProcessed;
+};
+
+/** The family base with probe modules and no editor or state of its own. */
+class Processor : public TonewickProcessorBase
+{
+public:
+    Processor() : TonewickProcessorBase (std::make_unique<Nimbleworks::ModuleFactory> (constructors()), layout()) {}
+
+    static Nimbleworks::ModuleFactory::CreatorMap constructors()
+    {
+        auto map = getFamilyModuleConstructors();
+        map[ampModuleKey] = [] { return std::make_unique<ProbeAmp>(); };
+        map[cabModuleKey] = [] { return std::make_unique<ProbeCab>(); };
+        return map;
+    }
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
+    {
+        auto list = createFamilyParameterList();
+        return { std::make_move_iterator (list.begin()), std::make_move_iterator (list.end()) };
+    }
+
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    ProbeAmp& amp() { return *dynamic_cast<ProbeAmp*> (ampProcessor); }
+    ProbeCab& cab() { return *dynamic_cast<ProbeCab*> (cabProcessor); }
+
+    void tickChannelConfigTimer() { channelConfigTimer.timerCallback(); }
+
+    void set (const juce::ParameterID& id, float plainValue)
+    {
+        auto* parameter = parameters.getParameter (id.getParamID());
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    float getPlain (const juce::ParameterID& id) { return parameters.getRawParameterValue (id.getParamID())->load(); }
+
+    using TonewickProcessorBase::lastGateMode;
+    using TonewickProcessorBase::lastGateThresholdDb;
+};
+
+inline juce::AudioProcessor::BusesLayout layoutOf (int inputs, int outputs)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputs));
+    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputs));
+    return layout;
+}
+
+/** A buffer wide enough for the processor's layout, each input channel filled by `fill (channel, i)`. */
+template <typename Fill>
+juce::AudioBuffer<float> makeBlock (const juce::AudioProcessor& processor, int numSamples, Fill fill)
+{
+    juce::AudioBuffer<float> buffer (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), numSamples);
+    buffer.clear();
+    for (int c = 0; c < processor.getTotalNumInputChannels(); ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, fill (c, i));
+    return buffer;
+}
+
+/** Collects what is written to JUCE's logger while it lives. */
+class LogCapture : public juce::Logger
+{
+public:
+    LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~LogCapture() override { juce::Logger::setCurrentLogger (previous); }
+    void logMessage (const juce::String& message) override { messages.add (message); }
+
+    juce::StringArray messages;
+
+private:
+    juce::Logger* previous;
+};
+} // namespace FamilyTest
