@@ -54,6 +54,11 @@ KorvaneProcessorBase::~KorvaneProcessorBase()
 //==============================================================================
 std::vector<std::unique_ptr<juce::RangedAudioParameter>> KorvaneProcessorBase::getParameters()
 {
+    return createCoreParameters();
+}
+
+std::vector<std::unique_ptr<juce::RangedAudioParameter>> KorvaneProcessorBase::createCoreParameters()
+{
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> params;
     params.push_back (std::make_unique<juce::AudioParameterChoice> (
         DspQualityParamId, DspQualityParamId.getParamID().replace ("-", " "), juce::StringArray { "Normal", "High" }, 1,

@@ -52,6 +52,8 @@ public:
     //==============================================================================
     /** The parameters this layer contributes: "DSP-Quality". Derived layers append theirs. */
     virtual std::vector<std::unique_ptr<juce::RangedAudioParameter>> getParameters();
+    /** The same list, for a derived layer that builds its parameters before the base exists. */
+    static std::vector<std::unique_ptr<juce::RangedAudioParameter>> createCoreParameters();
     virtual void addParameterListeners() {}
     /** Latency to report and an offset subtracted from it for the latency delay. */
     virtual std::pair<int, int> calculateLatency() { return { 0, 0 }; }
