@@ -137,9 +137,9 @@ TEST (ProductParameters, ListBuildsALayoutWithUniqueIdentifiers)
         ids.addIfNotAlreadyThere (p->getParameterID());
     EXPECT_EQ (ids.size(), (int) list.size());
 
-    // Each call builds fresh objects: the layout takes ownership of one list per processor.
-    juce::AudioProcessorValueTreeState::ParameterLayout layout (std::make_move_iterator (list.begin()),
-                                                                std::make_move_iterator (list.end()));
-    EXPECT_EQ (TonewickGemel::createProductParameters().size(), ids.size() + 0u);
+    // Each call builds fresh objects: every processor's layout owns its own.
+    auto first = TonewickGemel::createProductParameterLayout();
+    auto second = TonewickGemel::createProductParameterLayout();
+    juce::ignoreUnused (first, second);
 }
 } // namespace

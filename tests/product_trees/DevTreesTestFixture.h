@@ -11,13 +11,7 @@
 class ParameterHost : public juce::AudioProcessor
 {
 public:
-    ParameterHost() : parameters (*this, nullptr, "PARAMETERS", makeLayout()) {}
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
-    {
-        auto list = TonewickGemel::createProductParameters();
-        return { std::make_move_iterator (list.begin()), std::make_move_iterator (list.end()) };
-    }
+    ParameterHost() : parameters (*this, nullptr, "PARAMETERS", TonewickGemel::createProductParameterLayout()) {}
 
     const juce::String getName() const override { return "ParameterHost"; }
     void prepareToPlay (double, int) override {}

@@ -47,4 +47,10 @@ TonewickFamily::ParameterList createProductParameters()
 
     return list;
 }
+
+juce::AudioProcessorValueTreeState::ParameterLayout createProductParameterLayout()
+{
+    auto list = createProductParameters();
+    return { std::make_move_iterator (list.begin()), std::make_move_iterator (list.end()) };
+}
 } // namespace TonewickGemel

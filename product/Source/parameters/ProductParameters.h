@@ -32,4 +32,7 @@ TonewickFamily::ParameterList familyAndCoreParameters();
     no processor: the product calls it before its bases exist.
 */
 TonewickFamily::ParameterList createProductParameters();
+
+/** The same list moved, in order, into a layout for the family's parameter tree. */
+juce::AudioProcessorValueTreeState::ParameterLayout createProductParameterLayout();
 } // namespace TonewickGemel
