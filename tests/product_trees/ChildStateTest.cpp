@@ -226,3 +226,62 @@ TEST_F (DevTreesTest, RestoredMixFollowsTheKnobNotTheBlock)
     EXPECT_NEAR ((double) trees->subbandReverbDev["mix"], knob * 0.5, 1.0e-6);
 }
 } // namespace
+
+namespace
+{
+// Mutations of a real saved block: flipped bytes, cut ends and poisoned numbers. Whatever a
+// restore takes in, every field the modules read stays finite.
+TEST_F (DevTreesTest, MutatedBlocksLeaveEveryFieldFinite)
+{
+    juce::MemoryBlock original;
+    trees->getChildClassStateInformation (original);
+
+    juce::Random random (7);
+    const char* poisons[] { "nan", "-inf", "1e999", "-1e39", "", "true", "0x10", "99999999999999999999" };
+
+    for (int round = 0; round < 400; ++round)
+    {
+        juce::MemoryBlock block (original);
+
+        switch (round % 3)
+        {
+            case 0:
+                for (int i = 0; i < 8; ++i)
+                    static_cast<char*> (block.getData())[random.nextInt ((int) block.getSize())] = (char) random.nextInt (256);
+                break;
+            case 1:
+                block.setSize ((size_t) random.nextInt ((int) block.getSize()));
+                break;
+            default:
+            {
+                // Every value of one tree string replaced by a poison.
+                auto strings = stringsOf (original);
+                const auto which = random.nextInt (strings.size());
+                auto xml = juce::parseXML (strings[which]);
+                if (xml != nullptr)
+                    for (int a = 0; a < xml->getNumAttributes(); ++a)
+                        xml->setAttribute (xml->getAttributeName (a), poisons[random.nextInt ((int) std::size (poisons))]);
+                strings.set (which, xml != nullptr ? xml->toString() : strings[which]);
+                block = blockOf (strings);
+            }
+        }
+
+        trees->setChildClassStateInformation (block.getData(), (int) block.getSize());
+
+        const std::atomic<float>* fields[] {
+            &trees->vibratoState.asym, &trees->vibratoState.depthCurve, &trees->vibratoState.speedSkew,
+            &trees->compressorState.attackMs, &trees->compressorState.ratio, &trees->compressorState.makeUpDB,
+            &trees->subbandReverbState.mix, &trees->subbandReverbState.predelayMs, &trees->subbandReverbState.eqLpQ,
+            &trees->odPedalState.inputDb, &trees->odPedalState.outputDb, &trees->clipperState.inDb, &trees->clipperState.outDb,
+            &trees->roomReverbState.preDelayMs, &trees->roomReverbState.drySkew, &trees->roomReverbState.wetTrimDb,
+            &trees->subbandMaxMix, &trees->gateDevState.soft.ratio, &trees->gateDevState.hard.maxDepthDb,
+        };
+        for (const auto* field : fields)
+            ASSERT_TRUE (std::isfinite (field->load())) << "round " << round;
+
+        ASSERT_GE (trees->subbandReverbState.count.load(), 0);
+        ASSERT_LE (trees->subbandReverbState.count.load(), 2000);
+        ASSERT_GE (tuner.confirmationsNeeded, 1);
+    }
+}
+} // namespace
