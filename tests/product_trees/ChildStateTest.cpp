@@ -162,6 +162,9 @@ TEST_F (DevTreesTest, HostileBlocksChangeNothing)
         "<?xml version=\"1.0\"?><!DOCTYPE VibratoDev [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
         "<VibratoDev shape=\"&b;\"/>";
 
+    // A well-formed tree whose text ends in a cut-off UTF-8 sequence.
+    const char invalidUtf8[] = "<VibratoDev shape=\"0\"/>\xf0";
+
     juce::Random random (42);
     juce::MemoryBlock noise (4096);
     random.fillBitsRandomly (noise.getData(), noise.getSize());
@@ -175,6 +178,7 @@ TEST_F (DevTreesTest, HostileBlocksChangeNothing)
         blockOf ({ juce::String::repeatedString ("x", DeveloperTrees::maximumTreeTextLength + 1) }),
         blockOf ({ "<?xml version=\"1.0\"?><VibratoDev><child/>" }),
         blockOf ({ "<VibratoDev shape=\"0\"><child/></VibratoDev>" }),
+        juce::MemoryBlock (invalidUtf8, sizeof (invalidUtf8)),
     };
 
     const auto before = snapshot (*trees);

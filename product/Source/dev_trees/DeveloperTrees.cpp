@@ -4,7 +4,9 @@
 #include "dev_trees/DevTreeKeys.h"
 #include "parameters/ProductParameters.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace TonewickGemel
@@ -541,18 +543,27 @@ void DeveloperTrees::getChildClassStateInformation (juce::MemoryBlock& block) co
 
 bool DeveloperTrees::readTreeFrom (juce::MemoryInputStream& stream, juce::ValueTree& live)
 {
-    const auto text = stream.readString();
+    // The next zero-terminated string, taken as raw bytes and checked before it becomes text:
+    // JUCE walks invalid UTF-8 past the end of its buffer.
+    const auto position = stream.getPosition();
+    const auto* start = static_cast<const char*> (stream.getData()) + position;
+    const auto remaining = (size_t) (stream.getDataSize() - (size_t) position);
+    const auto* zero = static_cast<const char*> (std::memchr (start, 0, remaining));
+    const auto length = zero != nullptr ? (size_t) (zero - start) : remaining;
+    stream.setPosition (position + (juce::int64) length + (zero != nullptr ? 1 : 0));
 
-    if (text.isEmpty() || text.getNumBytesAsUTF8() > (size_t) maximumTreeTextLength)
+    if (length == 0 || length > (size_t) maximumTreeTextLength)
         return false;
 
     // What the writer produces: an XML declaration and one element. Anything with more markup
     // (a DTD with its entities, comments, nested elements) is refused before the parser sees it.
-    int markupCount = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p == '<' && ++markupCount > 2)
-            return false;
+    if (std::count (start, start + length, '<') > 2)
+        return false;
 
+    if (! juce::CharPointer_UTF8::isValidString (start, (int) length))
+        return false;
+
+    const juce::String text (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + length));
     const auto xml = juce::parseXML (text);
     if (xml == nullptr)
         return false;
