@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
 #include <atomic>
@@ -16,6 +17,32 @@ class StateAndPresetManager
 {
 public:
     virtual ~StateAndPresetManager() = default;
+
+    //==============================================================================
+    // Shared by every manager in the process; made when the bundle loads.
+    static inline const juce::File presetDirectory =
+        juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+            .getChildFile ("Korvane Digital")
+            .getChildFile ("Tonewick - Gemel")
+            .getChildFile ("My Presets");
+
+    static inline const juce::Identifier presetStateID { "PARAMETERS" };
+    static inline const juce::Identifier currentPresetIdID { "PresetID" };
+    static inline const juce::Identifier presetNameID { "PresetName" };
+    static inline const juce::Identifier presetWasModifiedID { "presetWasModified" };
+    static inline const juce::Identifier aSnapshotPresetNameID { "aSnapshotPresetName" };
+    static inline const juce::Identifier bSnapshotPresetNameID { "bSnapshotPresetName" };
+    static inline const juce::Identifier aSnapshotWasModifiedID { "aSnapshotWasModified" };
+    static inline const juce::Identifier bSnapshotWasModifiedID { "bSnapshotWasModified" };
+    static inline const juce::Identifier isPresetBeingLoadedId { "isPresetBeingLoaded" };
+
+    // The preset lists and the live managers, filled by the managers under sharedResourcesLock.
+    static inline juce::Array<juce::File> userPresetFolders;
+    static inline juce::StringArray userPresetFolderNames;
+    static inline juce::Array<juce::StringArray> userPresetNamesByFolders;
+    static inline juce::Array<juce::File> allPresetFilesAvailable;
+    static inline juce::Array<StateAndPresetManager*> allManagers;
+    static inline juce::CriticalSection sharedResourcesLock;
 
     /** Run before and after the manager loads a state. */
     std::function<void()> onStateLoadStarted;
