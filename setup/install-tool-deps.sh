@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the asset and training tools need on top of
-# setup/install-deps.sh (which covers the build and the tests). Training never runs in the
-# build or in CI. Safe to run again: apt-get skips what is already installed.
+# Installs the Debian packages that the asset and training tools need (not the build or tests):
+# Python with numpy, scipy, cairo and PIL for sounds, impulse responses and images; librsvg for
+# rendering the SVG icons; npm for the Montserrat package; the Debian font packages; PyTorch
+# for the neural-network fixtures and the model trainers.
+# Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
 
 packages=(
-  # model training (tools/training): PyTorch on the CPU, one thread per process
-  python3 python3-torch libopenblas0-pthread python3-numpy
-  # the palm-muted riff picture
-  python3-pil
+  python3 python3-numpy python3-scipy python3-cairo python3-pil
+  librsvg2-bin
+  fonts-noto-core fonts-dseg
+  python3-torch libopenblas0-pthread
 )
+# npm may come with another Node.js build already (which ships its own npm).
+command -v npm > /dev/null || packages+=(npm)
 
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 

@@ -15,8 +15,9 @@
     numerator and an eighth-order denominator, fitted for the smallest largest error on
     |x| <= 9 (tools/neural_net_fixtures/fit_fast_tanh.py). Beyond 9 the input is clamped: tanh is
     within 3e-8 of 1 there. The largest absolute error against std::tanh over the whole float
-    range is about 3.5e-7; the result never leaves [-1, 1], is exactly odd, and is exact in slope
-    at zero. NaN stays NaN, so callers can still detect it; +-inf gives +-1.
+    range is 4.1e-7 (3.3e-7 and 3.7e-7 for the AVX2 and AVX-512 forms), most of it float rounding
+    of the ratio; the result never leaves [-1, 1], is exactly odd, and is exact in slope at zero.
+    NaN stays NaN, so callers can still detect it; +-inf gives +-1.
 */
 namespace fastmath
 {
@@ -40,10 +41,29 @@ inline float fastTanh (float x) noexcept
     return std::max (std::min (r, 1.0f), -1.0f);
 }
 
-/** 1 / (1 + e^-x), through tanh: sigmoid(x) = (1 + tanh(x / 2)) / 2. Largest error about 1.8e-7. */
+/** 1 / (1 + e^-x), through tanh: sigmoid(x) = (1 + tanh(x / 2)) / 2. Largest error about 2.1e-7. */
 inline float fastSigmoid (float x) noexcept
 {
     return 0.5f + 0.5f * fastTanh (0.5f * x);
+}
+
+/** Four lanes at once with the compiler's generic vectors (SSE2 on baseline x86-64, scalar code
+    elsewhere); same arithmetic as fastTanh(). */
+using Float4 = float __attribute__ ((vector_size (16)));
+
+inline Float4 fastTanh (Float4 x) noexcept
+{
+    using namespace detail;
+    // Conditions that are false for NaN keep x, so NaN passes through.
+    x = x > tanhClamp ? Float4 {} + tanhClamp : x;
+    x = x < -tanhClamp ? Float4 {} - tanhClamp : x;
+
+    const Float4 y = x * x;
+    const Float4 num = (((p4 * y + p3) * y + p2) * y + p1) * y + 1.0f;
+    const Float4 den = (((q4 * y + q3) * y + q2) * y + q1) * y + 1.0f;
+    Float4 r = x * num / den;
+    r = r > 1.0f ? Float4 {} + 1.0f : r;
+    return r < -1.0f ? Float4 {} - 1.0f : r;
 }
 
 #if FASTMATH_HAS_X86_KERNELS
@@ -51,7 +71,7 @@ inline float fastSigmoid (float x) noexcept
     approximation as fastTanh(); differs from it only by rounding (fused multiply-adds). */
 namespace avx2
 {
-    __attribute__ ((target ("avx2,fma"))) inline __m256 tanh (__m256 x) noexcept
+    __attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 tanh (__m256 x) noexcept
     {
         using namespace detail;
         const __m256 limit = _mm256_set1_ps (tanhClamp);
@@ -74,10 +94,39 @@ namespace avx2
         return _mm256_min_ps (one, _mm256_max_ps (_mm256_sub_ps (_mm256_setzero_ps(), one), r));
     }
 
-    __attribute__ ((target ("avx2,fma"))) inline __m256 sigmoid (__m256 x) noexcept
+    __attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 sigmoid (__m256 x) noexcept
     {
         const __m256 half = _mm256_set1_ps (0.5f);
         return _mm256_fmadd_ps (half, tanh (_mm256_mul_ps (half, x)), half);
+    }
+}
+
+/** Sixteen lanes at once, for code compiled with the AVX-512F target attribute. The reciprocal
+    estimate refined by one Newton step is as exact as a division here. */
+namespace avx512
+{
+    __attribute__ ((target ("avx512f,avx2,fma"), always_inline)) inline __m512 tanh (__m512 x) noexcept
+    {
+        using namespace detail;
+        const __m512 limit = _mm512_set1_ps (tanhClamp);
+        x = _mm512_max_ps (_mm512_sub_ps (_mm512_setzero_ps(), limit), x);
+        x = _mm512_min_ps (limit, x);
+
+        const __m512 y = _mm512_mul_ps (x, x);
+        const __m512 one = _mm512_set1_ps (1.0f);
+        __m512 num = _mm512_fmadd_ps (_mm512_set1_ps (p4), y, _mm512_set1_ps (p3));
+        num = _mm512_fmadd_ps (num, y, _mm512_set1_ps (p2));
+        num = _mm512_fmadd_ps (num, y, _mm512_set1_ps (p1));
+        num = _mm512_fmadd_ps (num, y, one);
+        __m512 den = _mm512_fmadd_ps (_mm512_set1_ps (q4), y, _mm512_set1_ps (q3));
+        den = _mm512_fmadd_ps (den, y, _mm512_set1_ps (q2));
+        den = _mm512_fmadd_ps (den, y, _mm512_set1_ps (q1));
+        den = _mm512_fmadd_ps (den, y, one);
+
+        __m512 inv = _mm512_rcp14_ps (den);
+        inv = _mm512_mul_ps (inv, _mm512_fnmadd_ps (den, inv, _mm512_set1_ps (2.0f)));
+        const __m512 r = _mm512_mul_ps (_mm512_mul_ps (x, num), inv);
+        return _mm512_min_ps (one, _mm512_max_ps (_mm512_sub_ps (_mm512_setzero_ps(), one), r));
     }
 }
 #endif

@@ -17,18 +17,38 @@ using RecurrentModel = ModelT<float, In, 1, LSTMLayerT<float, In, Units, Correct
 template <typename Model>
 float deviationFromPyTorch (const std::string& fixtureName, Kernel kernel, int delay)
 {
-    const auto fixture = loadFixture (fixtureName);
-    nlohmann::json stateDict;
-    EXPECT_TRUE (extractStateDict (fixture, stateDict).wasOk());
-
+    const auto text = readFixtureText (fixtureName);
     auto model = std::make_unique<Model>();
-    const auto result = loadRecurrentModel (stateDict, *model);
+    const auto result = loadRecurrentModelFromText (text.data(), text.size(), *model);
     EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
 
     if constexpr (Model::template LayerType<0>::sampleRateCorrection == SampleRateCorrection::integerDelay)
         model->template get<0>().prepare (delay);
     model->template get<0>().setKernel (kernel);
-    return largestDeviation (*model, fixture);
+    return largestDeviation (*model, loadFixture (fixtureName));
+}
+
+/** Largest difference between the baseline kernel and `kernel` on a random two-input layer. */
+template <int Units>
+float largestKernelDifference (Kernel kernel)
+{
+    LSTMLayerT<float, 2, Units> reference, other;
+    randomiseWeights (reference, Units);
+    randomiseWeights (other, Units);
+    reference.setKernel (Kernel::baseline);
+    other.setKernel (kernel);
+    EXPECT_EQ (other.getKernel(), kernel);
+
+    float worst = 0.0f;
+    for (int step = 0; step < 1000; ++step)
+    {
+        const float in[2] = { 1.2f * std::sin (0.05f * (float) step), 0.5f };
+        reference.forward (in);
+        other.forward (in);
+        for (int k = 0; k < Units; ++k)
+            worst = std::max (worst, std::abs (reference.getOutputs()[k] - other.getOutputs()[k]));
+    }
+    return worst;
 }
 } // namespace
 
@@ -84,29 +104,13 @@ TEST (LSTMLayer, ResetAndPrepareRestartFromAClearedState)
     EXPECT_EQ (layer.getDelay(), 1);
 }
 
-TEST (LSTMLayer, KernelsAgreeOnTheAmplifierModelSize)
+TEST (LSTMLayer, KernelsAgreeOnTheAmplifierModelSizes)
 {
-    if (! cpuHasAvx2AndFma())
-        GTEST_SKIP() << "no AVX2/FMA on this processor";
-
-    LSTMLayerT<float, 2, 40> baseline, vector;
-    randomiseWeights (baseline, 11);
-    randomiseWeights (vector, 11);
-    baseline.setKernel (Kernel::baseline);
-    vector.setKernel (Kernel::avx2);
-    ASSERT_TRUE (vector.isUsingVectorKernel());
-    ASSERT_FALSE (baseline.isUsingVectorKernel());
-
-    float worst = 0.0f;
-    for (int step = 0; step < 2000; ++step)
-    {
-        const float in[2] = { 1.2f * std::sin (0.05f * (float) step), 0.5f };
-        baseline.forward (in);
-        vector.forward (in);
-        for (int k = 0; k < 40; ++k)
-            worst = std::max (worst, std::abs (baseline.getOutputs()[k] - vector.getOutputs()[k]));
-    }
-    EXPECT_LT (worst, 1.0e-5f);
+    // 32, 40 and 48 cells split differently into the vector kernels' groups of cell blocks.
+    for (auto kernel : availableKernels())
+        for (float difference : { largestKernelDifference<32> (kernel), largestKernelDifference<40> (kernel),
+                                  largestKernelDifference<48> (kernel) })
+            EXPECT_LT (difference, 1.0e-5f) << kernelName (kernel);
 }
 
 TEST (LSTMLayer, StateDecaysToZeroWithoutDenormals)

@@ -11,12 +11,18 @@
 
 namespace neural_test
 {
-inline nlohmann::json loadFixture (const std::string& name)
+inline std::string readFixtureText (const std::string& name)
 {
     std::ifstream file (std::string (NEURAL_NET_FIXTURES_DIR) + "/" + name);
+    EXPECT_TRUE (file.good()) << "missing fixture " << name;
     std::stringstream text;
     text << file.rdbuf();
-    const auto content = text.str();
+    return text.str();
+}
+
+inline nlohmann::json loadFixture (const std::string& name)
+{
+    const auto content = readFixtureText (name);
 
     nlohmann::json json;
     const auto result = neural::parseJson (content.data(), content.size(), json);
@@ -64,16 +70,25 @@ void randomiseWeights (LSTMLayer& layer, unsigned seed)
     layer.setBVals (matrix (1, 4 * LSTMLayer::outSize)[0]);
 }
 
-/** The kernels this processor can run: baseline always, AVX2/FMA when present. */
+/** The kernels this processor can run: baseline always, AVX2/FMA and AVX-512 when present. */
 inline std::vector<neural::Kernel> availableKernels()
 {
+    std::vector<neural::Kernel> kernels { neural::Kernel::baseline };
     if (neural::cpuHasAvx2AndFma())
-        return { neural::Kernel::baseline, neural::Kernel::avx2 };
-    return { neural::Kernel::baseline };
+        kernels.push_back (neural::Kernel::avx2);
+    if (neural::cpuHasAvx512())
+        kernels.push_back (neural::Kernel::avx512);
+    return kernels;
 }
 
 inline const char* kernelName (neural::Kernel kernel)
 {
-    return kernel == neural::Kernel::baseline ? "baseline" : "avx2";
+    switch (kernel)
+    {
+        case neural::Kernel::baseline: return "baseline";
+        case neural::Kernel::avx2:     return "avx2";
+        case neural::Kernel::avx512:   return "avx512";
+        default:                       return "automatic";
+    }
 }
 } // namespace neural_test

@@ -1,6 +1,13 @@
 // Proves that forward() allocates nothing and takes no lock: this executable replaces the global
 // allocation functions and pthread_mutex_lock with counting versions that watch one thread while
-// a Watch is alive.
+// a Watch is alive. Under AddressSanitizer or ThreadSanitizer, which own the allocator, the
+// replacements are left out and the tests are skipped.
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define NEURAL_NET_WATCH_ALLOCATIONS 0
+#else
+ #define NEURAL_NET_WATCH_ALLOCATIONS 1
+#endif
 
 #include "NeuralNetTestHelpers.h"
 
@@ -12,6 +19,7 @@
 #include <new>
 #include <pthread.h>
 
+#if NEURAL_NET_WATCH_ALLOCATIONS
 extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);
 extern "C" void* __libc_realloc (void*, size_t);
@@ -88,11 +96,30 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, size_t, std::align_val_t) noexcept { std::free (p); }
+#endif
 
 using namespace neural;
 using namespace neural_test;
 
-TEST (RealtimeSafety, TheWatchSeesAllocationsAndLocks)
+#if ! NEURAL_NET_WATCH_ALLOCATIONS
+namespace
+{
+std::atomic<int> allocations { 0 }, locks { 0 };
+struct Watch {};
+}
+#endif
+
+class RealtimeSafety : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! NEURAL_NET_WATCH_ALLOCATIONS)
+            GTEST_SKIP() << "the sanitizer owns the allocator";
+    }
+};
+
+TEST_F (RealtimeSafety, TheWatchSeesAllocationsAndLocks)
 {
     std::mutex mutex;
     {
@@ -104,7 +131,7 @@ TEST (RealtimeSafety, TheWatchSeesAllocationsAndLocks)
     }
 }
 
-TEST (RealtimeSafety, ForwardNeitherAllocatesNorLocks)
+TEST_F (RealtimeSafety, ForwardNeitherAllocatesNorLocks)
 {
     using AmpModel = ModelT<float, 2, 1, LSTMLayerT<float, 2, 40>, DenseT<float, 40, 1>>;
     using PedalModel = ModelT<float, 1, 1, LSTMLayerT<float, 1, 12, SampleRateCorrection::integerDelay>, DenseT<float, 12, 1>>;

@@ -133,3 +133,27 @@ TEST (StateDictLoader, LoadsLayersSeparatelyUnderAnyPrefix)
     ASSERT_TRUE (loadDenseFromStateDict (renamed, separate.get<1>(), "out.").wasOk());
     EXPECT_EQ (outputsOf (separate), outputsOf (reference));
 }
+
+TEST (StateDictLoader, LoadFromTextReportsTheFailingStage)
+{
+    const struct
+    {
+        const char* text;
+        const char* message; // empty: loads
+    } cases[] = {
+        { "{ \"state_dict\": ", "parse error" },
+        { "{ \"model_data\": { \"input_size\": 1 } }", "Invalid JSON format (expected weights or state_dict)" },
+        { "{ \"state_dict\": { \"lin.weight\": [[1]] } }", "missing \"rec.weight_ih_l0\" in the state dict" },
+    };
+
+    SmallModel model;
+    for (const auto& c : cases)
+    {
+        const std::string text = c.text;
+        const auto result = loadRecurrentModelFromText (text.data(), text.size(), model);
+        EXPECT_TRUE (result.getErrorMessage().contains (c.message)) << c.text << ": " << result.getErrorMessage();
+    }
+
+    const auto valid = readFixtureText ("lstm_1in_6units.json");
+    EXPECT_TRUE (loadRecurrentModelFromText (valid.data(), valid.size(), model).wasOk());
+}

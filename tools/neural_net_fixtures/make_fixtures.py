@@ -38,6 +38,12 @@ def lstm_fixture(name, num_inputs, hidden, delay, seed):
     torch.manual_seed(seed)
     rec = torch.nn.LSTM(num_inputs, hidden, batch_first=True)
     lin = torch.nn.Linear(hidden, 1)
+    # Larger than PyTorch's initial weights, so that gates saturate and the output swings widely,
+    # as in a trained amplifier model.
+    with torch.no_grad():
+        for parameter in rec.parameters():
+            parameter.mul_(2.5)
+        lin.weight.mul_(4.0)
     x = test_signal(num_inputs, generator)
 
     with torch.no_grad():

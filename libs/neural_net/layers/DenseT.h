@@ -1,5 +1,7 @@
 #pragma once
 
+#include "neural_net/layers/Denormals.h"
+
 #include <algorithm>
 #include <array>
 #include <type_traits>
@@ -33,16 +35,18 @@ public:
         if constexpr (OutSize == 1)
         {
             // A dot product: eight partial sums keep the additions independent.
+            constexpr int whole = InSize / 8 * 8;
             float partial[8] = {};
-            int j = 0;
-            for (; j + 8 <= InSize; j += 8)
+            for (int j = 0; j < whole; j += 8)
                 for (int k = 0; k < 8; ++k)
                     partial[k] += columns[(size_t) (j + k)] * input[j + k];
-            for (; j < InSize; ++j)
-                partial[j % 8] += columns[(size_t) j] * input[j];
 
-            outs[0] = bias[0] + (((partial[0] + partial[4]) + (partial[1] + partial[5]))
-                                 + ((partial[2] + partial[6]) + (partial[3] + partial[7])));
+            float tail = 0.0f;
+            for (int j = whole; j < InSize; ++j)
+                tail += columns[(size_t) j] * input[j];
+
+            outs[0] = bias[0] + tail + (((partial[0] + partial[4]) + (partial[1] + partial[5]))
+                                        + ((partial[2] + partial[6]) + (partial[3] + partial[7])));
         }
         else
         {
@@ -69,7 +73,7 @@ public:
 
         for (int k = 0; k < OutSize; ++k)
             for (int j = 0; j < InSize; ++j)
-                columns[(size_t) (j * OutSize + k)] = outByIn[(size_t) k][(size_t) j];
+                columns[(size_t) (j * OutSize + k)] = withoutDenormal (outByIn[(size_t) k][(size_t) j]);
         return true;
     }
 
@@ -79,7 +83,7 @@ public:
         if (newBias.size() != (size_t) OutSize)
             return false;
 
-        std::copy (newBias.begin(), newBias.end(), bias.begin());
+        std::transform (newBias.begin(), newBias.end(), bias.begin(), withoutDenormal);
         return true;
     }
 

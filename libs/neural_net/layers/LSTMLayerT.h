@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fast_math/FastTanh.h"
+#include "neural_net/layers/Denormals.h"
 #include "neural_net/cpu/KernelSelection.h"
 
 #include <algorithm>
@@ -30,14 +31,17 @@ enum class SampleRateCorrection
 
     Real-time use: forward() and reset() allocate nothing, lock nothing and throw nothing. The
     weight setters and prepare() must not run while another thread calls forward().
-    Safety: state values below 1e-20 in magnitude are flushed to zero so that denormals cannot
-    build up in silence, and a step that produces a non-finite state clears the state (its
-    outputs are zero) instead of leaving NaN or infinity in the recurrence.
+    Safety: state values below 1e-15 in magnitude (about -300 dB) are flushed to zero, so that
+    neither the state nor its square inside tanh can become denormal as it decays in silence;
+    denormal weights are stored as zero. A step that produces a non-finite state clears the state
+    (its outputs are zero) instead of leaving NaN or infinity in the recurrence.
 
     Weights are stored gate-interleaved: for every block of eight cells and every input column,
     the eight input-gate, forget-gate, cell and output-gate weights lie next to each other, so a
     time step is a run of fused multiply-adds over contiguous memory, followed by the activations
-    of whole vectors.
+    of whole vectors. Three kernels compute it: a portable one (SSE2 in the baseline x86-64
+    build) and AVX2/FMA and AVX-512 ones compiled with function target attributes; the widest
+    the processor supports is chosen at construction (setKernel() overrides it).
 */
 template <typename T, int InSize, int Units, SampleRateCorrection Correction = SampleRateCorrection::none>
 class LSTMLayerT
@@ -87,9 +91,10 @@ public:
 
         const bool finite =
 #if FASTMATH_HAS_X86_KERNELS
-            vectorKernel ? stepAvx2 (previous + paddedUnits, next) :
+            kernel == Kernel::avx512 ? stepAvx512 (previous + paddedUnits, next) :
+            kernel == Kernel::avx2 ? stepAvx2 (previous + paddedUnits, next) :
 #endif
-                           stepBaseline (previous + paddedUnits, next);
+                                     stepBaseline (previous + paddedUnits, next);
 
         if (! finite)
         {
@@ -140,14 +145,16 @@ public:
 
         for (int gate = 0; gate < 4; ++gate)
             for (int cell = 0; cell < Units; ++cell)
-                bias[(size_t) (cell / 8 * 32 + gate * 8 + cell % 8)] = gateBias[(size_t) (gate * Units + cell)];
+                bias[(size_t) (cell / 8 * 32 + gate * 8 + cell % 8)] = withoutDenormal (gateBias[(size_t) (gate * Units + cell)]);
         return true;
     }
 
-    /** Chooses the arithmetic kernel (automatic by default); both give the same results within
-        rounding. */
-    void setKernel (Kernel kernel) noexcept { vectorKernel = usesVectorKernel (kernel); }
-    bool isUsingVectorKernel() const noexcept { return vectorKernel; }
+    /** Chooses the arithmetic kernel (automatic by default); all give the same results within
+        rounding. A kernel the processor lacks falls back to the next narrower one. */
+    void setKernel (Kernel requested) noexcept { kernel = resolveKernel (requested); }
+
+    /** The kernel forward() runs: baseline, avx2 or avx512. */
+    Kernel getKernel() const noexcept { return kernel; }
 
 private:
     static constexpr int paddedUnits = (Units + 7) / 8 * 8;
@@ -155,19 +162,20 @@ private:
     static constexpr int numColumns = InSize + Units;
     static constexpr int blockStride = numColumns * 32;
     static constexpr int slotSize = 2 * paddedUnits; // h, then c
-    static constexpr float flushThreshold = 1.0e-20f;
+    static constexpr float flushThreshold = 1.0e-15f;
 
     // weights[block * blockStride + column * 32 + gate * 8 + lane] weighs input column `column`
     // (x first, then h) into gate `gate` of cell block * 8 + lane. Padding cells stay zero.
-    alignas (32) std::array<float, (size_t) (numBlocks * blockStride)> weights;
-    alignas (32) std::array<float, (size_t) (numBlocks * 32)> bias;
+    // 64-byte alignment keeps every AVX-512 load within one cache line.
+    alignas (64) std::array<float, (size_t) (numBlocks * blockStride)> weights;
+    alignas (64) std::array<float, (size_t) (numBlocks * 32)> bias;
     alignas (32) std::array<float, (size_t) numColumns> gathered; // x, then the fed-back h
 
     std::vector<float> stateStorage; // numSlots slots of slotSize floats: a ring of past states
     int numSlots = 2;
     int writeSlot = 0;
     int latestSlot = 1;
-    bool vectorKernel = usesVectorKernel (Kernel::automatic);
+    Kernel kernel = resolveKernel (Kernel::automatic);
 
     float* slot (int index) noexcept { return stateStorage.data() + (size_t) index * slotSize; }
     const float* slot (int index) const noexcept { return stateStorage.data() + (size_t) index * slotSize; }
@@ -191,101 +199,75 @@ private:
         for (int gate = 0; gate < 4; ++gate)
             for (int cell = 0; cell < Units; ++cell)
                 weights[(size_t) (cell / 8 * blockStride + column * 32 + gate * 8 + cell % 8)]
-                    = gateRows[(size_t) (gate * Units + cell)];
+                    = withoutDenormal (gateRows[(size_t) (gate * Units + cell)]);
     }
 
-    static float flushTiny (float v) noexcept { return std::abs (v) < flushThreshold ? 0.0f : v; }
+    // Portable kernel in four-lane generic vectors: SSE2 on baseline x86-64.
+    using Float4 = fastmath::Float4;
+
+    static Float4 load4 (const float* p) noexcept { Float4 v; __builtin_memcpy (&v, p, sizeof (v)); return v; }
+    static void store4 (float* p, Float4 v) noexcept { __builtin_memcpy (p, &v, sizeof (v)); }
+
+    static Float4 flushTiny (Float4 v) noexcept
+    {
+        const Float4 magnitude = v < 0.0f ? -v : v;
+        return magnitude < flushThreshold ? Float4 {} : v; // NaN compares false and is kept
+    }
 
     bool stepBaseline (const float* previousCell, float* next) noexcept
     {
-        float cellSum = 0.0f;
+        Float4 cellSum {};
 
         for (int block = 0; block < numBlocks; ++block)
         {
             const float* w = weights.data() + block * blockStride;
-            float acc[32];
-            std::copy_n (bias.data() + block * 32, 32, acc);
+            Float4 acc[8];
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k)
+                acc[k] = load4 (bias.data() + block * 32 + k * 4);
 
             for (int column = 0; column < numColumns; ++column)
             {
                 const float v = gathered[(size_t) column];
-                for (int k = 0; k < 32; ++k)
-                    acc[k] += v * w[column * 32 + k];
+#pragma GCC unroll 8
+                for (int k = 0; k < 8; ++k)
+                    acc[k] += v * load4 (w + column * 32 + k * 4);
             }
 
-            for (int lane = 0; lane < 8; ++lane)
+            // acc[0..1] input gate, [2..3] forget, [4..5] cell candidate, [6..7] output gate;
+            // sigmoid(x) = 0.5 + 0.5 tanh(x / 2).
+#pragma GCC unroll 2
+            for (int half = 0; half < 2; ++half)
             {
-                const int cell = block * 8 + lane;
-                const float i = fastmath::fastSigmoid (acc[lane]);
-                const float f = fastmath::fastSigmoid (acc[8 + lane]);
-                const float g = fastmath::fastTanh (acc[16 + lane]);
-                const float o = fastmath::fastSigmoid (acc[24 + lane]);
-                const float c = f * previousCell[cell] + i * g;
+                const Float4 i = 0.5f + 0.5f * fastmath::fastTanh (0.5f * acc[half]);
+                const Float4 f = 0.5f + 0.5f * fastmath::fastTanh (0.5f * acc[2 + half]);
+                const Float4 g = fastmath::fastTanh (acc[4 + half]);
+                const Float4 o = 0.5f + 0.5f * fastmath::fastTanh (0.5f * acc[6 + half]);
+
+                const int cell = block * 8 + half * 4;
+                const Float4 c = f * load4 (previousCell + cell) + i * g;
                 cellSum += c;
-                next[paddedUnits + cell] = flushTiny (c);
-                next[cell] = flushTiny (o * fastmath::fastTanh (c));
+                store4 (next + paddedUnits + cell, flushTiny (c));
+                store4 (next + cell, flushTiny (o * fastmath::fastTanh (c)));
             }
         }
 
-        return std::isfinite (cellSum);
+        return std::isfinite ((cellSum[0] + cellSum[1]) + (cellSum[2] + cellSum[3]));
     }
 
 #if FASTMATH_HAS_X86_KERNELS
+    // Cell blocks are processed in groups of up to three (twelve accumulators), so that one
+    // broadcast of an input feeds up to twelve FMAs and enough FMA chains stay in flight.
+    static constexpr int groupSize (int firstBlock)
+    {
+        const int remaining = numBlocks - firstBlock;
+        return remaining == 4 ? 2 : std::min (3, remaining); // 4 blocks: 2 + 2 rather than 3 + 1
+    }
+
     __attribute__ ((target ("avx2,fma"))) bool stepAvx2 (const float* previousCell, float* next) noexcept
     {
-        const __m256 signBit = _mm256_set1_ps (-0.0f);
-        const __m256 threshold = _mm256_set1_ps (flushThreshold);
         __m256 cellSum = _mm256_setzero_ps();
-
-        for (int block = 0; block < numBlocks; ++block)
-        {
-            const float* w = weights.data() + block * blockStride;
-            const float* b = bias.data() + block * 32;
-
-            // Two sets of accumulators over even and odd columns keep eight FMA chains in flight.
-            __m256 a0 = _mm256_load_ps (b), a1 = _mm256_load_ps (b + 8), a2 = _mm256_load_ps (b + 16), a3 = _mm256_load_ps (b + 24);
-            __m256 e0 = _mm256_setzero_ps(), e1 = _mm256_setzero_ps(), e2 = _mm256_setzero_ps(), e3 = _mm256_setzero_ps();
-
-            int column = 0;
-            for (; column + 1 < numColumns; column += 2)
-            {
-                const float* wc = w + column * 32;
-                const __m256 v = _mm256_broadcast_ss (gathered.data() + column);
-                const __m256 u = _mm256_broadcast_ss (gathered.data() + column + 1);
-                a0 = _mm256_fmadd_ps (v, _mm256_load_ps (wc), a0);
-                a1 = _mm256_fmadd_ps (v, _mm256_load_ps (wc + 8), a1);
-                a2 = _mm256_fmadd_ps (v, _mm256_load_ps (wc + 16), a2);
-                a3 = _mm256_fmadd_ps (v, _mm256_load_ps (wc + 24), a3);
-                e0 = _mm256_fmadd_ps (u, _mm256_load_ps (wc + 32), e0);
-                e1 = _mm256_fmadd_ps (u, _mm256_load_ps (wc + 40), e1);
-                e2 = _mm256_fmadd_ps (u, _mm256_load_ps (wc + 48), e2);
-                e3 = _mm256_fmadd_ps (u, _mm256_load_ps (wc + 56), e3);
-            }
-            if constexpr (numColumns % 2 != 0)
-            {
-                const float* wc = w + column * 32;
-                const __m256 v = _mm256_broadcast_ss (gathered.data() + column);
-                a0 = _mm256_fmadd_ps (v, _mm256_load_ps (wc), a0);
-                a1 = _mm256_fmadd_ps (v, _mm256_load_ps (wc + 8), a1);
-                a2 = _mm256_fmadd_ps (v, _mm256_load_ps (wc + 16), a2);
-                a3 = _mm256_fmadd_ps (v, _mm256_load_ps (wc + 24), a3);
-            }
-
-            const __m256 i = fastmath::avx2::sigmoid (_mm256_add_ps (a0, e0));
-            const __m256 f = fastmath::avx2::sigmoid (_mm256_add_ps (a1, e1));
-            const __m256 g = fastmath::avx2::tanh (_mm256_add_ps (a2, e2));
-            const __m256 o = fastmath::avx2::sigmoid (_mm256_add_ps (a3, e3));
-
-            const __m256 c = _mm256_fmadd_ps (f, _mm256_loadu_ps (previousCell + block * 8), _mm256_mul_ps (i, g));
-            const __m256 h = _mm256_mul_ps (o, fastmath::avx2::tanh (c));
-            cellSum = _mm256_add_ps (cellSum, c);
-
-            // Keep a value only when |v| >= threshold (false for NaN, but NaN is caught below).
-            const __m256 keepC = _mm256_cmp_ps (_mm256_andnot_ps (signBit, c), threshold, _CMP_GE_OQ);
-            const __m256 keepH = _mm256_cmp_ps (_mm256_andnot_ps (signBit, h), threshold, _CMP_GE_OQ);
-            _mm256_storeu_ps (next + paddedUnits + block * 8, _mm256_and_ps (c, keepC));
-            _mm256_storeu_ps (next + block * 8, _mm256_and_ps (h, keepH));
-        }
+        stepGroupAvx2<0> (previousCell, next, cellSum);
 
         alignas (32) float lanes[8];
         _mm256_store_ps (lanes, cellSum);
@@ -293,6 +275,139 @@ private:
         for (float v : lanes)
             sum += v;
         return std::isfinite (sum);
+    }
+
+    template <int FirstBlock>
+    __attribute__ ((target ("avx2,fma"), always_inline)) inline void stepGroupAvx2 (const float* previousCell, float* next, __m256& cellSum) noexcept
+    {
+        constexpr int blocks = groupSize (FirstBlock);
+        const float* w = weights.data() + FirstBlock * blockStride;
+
+        __m256 acc[blocks * 4];
+#pragma GCC unroll 16
+        for (int k = 0; k < blocks * 4; ++k)
+            acc[k] = _mm256_load_ps (bias.data() + FirstBlock * 32 + k * 8); // blocks' biases are adjacent
+
+        for (int column = 0; column < numColumns; ++column)
+        {
+            const __m256 v = _mm256_broadcast_ss (gathered.data() + column);
+#pragma GCC unroll 16
+            for (int b = 0; b < blocks; ++b)
+#pragma GCC unroll 4
+                for (int q = 0; q < 4; ++q)
+                    acc[b * 4 + q] = _mm256_fmadd_ps (v, _mm256_load_ps (w + b * blockStride + column * 32 + q * 8), acc[b * 4 + q]);
+        }
+
+        const __m256 signBit = _mm256_set1_ps (-0.0f);
+        const __m256 threshold = _mm256_set1_ps (flushThreshold);
+#pragma GCC unroll 4
+        for (int b = 0; b < blocks; ++b)
+        {
+            const int cell = (FirstBlock + b) * 8;
+            const __m256 i = fastmath::avx2::sigmoid (acc[b * 4]);
+            const __m256 f = fastmath::avx2::sigmoid (acc[b * 4 + 1]);
+            const __m256 g = fastmath::avx2::tanh (acc[b * 4 + 2]);
+            const __m256 o = fastmath::avx2::sigmoid (acc[b * 4 + 3]);
+
+            const __m256 c = _mm256_fmadd_ps (f, _mm256_loadu_ps (previousCell + cell), _mm256_mul_ps (i, g));
+            const __m256 h = _mm256_mul_ps (o, fastmath::avx2::tanh (c));
+            cellSum = _mm256_add_ps (cellSum, c);
+
+            // Keep a value only when |v| >= threshold (false for NaN, but the sum catches NaN).
+            const __m256 keepC = _mm256_cmp_ps (_mm256_andnot_ps (signBit, c), threshold, _CMP_GE_OQ);
+            const __m256 keepH = _mm256_cmp_ps (_mm256_andnot_ps (signBit, h), threshold, _CMP_GE_OQ);
+            _mm256_storeu_ps (next + paddedUnits + cell, _mm256_and_ps (c, keepC));
+            _mm256_storeu_ps (next + cell, _mm256_and_ps (h, keepH));
+        }
+
+        if constexpr (FirstBlock + blocks < numBlocks)
+            stepGroupAvx2<FirstBlock + blocks> (previousCell, next, cellSum);
+    }
+
+    // AVX-512: a zmm register holds the input and forget gates of a block of eight cells, another
+    // its cell candidate and output gate, so a column costs two FMAs per block; groups of up to
+    // six blocks (twelve accumulators) share one broadcast.
+    static constexpr int groupSize512 (int firstBlock) { return std::min (6, numBlocks - firstBlock); }
+
+    __attribute__ ((target ("avx512f,avx2,fma"))) bool stepAvx512 (const float* previousCell, float* next) noexcept
+    {
+        __m256 cellSum = _mm256_setzero_ps();
+        stepGroupAvx512<0> (previousCell, next, cellSum);
+
+        alignas (32) float lanes[8];
+        _mm256_store_ps (lanes, cellSum);
+        float sum = 0.0f;
+        for (float v : lanes)
+            sum += v;
+        return std::isfinite (sum);
+    }
+
+    template <int FirstBlock>
+    __attribute__ ((target ("avx512f,avx2,fma"), always_inline)) inline void stepGroupAvx512 (const float* previousCell, float* next, __m256& cellSum) noexcept
+    {
+        constexpr int blocks = groupSize512 (FirstBlock);
+        const float* w = weights.data() + FirstBlock * blockStride;
+
+        __m512 acc[blocks * 2];
+#pragma GCC unroll 16
+        for (int k = 0; k < blocks * 2; ++k)
+            acc[k] = _mm512_loadu_ps (bias.data() + FirstBlock * 32 + k * 16);
+
+        for (int column = 0; column < numColumns; ++column)
+        {
+            const __m512 v = _mm512_set1_ps (gathered[(size_t) column]);
+#pragma GCC unroll 8
+            for (int b = 0; b < blocks; ++b)
+            {
+                acc[b * 2] = _mm512_fmadd_ps (v, _mm512_loadu_ps (w + b * blockStride + column * 32), acc[b * 2]);
+                acc[b * 2 + 1] = _mm512_fmadd_ps (v, _mm512_loadu_ps (w + b * blockStride + column * 32 + 16), acc[b * 2 + 1]);
+            }
+        }
+
+        // i, f, o: sigmoid(x) = 0.5 + 0.5 tanh(x / 2); g: tanh(x).
+        const __m512 half = _mm512_set1_ps (0.5f);
+        const __m256 halfY = _mm256_set1_ps (0.5f), oneY = _mm256_set1_ps (1.0f);
+        const __m512 cellScale = combineHalves (oneY, halfY);
+        const __m512 cellOffset = combineHalves (_mm256_setzero_ps(), halfY);
+        const __m256 signBit = _mm256_set1_ps (-0.0f);
+        const __m256 threshold = _mm256_set1_ps (flushThreshold);
+
+#pragma GCC unroll 8
+        for (int b = 0; b < blocks; ++b)
+        {
+            const int cell = (FirstBlock + b) * 8;
+            const __m512 inputForget = _mm512_fmadd_ps (half, fastmath::avx512::tanh (_mm512_mul_ps (half, acc[b * 2])), half);
+            // low half: candidate g = tanh(x); high half: output gate o = 0.5 + 0.5 tanh(x / 2)
+            const __m512 candidateOutput = _mm512_fmadd_ps (cellScale, fastmath::avx512::tanh (_mm512_mul_ps (cellScale, acc[b * 2 + 1])), cellOffset);
+
+            const __m256 i = _mm512_castps512_ps256 (inputForget);
+            const __m256 f = upperHalf (inputForget);
+            const __m256 g = _mm512_castps512_ps256 (candidateOutput);
+            const __m256 o = upperHalf (candidateOutput);
+
+            const __m256 c = _mm256_fmadd_ps (f, _mm256_loadu_ps (previousCell + cell), _mm256_mul_ps (i, g));
+            const __m256 h = _mm256_mul_ps (o, fastmath::avx2::tanh (c));
+            cellSum = _mm256_add_ps (cellSum, c);
+
+            const __m256 keepC = _mm256_cmp_ps (_mm256_andnot_ps (signBit, c), threshold, _CMP_GE_OQ);
+            const __m256 keepH = _mm256_cmp_ps (_mm256_andnot_ps (signBit, h), threshold, _CMP_GE_OQ);
+            _mm256_storeu_ps (next + paddedUnits + cell, _mm256_and_ps (c, keepC));
+            _mm256_storeu_ps (next + cell, _mm256_and_ps (h, keepH));
+        }
+
+        if constexpr (FirstBlock + blocks < numBlocks)
+            stepGroupAvx512<FirstBlock + blocks> (previousCell, next, cellSum);
+    }
+
+    // [low | high] from two halves, and the high half back, with AVX-512F instructions only.
+    __attribute__ ((target ("avx512f,avx2,fma"), always_inline)) static inline __m512 combineHalves (__m256 low, __m256 high) noexcept
+    {
+        return _mm512_castpd_ps (_mm512_insertf64x4 (_mm512_castpd256_pd512 (_mm256_castps_pd (low)), _mm256_castps_pd (high), 1));
+    }
+
+    __attribute__ ((target ("avx512f,avx2,fma"), always_inline)) static inline __m256 upperHalf (__m512 v) noexcept
+    {
+        return _mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (v), 1));
     }
 #endif
 };

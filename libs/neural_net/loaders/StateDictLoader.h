@@ -99,4 +99,17 @@ juce::Result loadRecurrentModel (const nlohmann::json& stateDict, Model& model)
     model.reset();
     return result;
 }
+/** Parses the text of a model file (an amplifier or pedal model: the state dict at top level or
+    under "state_dict") and loads it into an LSTM + dense model as loadRecurrentModel() does. */
+template <typename Model>
+juce::Result loadRecurrentModelFromText (const char* data, size_t size, Model& model)
+{
+    nlohmann::json root, stateDict;
+    auto result = parseJson (data, size, root);
+    if (result.wasOk())
+        result = extractStateDict (root, stateDict);
+    if (result.wasOk())
+        result = loadRecurrentModel (stateDict, model);
+    return result;
+}
 } // namespace neural
