@@ -6,6 +6,7 @@ Speaker-drive network: dense 2-16 tanh, 16-16 tanh, 16-1, stored in the layered 
 ("in_shape", "layers" with kernels as one row per input)."""
 
 import json
+import os
 
 import torch
 from torch import nn
@@ -55,11 +56,12 @@ def _tolist(t):
 
 
 def _write(path, document, indent=None):
+    """Writes beside the file and renames it into place: the build may compile the models in
+    while a trainer runs, and must never see half a file."""
     text = json.dumps(document, indent=indent)
     with open(path + ".part", "w", encoding="utf-8") as f:
         f.write(text)
         f.write("\n")
-    import os
     os.replace(path + ".part", path)
 
 

@@ -178,14 +178,14 @@ def results_table(metrics):
              "| model | case | ESR | pre-emphasised | bound |", "|---|---|---|---|---|"]
     for file_name, entry in metrics["models"].items():
         results = entry["results"]
-        rows = results.items() if "esr" not in results else [("", results)]
+        rows = results.items() if "esr" not in results else [("its training rate", results)]
         for case, values in rows:
             if "esr" in values:
                 lines.append(f"| {file_name} | {case} | {values['esr']:.4f} | {values['esr_pre_emphasised']:.4f} "
                              f"| < {entry['bound']} |")
         for case, values in results.get("full-scale noise, 10 s", {}).items():
-            lines.append(f"| {file_name} | 10 s full-scale noise x 10, {case} | finite: {values['finite']}, "
-                         f"largest state {values['max abs state']} | | bounded |")
+            lines.append(f"| {file_name} | 10 s of noise at 10 and 1000 times full scale, {case} | "
+                         f"finite: {values['finite']}, largest state {values['max abs state']} | | bounded |")
     return "\n".join(lines) + "\n"
 
 
