@@ -198,6 +198,7 @@ TEST (FamilyProcessorBase, RewiringNeverPlaysAHalfBuiltGraph)
 
     FamilyTest::Processor processor;
     processor.setMonoOn (false);
+    processor.switchModulesOff(); // a steady input then comes out unchanged through the whole chain
     processor.prepareToPlay (48000.0, 64);
 
     MidRewireRenderer renderer (processor.getGraph().graph);
