@@ -363,10 +363,24 @@ TEST (AudioBlockPath, CabinetChoiceIsHandedOverBeforeTheGraphRuns)
     EXPECT_EQ (cab.selectedWhenProcessed.back(), 3);
     EXPECT_EQ (processor.appliedCabIrValue.load(), 3);
 
+    // No cabinet switches the cabinet off, and the Vorlex drive with it; a cabinet back on again.
+    const auto isOff = [] (KorvaneProcessorModuleBase& module) { return module.getBypassParameter()->getValue() >= 0.5f; };
     processor.cabIrValue = 1;
     block = makeBlock (processor, 64, noiseAt);
     process (processor, block);
     EXPECT_EQ (cab.selectedWhenProcessed.back(), 1);
+    EXPECT_TRUE (isOff (cab));
+    EXPECT_TRUE (isOff (*processor.vorlexProcessor));
+
+    processor.cabIrValue = 0;
+    block = makeBlock (processor, 64, noiseAt);
+    process (processor, block);
+    EXPECT_FALSE (isOff (cab));
+    EXPECT_FALSE (isOff (*processor.vorlexProcessor));
+
+    processor.cabIrValue = 1;
+    block = makeBlock (processor, 64, noiseAt);
+    process (processor, block);
 
     // While the power is fully off nothing is handed over; the first block after it is.
     processor.set (PLUGIN_BYPASS_INVERSE_ID, 0.0f);

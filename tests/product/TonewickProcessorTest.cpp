@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TonewickProcessor.h"
+#include "amp/GemelConfig.h"
 
 #include <cmath>
 #include <vector>
@@ -219,6 +220,25 @@ TEST (TonewickProcessor, BlockLongerThanPreparedSoundsAsInPreparedBlocks)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < whole.getNumSamples(); ++i)
             ASSERT_NEAR (whole.getSample (c, i), pieces.getSample (c, i), 1.0e-5f) << c << ", " << i;
+}
+
+TEST (TonewickProcessor, BuildsTheEditionsAmplifierAndCabinets)
+{
+    TonewickProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+
+    ASSERT_NE (processor.ampProcessor, nullptr);
+    EXPECT_NE (dynamic_cast<GemelConfig*> (&processor.ampProcessor->getConfig()), nullptr);
+    EXPECT_TRUE (processor.ampProcessor->getModelLoadResult().wasOk()) << processor.ampProcessor->getModelLoadResult().getErrorMessage();
+
+    ASSERT_NE (processor.cabProcessor, nullptr);
+    const std::pair<int, bool> cabinets[] = { { CabProcessor::firstCabinet, true }, { CabProcessor::secondCabinet, true },
+                                              { CabProcessor::thirdCabinet, true }, { CabProcessor::customCabinet, false } };
+    for (const auto& [index, present] : cabinets)
+        EXPECT_EQ (processor.cabProcessor->hasImpulseResponse (index), present) << index;
+
+    ASSERT_NE (processor.vorlexProcessor, nullptr);
+    EXPECT_EQ (processor.vorlexProcessor->linkedBypassParameter.lock(), processor.cabProcessor->getSharedBypassParameter());
 }
 
 TEST (TonewickProcessor, EmptyBlocksAndUnpreparedProcessingAreHarmless)

@@ -1,6 +1,7 @@
 #include "Tonewick_core/processor/TonewickProcessorBase.h"
 
 #include "KX_dsp_modules/smoothing/SmootherResettable.h"
+#include "Tonewick_core/equaliser/SimpleEQProcessor.h"
 #include "nimbleworks/graph/ScopedGraphEdit.h"
 
 #include <cmath>
@@ -68,6 +69,7 @@ Nimbleworks::ModuleFactory::CreatorMap TonewickProcessorBase::getFamilyModuleCon
     return {
         { ampModuleKey, [processor] { return std::make_unique<AmpProcessor> (processor->skipGate, std::make_unique<NoModelAmpConfig>()); } },
         { vorlexModuleKey, [] { return std::make_unique<Vorlex1Processor>(); } },
+        { equaliserModuleKey, [] { return std::make_unique<kx::SimpleEQProcessor>(); } },
         { inputModuleKey, [] { return std::make_unique<IOProcessor> (IOProcessor::audioInputNode); } },
         { outputModuleKey, [] { return std::make_unique<IOProcessor> (IOProcessor::audioOutputNode); } },
     };

@@ -49,6 +49,7 @@ public:
     static constexpr int outputModuleKey = 1;
     static constexpr int ampModuleKey = 2;
     static constexpr int vorlexModuleKey = 3;
+    static constexpr int equaliserModuleKey = 4; // registered only: the family's chain does not place it
     static constexpr int cabModuleKey = 5;
 
     /** Node property that, with "factoryId", identifies a node across save and load. */
@@ -68,7 +69,7 @@ public:
     static TonewickFamily::ParameterList createFamilyParameterList();
 
     /** The family's module creators, for the product's factory: the audio input and output (keys
-        0 and 1), the Vorlex drive (3) and an amplifier (2) on owner's skip gate whose
+        0 and 1), the Vorlex drive (3), the seven-band equaliser (4) and an amplifier (2) on owner's skip gate whose
         configuration has no model, so it passes its input through. A product replaces key 2 with
         its edition's amplifier and adds its cabinet list as key 5; without a cabinet the base
         chain is not wired.
