@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Tonewick_core/processor/TonewickProcessorBase.h"
+#include "TonewickProcessor.h"
 
 #include <juce_events/juce_events.h>
 
@@ -20,22 +20,8 @@ void setUpJuce()
     static JuceSetUp setUp;
 }
 
-class FamilyProcessor : public TonewickProcessorBase
-{
-public:
-    FamilyProcessor() : TonewickProcessorBase (std::make_unique<Nimbleworks::ModuleFactory> (getFamilyModuleConstructors()), layout()) {}
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
-    {
-        auto list = createFamilyParameterList();
-        return { std::make_move_iterator (list.begin()), std::make_move_iterator (list.end()) };
-    }
-
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+/** The plug-in's own processor: the family block path over the real amplifier, cabinet and drive. */
+using FamilyProcessor = TonewickProcessor;
 
 /** Arguments: block size, channel configuration (0 mono, 1 stereo, 2 mono from stereo), power on. */
 void blockPath (benchmark::State& state)

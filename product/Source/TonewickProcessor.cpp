@@ -1,5 +1,7 @@
 #include "TonewickProcessor.h"
 
+#include "amp/GemelConfig.h"
+#include "cabinet/GemelCabConfig.h"
 #include "nimbleworks/graph/ScopedGraphEdit.h"
 
 #include <cmath>
@@ -12,16 +14,21 @@ const juce::Identifier TonewickProcessor::ultraQualityOnId { "ultraQualityOn" };
 const juce::Identifier TonewickProcessor::parametersTag { "PARAMETERS" };
 
 TonewickProcessor::TonewickProcessor()
-    : TonewickProcessorBase (std::make_unique<Nimbleworks::ModuleFactory> (getModuleConstructors()), createParameterLayout())
+    : TonewickProcessorBase (std::make_unique<Nimbleworks::ModuleFactory> (getModuleConstructors (*this)), createParameterLayout())
 {
     initializeModules();
 }
 
 TonewickProcessor::~TonewickProcessor() = default;
 
-Nimbleworks::ModuleFactory::CreatorMap TonewickProcessor::getModuleConstructors()
+Nimbleworks::ModuleFactory::CreatorMap TonewickProcessor::getModuleConstructors (TonewickProcessorBase& owner)
 {
-    return getFamilyModuleConstructors();
+    auto map = getFamilyModuleConstructors (owner);
+    auto* processor = &owner;
+
+    map.emplace (cabModuleKey, [] { return std::make_unique<CabProcessor> (GemelCabConfig()); });
+    map[ampModuleKey] = [processor] { return std::make_unique<AmpProcessor> (processor->skipGate, std::make_unique<GemelConfig>()); };
+    return map;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout TonewickProcessor::createParameterLayout()

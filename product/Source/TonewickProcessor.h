@@ -28,7 +28,9 @@ public:
     void loadGraphState (const juce::XmlElement& graphElement);
 
 private:
-    static Nimbleworks::ModuleFactory::CreatorMap getModuleConstructors();
+    /** The family's modules with this edition's amplifier and cabinets. Runs before owner is
+        constructed: the creators keep only its address. */
+    static Nimbleworks::ModuleFactory::CreatorMap getModuleConstructors (TonewickProcessorBase& owner);
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonewickProcessor)

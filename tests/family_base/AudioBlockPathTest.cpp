@@ -19,12 +19,22 @@ void process (juce::AudioProcessor& processor, juce::AudioBuffer<float>& block)
     processor.processBlock (block, midi);
 }
 
-/** A processor in the given layout and mono mode, prepared, with the noise gate off. */
-void setUp (FamilyTest::Processor& processor, int inputs, int outputs, bool mono, double rate = 48000.0, int blockSize = 64)
+enum class Modules
+{
+    playing,
+    switchedOff
+};
+
+/** A processor in the given layout and mono mode, prepared, with the noise gate off; with the
+    modules switched off the chain passes its input through. */
+void setUp (FamilyTest::Processor& processor, int inputs, int outputs, bool mono, double rate = 48000.0, int blockSize = 64,
+            Modules modules = Modules::playing)
 {
     ASSERT_TRUE (processor.setBusesLayout (layoutOf (inputs, outputs)));
     processor.setMonoOn (mono);
     processor.set (Params::GATE_ON_ID, 0.0f);
+    if (modules == Modules::switchedOff)
+        processor.switchModulesOff();
     processor.prepareToPlay (rate, blockSize);
 }
 
@@ -82,50 +92,58 @@ TEST (AudioBlockPath, DryPathIsDelayedByTheReportedLatency)
     }
 }
 
-TEST (AudioBlockPath, ChainDelayMatchesTheReportedLatency)
+/** The chain's response to a quiet 500 Hz tone at that rate, with the cabinet off and the drive
+    following it: the amplifier alone. */
+std::complex<double> amplifierResponseAt500Hz (double rate)
 {
-    // An impulse through the whole chain (the amplifier resamples to 96 kHz and back): its delay
-    // at guitar frequencies (the phase delay at 500 Hz) is what the host's alignment must match.
-    for (const auto rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    FamilyTest::Processor processor;
+    processor.cabIrValue = CabProcessor::noCabinet;
+    setUp (processor, 1, 1, true, rate, 512);
+
+    const auto omega = juce::MathConstants<double>::twoPi * 500.0 / rate;
+    const auto blocks = (int) std::ceil (0.3 * rate / 512.0);
+    std::complex<double> response;
+
+    for (int b = 0; b < blocks; ++b)
     {
-        SCOPED_TRACE (rate);
-        FamilyTest::Processor processor;
-        setUp (processor, 1, 1, true, rate, 512);
-
-        // A steady quiet signal keeps the skip gate open; it is subtracted below.
-        constexpr float floor = 1.0e-3f;
-        for (int b = 0; b < 8; ++b)
-        {
-            auto warmUp = makeBlock (processor, 512, [] (int, int) { return floor; });
-            process (processor, warmUp);
-        }
-
-        constexpr int impulseAt = 16;
-        auto block = makeBlock (processor, 512, [] (int, int i) { return floor + (i == impulseAt ? 1.0f : 0.0f); });
+        auto block = makeBlock (processor, 512, [&] (int, int i) { return 0.02f * (float) std::sin (omega * (b * 512 + i)); });
         process (processor, block);
 
-        std::complex<double> response;
-        int peak = 0;
-        const auto omega = juce::MathConstants<double>::twoPi * 500.0 / rate;
-        for (int i = 0; i < 512; ++i)
-        {
-            const auto h = (double) block.getSample (0, i) - floor;
-            response += h * std::polar (1.0, -omega * (i - impulseAt));
-            if (std::abs (h) > std::abs ((double) block.getSample (0, peak) - floor))
-                peak = i;
-        }
+        // The second half, once the model and its filters have settled.
+        if (b >= blocks / 2)
+            for (int i = 0; i < 512; ++i)
+                response += (double) block.getSample (0, i) * std::polar (1.0, -omega * (b * 512 + i));
+    }
 
-        const auto phaseDelay = -std::arg (response) / omega;
-        std::printf ("%.1f Hz: phase delay at 500 Hz %.2f samples, impulse peak %d, reported %d\n", rate, phaseDelay,
-                     peak - impulseAt, processor.getLatencySamples());
-        EXPECT_NEAR (phaseDelay, processor.getLatencySamples(), 1.0);
+    return response;
+}
+
+TEST (AudioBlockPath, ChainDelayMatchesTheReportedLatency)
+{
+    // The amplifier's model always runs at 96 kHz, where nothing is resampled and the latency is
+    // 0: its phase there is the model's own sound. At any other rate the extra delay of the
+    // tone is the round trip to 96 kHz and back, which the host's alignment must match.
+    const auto modelOnly = amplifierResponseAt500Hz (96000.0);
+    ASSERT_GT (std::abs (modelOnly), 1.0);
+
+    for (const auto rate : { 44100.0, 48000.0, 88200.0, 176400.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto extraPhase = std::arg (amplifierResponseAt500Hz (rate) / modelOnly);
+        const auto extraDelaySamples = -extraPhase / (juce::MathConstants<double>::twoPi * 500.0) * rate;
+
+        FamilyTest::Processor processor;
+        processor.prepareToPlay (rate, 512);
+        std::printf ("%.1f Hz: resampling delays a 500 Hz tone by %.2f samples, reported %d\n", rate, extraDelaySamples,
+                     processor.getLatencySamples());
+        EXPECT_NEAR (extraDelaySamples, processor.getLatencySamples(), 1.0);
     }
 }
 
 TEST (AudioBlockPath, PowerOffFadesToTheDryInputInFifteenMilliseconds)
 {
     FamilyTest::Processor processor;
-    setUp (processor, 2, 2, false, 48000.0, 64);
+    setUp (processor, 2, 2, false, 48000.0, 64, Modules::switchedOff);
     processor.set (Params::OUTPUT_GAIN_ID, -12.0f); // tells the processed signal from the dry one
     int bypassCalls = 0;
     processor.onPluginWasBypassed = [&] { ++bypassCalls; };
@@ -212,7 +230,7 @@ TEST (AudioBlockPath, LogicMonoToStereoBoostIsTheSameProcessedFadingAndOff)
         SCOPED_TRACE (c.name);
         const KorvaneDigital::ScopedHostEnvironment host ({ c.host, Wrapper::wrapperType_AudioUnit });
         FamilyTest::Processor processor;
-        setUp (processor, 1, 2, false);
+        setUp (processor, 1, 2, false, 48000.0, 64, Modules::switchedOff);
 
         const auto runBlocks = [&] (int count) {
             juce::AudioBuffer<float> block;
@@ -296,7 +314,7 @@ TEST (AudioBlockPath, InputVolumeChangeRampsInsteadOfStepping)
 TEST (AudioBlockPath, ClipFlagsLatchUntilTheEditorReadsThem)
 {
     FamilyTest::Processor processor;
-    setUp (processor, 2, 2, false);
+    setUp (processor, 2, 2, false, 48000.0, 64, Modules::switchedOff);
 
     auto block = makeBlock (processor, 64, [] (int c, int i) { return c == 1 && i == 10 ? 0.99f : 0.0f; });
     process (processor, block);
@@ -331,7 +349,11 @@ TEST (AudioBlockPath, CabinetChoiceIsHandedOverBeforeTheGraphRuns)
     FamilyTest::Processor processor;
     setUp (processor, 2, 2, false);
     auto& cab = processor.cab();
-    EXPECT_TRUE (cab.lastLoadImmediately.load()); // prepareToPlay loads at once
+
+    // Preparation loads the chosen cabinet at once: the first block already plays it.
+    EXPECT_EQ (cab.getSelectedIndex(), 0);
+    EXPECT_FALSE (cab.getEngine (0).isLoadPending());
+    EXPECT_GT (cab.getEngine (0).getCurrentResponseLength(), 0);
 
     processor.cabIrValue = 3;
     auto block = makeBlock (processor, 64, noiseAt);
@@ -339,13 +361,26 @@ TEST (AudioBlockPath, CabinetChoiceIsHandedOverBeforeTheGraphRuns)
 
     ASSERT_FALSE (cab.selectedWhenProcessed.empty());
     EXPECT_EQ (cab.selectedWhenProcessed.back(), 3);
-    EXPECT_FALSE (cab.lastLoadImmediately.load());
     EXPECT_EQ (processor.appliedCabIrValue.load(), 3);
 
+    // No cabinet switches the cabinet off, and the Vorlex drive with it; a cabinet back on again.
+    const auto isOff = [] (KorvaneProcessorModuleBase& module) { return module.getBypassParameter()->getValue() >= 0.5f; };
     processor.cabIrValue = 1;
     block = makeBlock (processor, 64, noiseAt);
     process (processor, block);
     EXPECT_EQ (cab.selectedWhenProcessed.back(), 1);
+    EXPECT_TRUE (isOff (cab));
+    EXPECT_TRUE (isOff (*processor.vorlexProcessor));
+
+    processor.cabIrValue = 0;
+    block = makeBlock (processor, 64, noiseAt);
+    process (processor, block);
+    EXPECT_FALSE (isOff (cab));
+    EXPECT_FALSE (isOff (*processor.vorlexProcessor));
+
+    processor.cabIrValue = 1;
+    block = makeBlock (processor, 64, noiseAt);
+    process (processor, block);
 
     // While the power is fully off nothing is handed over; the first block after it is.
     processor.set (PLUGIN_BYPASS_INVERSE_ID, 0.0f);
@@ -395,7 +430,7 @@ TEST (AudioBlockPath, GateOffComputesAndAppliesNoGains)
 TEST (AudioBlockPath, HostBlockLongerThanPreparedRunsInPreparedSizePieces)
 {
     FamilyTest::Processor processor;
-    setUp (processor, 2, 2, false, 48000.0, 64);
+    setUp (processor, 2, 2, false, 48000.0, 64, Modules::switchedOff);
 
     auto block = makeBlock (processor, 1000, [] (int c, int) { return c == 0 ? 0.25f : -0.5f; });
     process (processor, block);

@@ -1,8 +1,9 @@
-// Counts heap allocations on the thread that runs the family processor's block path. The
-// allocator entry points are replaced for this executable only.
+// Counts heap allocations on the thread that runs the family processor's block path through
+// the real amplifier, cabinet and drive. The allocator entry points are replaced for this
+// executable only.
 #include <gtest/gtest.h>
 
-#include "Tonewick_core/processor/TonewickProcessorBase.h"
+#include "TonewickProcessor.h"
 
 #include <thread>
 
@@ -47,25 +48,10 @@ namespace
 {
 namespace Params = KorvaneDigital::Core::Params;
 
-class FamilyProcessor : public TonewickProcessorBase
+/** The plug-in's own processor: the family block path over the real amplifier, cabinet and drive. */
+class FamilyProcessor : public TonewickProcessor
 {
 public:
-    FamilyProcessor()
-        : TonewickProcessorBase (std::make_unique<Nimbleworks::ModuleFactory> (getFamilyModuleConstructors()), layout())
-    {
-    }
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
-    {
-        auto list = createFamilyParameterList();
-        return { std::make_move_iterator (list.begin()), std::make_move_iterator (list.end()) };
-    }
-
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
     void set (const juce::ParameterID& id, float plainValue)
     {
         auto* parameter = parameters.getParameter (id.getParamID());

@@ -2,6 +2,8 @@
 
 #include "KX_dsp_modules/smoothing/SmootherResettable.h"
 #include "Tonewick_core/processor/TonewickProcessorBase.h"
+#include "amp/GemelConfig.h"
+#include "cabinet/GemelCabConfig.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,13 +11,15 @@
 
 namespace FamilyTest
 {
-/** An amplifier stand-in that records what reaches it: the chain's first module. */
+/** The edition's amplifier, recording what reaches it: the chain's first module. */
 class ProbeAmp : public AmpProcessor, public kx::SmootherResettable
 {
 public:
+    explicit ProbeAmp (SkipGate<float>& skipGate) : AmpProcessor (skipGate, std::make_unique<GemelConfig>()) {}
+
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
-        lastInput.makeCopyOf (buffer);
+        lastInput.makeCopyOf (buffer, true);
         longestBlock = juce::jmax (longestBlock, buffer.getNumSamples());
         AmpProcessor::processBlock (buffer, midi);
     }
@@ -27,29 +31,33 @@ public:
     int smootherResets = 0;
 };
 
-/** A cabinet stand-in that notes which cabinet was selected when each block reached it. */
+/** The edition's cabinets, noting which cabinet was selected when each block reached them. */
 class ProbeCab : public CabProcessor
 {
 public:
+    ProbeCab() : CabProcessor (GemelCabConfig()) {}
+
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
-        selectedWhenProcessed.push_back (selectedIndex.load());
+        selectedWhenProcessed.push_back (getSelectedIndex());
         CabProcessor::processBlock (buffer, midi);
     }
 
     std::vector<int> selectedWhenProcessed;
 };
 
-/** The family base with probe modules and no editor or state of its own. */
+/** The family base over the real chain (the edition's amplifier and cabinets, the Vorlex drive),
+    with no editor or state of its own. */
 class Processor : public TonewickProcessorBase
 {
 public:
-    Processor() : TonewickProcessorBase (std::make_unique<Nimbleworks::ModuleFactory> (constructors()), layout()) {}
+    Processor() : TonewickProcessorBase (std::make_unique<Nimbleworks::ModuleFactory> (constructors (*this)), layout()) {}
 
-    static Nimbleworks::ModuleFactory::CreatorMap constructors()
+    static Nimbleworks::ModuleFactory::CreatorMap constructors (TonewickProcessorBase& owner)
     {
-        auto map = getFamilyModuleConstructors();
-        map[ampModuleKey] = [] { return std::make_unique<ProbeAmp>(); };
+        auto map = getFamilyModuleConstructors (owner);
+        auto* processor = &owner;
+        map[ampModuleKey] = [processor] { return std::make_unique<ProbeAmp> (processor->skipGate); };
         map[cabModuleKey] = [] { return std::make_unique<ProbeCab>(); };
         return map;
     }
@@ -64,6 +72,16 @@ public:
     bool hasEditor() const override { return false; }
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
+
+    /** Switches the amplifier, cabinet and drive off with their own switches, so the chain passes
+        its input through unchanged and the block path's own work can be measured exactly. Takes
+        effect without a cross-fade when called before preparation. */
+    void switchModulesOff()
+    {
+        guiState.setProperty (ampDspBypassId, true, nullptr);
+        guiState.setProperty (vorlexBypassId, true, nullptr);
+        cabIrValue = CabProcessor::noCabinet;
+    }
 
     ProbeAmp& amp() { return *dynamic_cast<ProbeAmp*> (ampProcessor); }
     ProbeCab& cab() { return *dynamic_cast<ProbeCab*> (cabProcessor); }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "FamilyTestProcessor.h"
+#include "Tonewick_core/equaliser/SimpleEQProcessor.h"
 
+#include <cmath>
 #include <set>
 
 using FamilyTest::layoutOf;
@@ -198,6 +200,7 @@ TEST (FamilyProcessorBase, RewiringNeverPlaysAHalfBuiltGraph)
 
     FamilyTest::Processor processor;
     processor.setMonoOn (false);
+    processor.switchModulesOff(); // a steady input then comes out unchanged through the whole chain
     processor.prepareToPlay (48000.0, 64);
 
     MidRewireRenderer renderer (processor.getGraph().graph);
@@ -369,4 +372,34 @@ TEST (FamilyProcessorBase, CabinetChoiceSetsCabIsOff)
     EXPECT_TRUE ((bool) processor.guiState["cabIsOff"]);
     processor.tickChannelConfigTimer();
     EXPECT_FALSE ((bool) processor.guiState["cabIsOff"]);
+}
+
+TEST (FamilyProcessorBase, FamilyAmplifierHasNoModelAndPassesItsInput)
+{
+    FamilyTest::Processor processor;
+    auto creators = TonewickProcessorBase::getFamilyModuleConstructors (processor);
+
+    // The cabinets are the product's; the equaliser is registered for it.
+    EXPECT_EQ (creators.count (TonewickProcessorBase::cabModuleKey), 0u);
+    EXPECT_NE (dynamic_cast<kx::SimpleEQProcessor*> (creators.at (TonewickProcessorBase::equaliserModuleKey)().get()), nullptr);
+
+    auto module = creators.at (TonewickProcessorBase::ampModuleKey)();
+    auto* amp = dynamic_cast<AmpProcessor*> (module.get());
+    ASSERT_NE (amp, nullptr);
+    EXPECT_TRUE (amp->getConfig().registrations.empty());
+
+    amp->prepareToPlay (48000.0, 64);
+    EXPECT_TRUE (amp->getModelLoadResult().wasOk());
+
+    juce::AudioBuffer<float> block (2, 64);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 64; ++i)
+            block.setSample (c, i, 0.3f * std::sin (0.2f * (float) i + (float) c));
+    juce::AudioBuffer<float> original (block);
+
+    juce::MidiBuffer midi;
+    amp->processBlock (block, midi);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (block.getSample (c, i), original.getSample (c, i)) << c << ", " << i;
 }

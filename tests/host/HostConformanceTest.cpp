@@ -3,6 +3,8 @@
 #include "ParameterSetting.h"
 #include "PluginLoader.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <X11/Xlib.h>
 
 #include <cmath>
@@ -148,7 +150,7 @@ TEST (HostConformance, ParameterList)
     EXPECT_EQ (RenderTool::findParameter (plugin, "DSP-Quality"), quality);
 }
 
-TEST (HostConformance, ProcessesThroughAmplifierCabinetAndDriveWithTheReportedLatency)
+TEST (HostConformance, PlaysAGuitarNoteThroughAmplifierCabinetAndDriveWithTheReportedLatency)
 {
     auto loaded = load();
     ASSERT_NE (loaded.plugin, nullptr);
@@ -162,18 +164,62 @@ TEST (HostConformance, ProcessesThroughAmplifierCabinetAndDriveWithTheReportedLa
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     EXPECT_EQ (plugin.getLatencySamples(), 8);
 
-    // A tone keeps its level through the chain, arriving later by about the reported latency.
+    // Half a second of a plucked low A, the same on both channels.
+    constexpr int length = 256 * 94;
+    juce::AudioBuffer<float> note (1, length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto t = (double) i / 48000.0;
+        double x = 0.0;
+        for (int k = 1; k <= 12; ++k)
+            x += std::sin (juce::MathConstants<double>::twoPi * 110.0 * k * t) * std::exp (-(2.0 + 0.6 * k) * t) / k;
+        note.setSample (0, i, (float) (0.15 * x));
+    }
+
+    juce::AudioBuffer<float> output (2, length);
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
-    for (int block = 0; block < 8; ++block)
+    for (int start = 0; start < length; start += 256)
     {
         for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < 256; ++i)
-                buffer.setSample (channel, i, 0.25f * std::sin (juce::MathConstants<float>::twoPi * 440.0f * (float) (block * 256 + i) / 48000.0f));
+            buffer.copyFrom (channel, 0, note, 0, start, 256);
         plugin.processBlock (buffer, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, start, buffer, channel, 0, 256);
     }
-    EXPECT_NEAR (buffer.getRMSLevel (0, 0, 256), 0.25f / std::sqrt (2.0f), 0.02f);
     plugin.releaseResources();
+
+    EXPECT_EQ (countBadSamples (output, 2), 0);
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_GT (output.getRMSLevel (channel, 0, length), 0.005f) << channel;
+
+    // Clearly processed: no gain makes the note, aligned by the latency, more than roughly
+    // resemble what came out.
+    double inner = 0.0, noteEnergy = 0.0, outputEnergy = 0.0;
+    for (int i = 8; i < length; ++i)
+    {
+        const auto x = (double) note.getSample (0, i - 8), y = (double) output.getSample (0, i);
+        inner += x * y;
+        noteEnergy += x * x;
+        outputEnergy += y * y;
+    }
+    const auto correlation = inner / std::sqrt (noteEnergy * outputEnergy);
+    EXPECT_LT (std::abs (correlation), 0.9) << correlation;
+
+    // The amplifier's harmonics: far more of the energy lies above 1.5 kHz than in the note.
+    const auto shareAbove1500Hz = [] (const juce::AudioBuffer<float>& b) {
+        juce::dsp::IIR::Filter<float> highPass (juce::dsp::IIR::Coefficients<float>::makeHighPass (48000.0, 1500.0));
+        double total = 0.0, high = 0.0;
+        for (int i = 0; i < b.getNumSamples(); ++i)
+        {
+            const auto x = b.getSample (0, i);
+            const auto h = highPass.processSample (x);
+            total += (double) x * x;
+            high += (double) h * h;
+        }
+        return high / total;
+    };
+    EXPECT_GT (shareAbove1500Hz (output), 3.0 * shareAbove1500Hz (note));
 }
 
 TEST (HostConformance, NoiseAtEveryRateAndBlockSizeGivesFiniteOutputWithoutDenormals)

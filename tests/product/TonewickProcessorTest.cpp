@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "TonewickProcessor.h"
+#include "amp/GemelConfig.h"
+
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -46,23 +50,94 @@ juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
 }
 } // namespace
 
-TEST (TonewickProcessor, RoutesEachChannelConfigurationThroughTheGraph)
+namespace
+{
+/** A plucked low A: decaying harmonics of 110 Hz, peaking near 0.3, for `seconds` at `rate`. */
+std::vector<float> pluckedNote (double rate, double seconds)
+{
+    std::vector<float> note ((size_t) (rate * seconds));
+    for (size_t i = 0; i < note.size(); ++i)
+    {
+        const auto t = (double) i / rate;
+        double x = 0.0;
+        for (int k = 1; k <= 12; ++k)
+            x += std::sin (juce::MathConstants<double>::twoPi * 110.0 * k * t) * std::exp (-(2.0 + 0.6 * k) * t) / k;
+        note[i] = (float) (0.15 * x);
+    }
+    return note;
+}
+
+/** Runs `inputs` (one signal per input channel; empty for silence) through the processor in
+    host blocks of `blockSize` and returns every output channel whole. */
+juce::AudioBuffer<float> render (TonewickProcessor& processor, const std::vector<std::vector<float>>& inputs, int blockSize)
+{
+    const auto length = (int) inputs.front().size();
+    const auto channels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> output (processor.getTotalNumOutputChannels(), length);
+    juce::AudioBuffer<float> block (channels, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const auto n = juce::jmin (blockSize, length - start);
+        juce::AudioBuffer<float> slice (block.getArrayOfWritePointers(), channels, n);
+        slice.clear();
+        for (size_t c = 0; c < inputs.size(); ++c)
+            if (! inputs[c].empty())
+                slice.copyFrom ((int) c, 0, inputs[c].data() + start, n);
+
+        processor.processBlock (slice, midi);
+
+        for (int c = 0; c < output.getNumChannels(); ++c)
+            output.copyFrom (c, start, slice, c, 0, n);
+    }
+    return output;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+    return true;
+}
+
+/** The share of the first channel's energy above `frequency` (a second-order high-pass). */
+double energyShareAbove (const juce::AudioBuffer<float>& buffer, double frequency, double rate)
+{
+    juce::dsp::IIR::Filter<float> highPass (juce::dsp::IIR::Coefficients<float>::makeHighPass (rate, frequency));
+    double total = 0.0, high = 0.0;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto x = buffer.getSample (0, i);
+        const auto h = highPass.processSample (x);
+        total += (double) x * x;
+        high += (double) h * h;
+    }
+    return total > 0.0 ? high / total : 0.0;
+}
+} // namespace
+
+TEST (TonewickProcessor, EachChannelConfigurationPlaysTheNoteThroughTheChain)
 {
     struct Case
     {
         const char* name;
         int inputs, outputs;
         bool mono;
-        std::vector<float> in, expectedOut;
+        bool rightInputSilent;
+        bool outputsEqual;
     };
 
-    const auto k = std::pow (10.0f, -0.3f);
     const Case cases[] = {
-        { "mono", 1, 1, true, { 0.5f }, { 0.5f } },
-        { "mono to stereo from one input", 1, 2, false, { 0.5f }, { 0.5f, 0.5f } },
-        { "mono to stereo from two inputs sums them at -6 dB", 2, 2, true, { 0.5f, 0.25f }, { 0.75f * k, 0.75f * k } },
-        { "stereo keeps the channels apart", 2, 2, false, { 0.5f, 0.25f }, { 0.5f, 0.25f } },
+        { "mono", 1, 1, true, false, false },
+        { "mono to stereo from one input", 1, 2, false, false, true },
+        { "mono to stereo from two inputs", 2, 2, true, true, true },
+        { "stereo keeps the channels apart", 2, 2, false, true, false },
     };
+
+    const auto note = pluckedNote (48000.0, 0.5);
 
     for (const auto& c : cases)
     {
@@ -72,25 +147,98 @@ TEST (TonewickProcessor, RoutesEachChannelConfigurationThroughTheGraph)
         processor.setMonoOn (c.mono);
         processor.prepareToPlay (48000.0, 256);
 
-        const auto out = processConstant (processor, c.in, 256);
+        std::vector<std::vector<float>> inputs { note };
+        if (c.inputs == 2)
+            inputs.push_back (c.rightInputSilent ? std::vector<float> (note.size()) : note);
 
-        // The amplifier's resampling delays the signal by a few samples.
-        for (int channel = 0; channel < c.outputs; ++channel)
-            EXPECT_NEAR (out.getSample (channel, 255), c.expectedOut[(size_t) channel], 1.0e-3f);
+        const auto out = render (processor, inputs, 256);
+        ASSERT_TRUE (allFinite (out));
+        EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 0.01f);
+
+        if (c.outputsEqual)
+            for (int i = 0; i < out.getNumSamples(); i += 97)
+                ASSERT_EQ (out.getSample (0, i), out.getSample (1, i)) << i;
+
+        if (c.outputs == 2 && ! c.outputsEqual)
+            EXPECT_LT (out.getRMSLevel (1, 0, out.getNumSamples()), 0.01f * out.getRMSLevel (0, 0, out.getNumSamples()));
     }
 }
 
-TEST (TonewickProcessor, BlockLongerThanPreparedIsProcessedWhole)
+TEST (TonewickProcessor, SoundsLikeAnAmplifierThroughACabinet)
+{
+    constexpr double rate = 48000.0;
+    const auto note = pluckedNote (rate, 0.5);
+
+    const auto renderWithCabinet = [&] (int cabinet) {
+        TonewickProcessor processor;
+        processor.setMonoOn (true);
+        processor.cabIrValue = cabinet;
+        processor.prepareToPlay (rate, 256);
+        return render (processor, { note, note }, 256);
+    };
+
+    juce::AudioBuffer<float> dry (1, (int) note.size());
+    dry.copyFrom (0, 0, note.data(), (int) note.size());
+
+    // The amplifier distorts: its harmonics reach far above the note's own.
+    const auto ampOnly = renderWithCabinet (CabProcessor::noCabinet);
+    ASSERT_TRUE (allFinite (ampOnly));
+    EXPECT_GT (energyShareAbove (ampOnly, 1500.0, rate), 5.0 * energyShareAbove (dry, 1500.0, rate));
+
+    // Each cabinet colours that sound in its own way: the share of the energy above 500 Hz
+    // differs by a fifth or more between no cabinet and any cabinet, and between cabinets.
+    std::vector<double> shares { energyShareAbove (ampOnly, 500.0, rate) };
+    for (const auto cabinet : { (int) CabProcessor::firstCabinet, (int) CabProcessor::secondCabinet, (int) CabProcessor::thirdCabinet })
+    {
+        SCOPED_TRACE (cabinet);
+        const auto throughCabinet = renderWithCabinet (cabinet);
+        ASSERT_TRUE (allFinite (throughCabinet));
+        EXPECT_GT (throughCabinet.getRMSLevel (0, 0, throughCabinet.getNumSamples()), 0.005f);
+
+        const auto share = energyShareAbove (throughCabinet, 500.0, rate);
+        for (const auto other : shares)
+            EXPECT_GT (std::abs (std::log (share / other)), std::log (1.2)) << share << " against " << other;
+        shares.push_back (share);
+    }
+}
+
+TEST (TonewickProcessor, BlockLongerThanPreparedSoundsAsInPreparedBlocks)
+{
+    const auto note = pluckedNote (44100.0, 0.1);
+
+    const auto renderInBlocksOf = [&] (int blockSize) {
+        TonewickProcessor processor;
+        processor.setMonoOn (false);
+        processor.prepareToPlay (44100.0, 64);
+        return render (processor, { note, note }, blockSize);
+    };
+
+    const auto whole = renderInBlocksOf ((int) note.size());
+    const auto pieces = renderInBlocksOf (64);
+
+    ASSERT_GT (whole.getRMSLevel (0, 0, whole.getNumSamples()), 0.01f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < whole.getNumSamples(); ++i)
+            ASSERT_NEAR (whole.getSample (c, i), pieces.getSample (c, i), 1.0e-5f) << c << ", " << i;
+}
+
+TEST (TonewickProcessor, BuildsTheEditionsAmplifierAndCabinets)
 {
     TonewickProcessor processor;
-    processor.setMonoOn (false);
-    processor.prepareToPlay (44100.0, 64);
+    processor.prepareToPlay (48000.0, 128);
 
-    const auto out = processConstant (processor, { 0.25f, -0.5f }, 1000);
+    ASSERT_NE (processor.ampProcessor, nullptr);
+    EXPECT_NE (dynamic_cast<GemelConfig*> (&processor.ampProcessor->getConfig()), nullptr);
+    EXPECT_TRUE (processor.ampProcessor->getModelLoadResult().wasOk()) << processor.ampProcessor->getModelLoadResult().getErrorMessage();
 
-    EXPECT_NEAR (out.getSample (0, 999), 0.25f, 1.0e-3f);
-    EXPECT_NEAR (out.getSample (1, 999), -0.5f, 1.0e-3f);
-    EXPECT_NEAR (out.getMagnitude (0, 0, 1000), 0.25f, 1.0e-3f);
+    ASSERT_NE (processor.cabProcessor, nullptr);
+    const std::pair<int, bool> cabinets[] = { { CabProcessor::firstCabinet, true }, { CabProcessor::secondCabinet, true },
+                                              { CabProcessor::thirdCabinet, true }, { CabProcessor::customCabinet, false } };
+    for (const auto& [index, present] : cabinets)
+        EXPECT_EQ (processor.cabProcessor->hasImpulseResponse (index), present) << index;
+
+    ASSERT_NE (processor.vorlexProcessor, nullptr);
+    EXPECT_EQ (processor.vorlexProcessor->linkedBypassParameter.lock(), processor.cabProcessor->getSharedBypassParameter());
 }
 
 TEST (TonewickProcessor, EmptyBlocksAndUnpreparedProcessingAreHarmless)

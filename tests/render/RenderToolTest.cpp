@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_dsp/juce_dsp.h>
 
 namespace
 {
@@ -82,10 +83,32 @@ TEST_F (RenderToolTest, RendersAtTheRequestedRateAndReportsLevels)
     EXPECT_EQ (reader->numChannels, 2u);
     EXPECT_EQ (reader->lengthInSamples, 9600);
 
+    // The tone comes out through amplifier and cabinet: audible, within full scale, the same on
+    // both channels of a mono input, and rich in harmonics a pure tone does not have.
     juce::AudioBuffer<float> rendered (2, 9600);
     reader->read (&rendered, 0, 9600, 0, true, true);
-    EXPECT_NEAR (rendered.getMagnitude (0, 1000, 8000), 0.25f, 0.01f);
-    EXPECT_NEAR (rendered.getMagnitude (1, 1000, 8000), 0.25f, 0.01f);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        EXPECT_GT (rendered.getMagnitude (channel, 1000, 8000), 0.01f) << channel;
+        EXPECT_LT (rendered.getMagnitude (channel, 0, 9600), 1.0f) << channel;
+    }
+    for (int i = 0; i < 9600; i += 101)
+        ASSERT_EQ (rendered.getSample (0, i), rendered.getSample (1, i)) << i;
+
+    const auto shareAbove1500Hz = [] (auto sampleAt) {
+        juce::dsp::IIR::Filter<float> highPass (juce::dsp::IIR::Coefficients<float>::makeHighPass (48000.0, 1500.0));
+        double total = 0.0, high = 0.0;
+        for (int i = 1000; i < 9000; ++i)
+        {
+            const float x = sampleAt (i);
+            const auto h = highPass.processSample (x);
+            total += (double) x * x;
+            high += (double) h * h;
+        }
+        return high / total;
+    };
+    const auto pureTone = [] (int i) { return 0.25f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 48000.0f); };
+    EXPECT_GT (shareAbove1500Hz ([&] (int i) { return rendered.getSample (0, i); }), 3.0 * shareAbove1500Hz (pureTone));
 }
 
 TEST_F (RenderToolTest, FailuresExitNonZeroAndLeaveTheOutputAlone)

@@ -1,6 +1,7 @@
 #include "Tonewick_core/processor/TonewickProcessorBase.h"
 
 #include "KX_dsp_modules/smoothing/SmootherResettable.h"
+#include "Tonewick_core/equaliser/SimpleEQProcessor.h"
 #include "nimbleworks/graph/ScopedGraphEdit.h"
 
 #include <cmath>
@@ -40,6 +41,14 @@ bool rateIs (double rate, double nominal) noexcept
 {
     return std::abs (rate - nominal) < 1.0e-4;
 }
+
+/** The family's own amplifier configuration: no model, so the amplifier passes its input through
+    until a product supplies its edition's configuration. */
+class NoModelAmpConfig : public TonewickConfigBase
+{
+public:
+    juce::Identifier getCurrentModelId() const override { return {}; }
+};
 } // namespace
 
 //==============================================================================
@@ -53,14 +62,16 @@ TonewickFamily::ParameterList TonewickProcessorBase::createFamilyParameterList()
     return list;
 }
 
-Nimbleworks::ModuleFactory::CreatorMap TonewickProcessorBase::getFamilyModuleConstructors()
+Nimbleworks::ModuleFactory::CreatorMap TonewickProcessorBase::getFamilyModuleConstructors (TonewickProcessorBase& owner)
 {
+    auto* processor = &owner;
+
     return {
-        { ampModuleKey, [] { return std::make_unique<AmpProcessor>(); } },
+        { ampModuleKey, [processor] { return std::make_unique<AmpProcessor> (processor->skipGate, std::make_unique<NoModelAmpConfig>()); } },
         { vorlexModuleKey, [] { return std::make_unique<Vorlex1Processor>(); } },
+        { equaliserModuleKey, [] { return std::make_unique<kx::SimpleEQProcessor>(); } },
         { inputModuleKey, [] { return std::make_unique<IOProcessor> (IOProcessor::audioInputNode); } },
         { outputModuleKey, [] { return std::make_unique<IOProcessor> (IOProcessor::audioOutputNode); } },
-        { cabModuleKey, [] { return std::make_unique<CabProcessor>(); } },
     };
 }
 

@@ -3,12 +3,14 @@
 #include "KX_core/buffers/OpalineBuffer.h"
 #include "KX_core/gui_state/GuiStateListener.h"
 #include "KX_core/processor/KorvaneProcessorBase.h"
+#include "Tonewick_core/amp/AmpProcessor.h"
+#include "Tonewick_core/cabinet/CabProcessor.h"
 #include "Tonewick_core/gate/AdaptiveGate.h"
 #include "Tonewick_core/gate/GateModeParameters.h"
 #include "Tonewick_core/gate/SkipGate.h"
 #include "Tonewick_core/meters/TreeConnectedLevelMeterProcessor.h"
-#include "Tonewick_core/processor/FamilyModuleStandIns.h"
 #include "Tonewick_core/processor/FamilyParameters.h"
+#include "Tonewick_core/vorlex/Vorlex1Processor.h"
 #include "dsp_utils/SmoothedBufferValue.h"
 #include "nimbleworks/graph/ProcessorGraph.h"
 
@@ -47,6 +49,7 @@ public:
     static constexpr int outputModuleKey = 1;
     static constexpr int ampModuleKey = 2;
     static constexpr int vorlexModuleKey = 3;
+    static constexpr int equaliserModuleKey = 4; // registered only: the family's chain does not place it
     static constexpr int cabModuleKey = 5;
 
     /** Node property that, with "factoryId", identifies a node across save and load. */
@@ -65,8 +68,14 @@ public:
     /** The family's parameters followed by the core's "DSP-Quality"; a product appends its own. */
     static TonewickFamily::ParameterList createFamilyParameterList();
 
-    /** The family's module creators (keys 0, 1, 2, 3 and the cabinet's 5), for the product's factory. */
-    static Nimbleworks::ModuleFactory::CreatorMap getFamilyModuleConstructors();
+    /** The family's module creators, for the product's factory: the audio input and output (keys
+        0 and 1), the Vorlex drive (3), the seven-band equaliser (4) and an amplifier (2) on owner's skip gate whose
+        configuration has no model, so it passes its input through. A product replaces key 2 with
+        its edition's amplifier and adds its cabinet list as key 5; without a cabinet the base
+        chain is not wired.
+        The product calls this before owner is constructed: the creators keep only its address
+        and run once its members exist. */
+    static Nimbleworks::ModuleFactory::CreatorMap getFamilyModuleConstructors (TonewickProcessorBase& owner);
 
     TonewickProcessorBase (std::unique_ptr<Nimbleworks::ModuleFactory> factory,
                            juce::AudioProcessorValueTreeState::ParameterLayout layout);
