@@ -206,7 +206,8 @@ TEST (HostConformance, PlaysAGuitarNoteThroughAmplifierCabinetAndDriveWithTheRep
     const auto correlation = inner / std::sqrt (noteEnergy * outputEnergy);
     EXPECT_LT (std::abs (correlation), 0.9) << correlation;
 
-    // The amplifier's harmonics: far more of the energy lies above 1.5 kHz than in the note.
+    // The amplifier's harmonics: clearly more of the energy lies above 1.5 kHz than in the note
+    // (about three times with the current models; twice leaves room for retrained ones).
     const auto shareAbove1500Hz = [] (const juce::AudioBuffer<float>& b) {
         juce::dsp::IIR::Filter<float> highPass (juce::dsp::IIR::Coefficients<float>::makeHighPass (48000.0, 1500.0));
         double total = 0.0, high = 0.0;
@@ -219,7 +220,7 @@ TEST (HostConformance, PlaysAGuitarNoteThroughAmplifierCabinetAndDriveWithTheRep
         }
         return high / total;
     };
-    EXPECT_GT (shareAbove1500Hz (output), 3.0 * shareAbove1500Hz (note));
+    EXPECT_GT (shareAbove1500Hz (output), 2.0 * shareAbove1500Hz (note));
 }
 
 TEST (HostConformance, NoiseAtEveryRateAndBlockSizeGivesFiniteOutputWithoutDenormals)

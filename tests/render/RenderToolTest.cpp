@@ -95,20 +95,47 @@ TEST_F (RenderToolTest, RendersAtTheRequestedRateAndReportsLevels)
     for (int i = 0; i < 9600; i += 101)
         ASSERT_EQ (rendered.getSample (0, i), rendered.getSample (1, i)) << i;
 
-    const auto shareAbove1500Hz = [] (auto sampleAt) {
-        juce::dsp::IIR::Filter<float> highPass (juce::dsp::IIR::Coefficients<float>::makeHighPass (48000.0, 1500.0));
-        double total = 0.0, high = 0.0;
-        for (int i = 1000; i < 9000; ++i)
+    // What is left after taking out the best-fitting 220 Hz sine and offset: harmonics and noise,
+    // which a linear chain would not add to a pure tone (about 0.25 % of the energy with the
+    // current models at their default gain).
+    double sinSum[3][3] = {}, rhs[3] = {}, energy = 0.0, mean = 0.0;
+    for (int i = 1000; i < 9000; ++i)
+        mean += rendered.getSample (0, i) / 8000.0;
+    for (int i = 1000; i < 9000; ++i)
+    {
+        const auto phase = juce::MathConstants<double>::twoPi * 220.0 * i / 48000.0;
+        const double basis[3] = { std::sin (phase), std::cos (phase), 1.0 };
+        const auto y = (double) rendered.getSample (0, i);
+        for (int r = 0; r < 3; ++r)
         {
-            const float x = sampleAt (i);
-            const auto h = highPass.processSample (x);
-            total += (double) x * x;
-            high += (double) h * h;
+            rhs[r] += basis[r] * y;
+            for (int c = 0; c < 3; ++c)
+                sinSum[r][c] += basis[r] * basis[c];
         }
-        return high / total;
+        energy += (y - mean) * (y - mean);
+    }
+    // The basis is nearly orthogonal over whole periods; solve the 3x3 system by Cramer's rule.
+    const auto det3 = [] (const double m[3][3]) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
+             + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
     };
-    const auto pureTone = [] (int i) { return 0.25f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 48000.0f); };
-    EXPECT_GT (shareAbove1500Hz ([&] (int i) { return rendered.getSample (0, i); }), 3.0 * shareAbove1500Hz (pureTone));
+    double coefficient[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        double m[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                m[r][c] = c == k ? rhs[r] : sinSum[r][c];
+        coefficient[k] = det3 (m) / det3 (sinSum);
+    }
+    double residual = 0.0;
+    for (int i = 1000; i < 9000; ++i)
+    {
+        const auto phase = juce::MathConstants<double>::twoPi * 220.0 * i / 48000.0;
+        const auto fit = coefficient[0] * std::sin (phase) + coefficient[1] * std::cos (phase) + coefficient[2];
+        residual += std::pow (rendered.getSample (0, i) - fit, 2.0);
+    }
+    EXPECT_GT (residual / energy, 5.0e-4) << "the tone came out as a pure tone";
 }
 
 TEST_F (RenderToolTest, FailuresExitNonZeroAndLeaveTheOutputAlone)
