@@ -2,7 +2,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace Nimbleworks
 {
@@ -11,20 +15,65 @@ namespace Nimbleworks
     thread (a Linux VST3 host without a run loop does), that rebuild could read the node and
     connection lists while they change. Off the message thread this holds the message-manager lock
     for its lifetime, as JUCE's own Linux VST3 wrapper does; on it, it does nothing. Never use it on
-    the audio thread. */
+    the audio thread.
+
+    The wait for the lock is bounded: while a plug-in's own message thread is being stopped or
+    restarted (JUCE's Linux VST3 wrapper does that as instances come and go), nothing may ever
+    answer the request. No message thread running also means no rebuild that could race with the
+    edits, so after the timeout the edits go ahead without the lock. Once a wait has timed out,
+    later edits wait only briefly until the message thread answers again. */
 class ScopedGraphEdit
 {
 public:
-    ScopedGraphEdit()
+    explicit ScopedGraphEdit (int timeoutMs = 1000)
     {
+        if (messageThreadSilent.load())
+            timeoutMs = juce::jmin (timeoutMs, 20);
+
         auto* mm = juce::MessageManager::getInstanceWithoutCreating();
 
-        if (mm != nullptr && ! mm->isThisTheMessageThread() && ! mm->currentThreadHasLockedMessageManager())
-            lock.emplace();
+        if (mm == nullptr || mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager())
+            return;
+
+        lock.emplace();
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+
+        std::thread watchdog ([&] {
+            std::unique_lock<std::mutex> guard (mutex);
+            if (! finished.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&] { return done; }))
+                lock->abort();
+        });
+
+        locked = lock->tryEnter();
+        messageThreadSilent = ! locked;
+
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            done = true;
+        }
+        finished.notify_one();
+        watchdog.join();
+
+        if (! locked)
+            juce::Logger::writeToLog ("Graph edit: the message thread did not answer; editing without its lock");
     }
 
+    ~ScopedGraphEdit()
+    {
+        if (locked)
+            lock->exit();
+    }
+
+    /** False when the edit goes ahead without the message-manager lock. */
+    bool holdsLock() const noexcept { return locked || ! lock.has_value(); }
+
 private:
-    std::optional<juce::MessageManagerLock> lock;
+    inline static std::atomic<bool> messageThreadSilent { false };
+
+    std::optional<juce::MessageManager::Lock> lock;
+    bool locked = false;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedGraphEdit)
 };
