@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/AllocationCounter.h"
+#include "common/TestWavImages.h"
 
 #include "edition/GemelSubbandReverbConfig.h"
 #include "KX_dsp_modules/room_reverb/RoomReverbProcessor.h"
@@ -37,11 +38,7 @@ public:
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < response.getNumSamples(); ++i)
                 response.setSample (ch, i, (random.nextFloat() - 0.5f) * std::exp (-i / 6000.0f));
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), 96000.0, 2, 32, {}, 0));
-        writer->writeFromAudioSampleBuffer (response, 0, response.getNumSamples());
+        bytes = test_support::makeWavImage (response, 96000.0);
     }
 
     const char* getIrData() const override { return static_cast<const char*> (bytes.getData()); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "edition/GemelRoomReverbConfig.h"
 #include "KX_dsp_modules/room_reverb/RoomReverbProcessor.h"
+#include "common/TestWavImages.h"
 
 #include <cmath>
 #include <functional>
@@ -11,28 +12,12 @@ namespace
 {
 using Module = kx::RoomReverbProcessor;
 
-/** A WAV image of the given channels (32-bit float) made in memory. */
-juce::MemoryBlock makeWav (const std::vector<std::vector<float>>& channels, double rate)
-{
-    juce::MemoryBlock bytes;
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, (unsigned int) channels.size(), 32, {}, 0));
-        std::vector<const float*> pointers;
-        for (const auto& c : channels)
-            pointers.push_back (c.data());
-        writer->writeFromFloatArrays (pointers.data(), (int) pointers.size(), (int) channels[0].size());
-    }
-    return bytes;
-}
-
 /** A stereo response with one unit sample at `tap` on both channels. */
 juce::MemoryBlock makeTapResponse (double rate, int length, int tap)
 {
     std::vector<float> channel ((size_t) length, 0.0f);
     channel[(size_t) tap] = 1.0f;
-    return makeWav ({ channel, channel }, rate);
+    return test_support::makeWavImage ({ channel, channel }, rate);
 }
 
 class TestConfig : public kx::RoomReverbConfigBase
