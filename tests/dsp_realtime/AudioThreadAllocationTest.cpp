@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/AllocationCounter.h"
+#include "common/TestSignals.h"
 
 #include "KX_dsp_modules/equaliser/MultibandEQ.h"
 #include "KX_dsp_modules/module_base/KorvaneProcessorModuleBase.h"
@@ -43,9 +44,7 @@ public:
 
 void fill (juce::AudioBuffer<float>& buffer, int blockIndex)
 {
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, 0.3f * (float) std::sin (0.01 * (blockIndex * buffer.getNumSamples() + i) + ch));
+    test_support::fillSineBlock (buffer, blockIndex, 0.3f, 0.01);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/AllocationCounter.h"
+#include "common/TestSignals.h"
 
 #include "KX_dsp_modules/clipper/ClipperProcessor.h"
 #include "KX_dsp_modules/panner/PannerProcessor.h"
@@ -21,9 +22,7 @@ constexpr int blockSize = 128;
 
 void fill (juce::AudioBuffer<float>& buffer, int blockIndex)
 {
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, 0.8f * (float) std::sin (0.05 * (blockIndex * buffer.getNumSamples() + i) + ch));
+    test_support::fillSineBlock (buffer, blockIndex, 0.8f, 0.05);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/AllocationCounter.h"
+#include "common/TestSignals.h"
 
 #include "Tonewick_core/vorlex/Vorlex1Processor.h"
 
@@ -18,9 +19,7 @@ constexpr int blockSize = 128;
 
 void fill (juce::AudioBuffer<float>& buffer, int blockIndex)
 {
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, 0.8f * (float) std::sin (0.05 * (blockIndex * buffer.getNumSamples() + i) + ch));
+    test_support::fillSineBlock (buffer, blockIndex, 0.8f, 0.05);
 }
 
 /** Processes one block with allocations counted; returns how many there were. */
