@@ -2,8 +2,11 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace test_support
 {
@@ -25,5 +28,25 @@ inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBu
         if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
             return false;
     return true;
+}
+
+/** White noise, uniform in [-0.5, 0.5]; the same seed gives the same samples. */
+inline std::vector<float> noise (int length, unsigned seed = 1)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    std::vector<float> x ((size_t) length);
+    for (auto& v : x)
+        v = dist (rng);
+    return x;
+}
+
+/** RMS of samples [begin, end) of x; 0 for an empty range. */
+inline double rms (const std::vector<float>& x, int begin, int end)
+{
+    double sum = 0.0;
+    for (int i = begin; i < end; ++i)
+        sum += (double) x[(size_t) i] * x[(size_t) i];
+    return std::sqrt (sum / std::max (1, end - begin));
 }
 } // namespace test_support

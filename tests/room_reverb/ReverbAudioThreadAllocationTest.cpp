@@ -3,6 +3,7 @@
 // allocations made directly with malloc are seen as well as operator new.
 #include <gtest/gtest.h>
 
+#include "TestRoomConfig.h"
 #include "common/AllocationCounter.h"
 #include "common/TestSignals.h"
 #include "common/TestWavImages.h"
@@ -26,36 +27,16 @@ void fill (juce::AudioBuffer<float>& buffer, int blockIndex)
     test_support::fillSineBlock (buffer, blockIndex, 0.3f, 0.01);
 }
 
-class TestRoom : public kx::RoomReverbConfigBase
+/** A room of a decaying stereo noise burst of 0.3 s at 96 kHz. */
+std::unique_ptr<TestRoomConfig> makeTestRoom()
 {
-public:
-    TestRoom()
-    {
-        // A decaying stereo noise burst of 0.3 s at 96 kHz.
-        juce::AudioBuffer<float> response (2, 28800);
-        juce::Random random (7);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < response.getNumSamples(); ++i)
-                response.setSample (ch, i, (random.nextFloat() - 0.5f) * std::exp (-i / 6000.0f));
-        bytes = test_support::makeWavImage (response, 96000.0);
-    }
-
-    const char* getIrData() const override { return static_cast<const char*> (bytes.getData()); }
-    int getIrSize() const override { return (int) bytes.getSize(); }
-    double getIrSampleRate() const override { return 96000.0; }
-    juce::String getDisplayName() const override { return "Test Room"; }
-    float getDefaultPreDelayMs() const override { return 0.0f; }
-    bool getDefaultPolarityInvert() const override { return false; }
-    float getDefaultWetEndpointDB() const override { return 0.0f; }
-    float getDefaultWetSkew() const override { return 1.0f; }
-    float getDefaultDryEndpointDB() const override { return 0.0f; }
-    float getDefaultDrySkew() const override { return 1.0f; }
-    float getDefaultCrossfeedPercent() const override { return 0.0f; }
-    float getDefaultWetTrimDB() const override { return 0.0f; }
-
-private:
-    juce::MemoryBlock bytes;
-};
+    juce::AudioBuffer<float> response (2, 28800);
+    juce::Random random (7);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < response.getNumSamples(); ++i)
+            response.setSample (ch, i, (random.nextFloat() - 0.5f) * std::exp (-i / 6000.0f));
+    return std::make_unique<TestRoomConfig> (test_support::makeWavImage (response, 96000.0), 96000.0);
+}
 } // namespace
 
 TEST (ReverbAudioThreadAllocation, SubbandReverbThroughSwitchingSizeAndEqualiserChanges)
@@ -97,7 +78,7 @@ TEST (ReverbAudioThreadAllocation, RoomReverbThroughKnobCabinetAndResets)
         kx::RoomReverbState state;
         state.crossfeedPercent = 95.0f;
         state.preDelayMs = 8.1f;
-        kx::RoomReverbProcessor module (room, state, std::make_unique<TestRoom>());
+        kx::RoomReverbProcessor module (room, state, makeTestRoom());
         module.prepareToPlay (rate, blockSize);
 
         juce::AudioBuffer<float> buffer (2, blockSize);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "edition/GemelSubbandReverbConfig.h"
 #include "KX_dsp_modules/subband_reverb/SubbandDualMonoReverbProcessor.h"
+#include "common/TestSignals.h"
 
 #include <cmath>
 #include <numeric>
@@ -72,23 +73,8 @@ struct Fixture
     std::unique_ptr<Module> module;
 };
 
-std::vector<float> noise (int length, unsigned seed = 1)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    std::vector<float> x ((size_t) length);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
-
-double rms (const std::vector<float>& x, int begin, int end)
-{
-    double sum = 0.0;
-    for (int i = begin; i < end; ++i)
-        sum += (double) x[(size_t) i] * x[(size_t) i];
-    return std::sqrt (sum / std::max (1, end - begin));
-}
+using test_support::noise;
+using test_support::rms;
 
 float largestStep (const std::vector<float>& x, int begin, int end)
 {
