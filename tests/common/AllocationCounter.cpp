@@ -22,20 +22,6 @@ std::atomic<bool> watchingAllThreads { false };
 std::atomic<long> allocations { 0 };
 std::atomic<long> locks { 0 };
 
-bool watching() noexcept { return watchingThisThread || watchingAllThreads.load (std::memory_order_relaxed); }
-
-void noteAllocation() noexcept
-{
-    if (watching())
-        allocations.fetch_add (1, std::memory_order_relaxed);
-}
-
-void noteLock() noexcept
-{
-    if (watching())
-        locks.fetch_add (1, std::memory_order_relaxed);
-}
-
 void setWatching (test_support::AllocationCounter::Scope scope, bool on)
 {
     if (scope == test_support::AllocationCounter::Scope::thisThread)
@@ -75,6 +61,23 @@ bool AllocationCounter::isAvailable() { return TONEWICK_COUNT_ALLOCATIONS != 0; 
 } // namespace test_support
 
 #if TONEWICK_COUNT_ALLOCATIONS
+namespace
+{
+bool watching() noexcept { return watchingThisThread || watchingAllThreads.load (std::memory_order_relaxed); }
+
+void noteAllocation() noexcept
+{
+    if (watching())
+        allocations.fetch_add (1, std::memory_order_relaxed);
+}
+
+void noteLock() noexcept
+{
+    if (watching())
+        locks.fetch_add (1, std::memory_order_relaxed);
+}
+} // namespace
+
 // operator new and the aligned operator new of libstdc++ end up in these, so they are counted too.
 extern "C"
 {
