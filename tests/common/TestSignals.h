@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -48,5 +49,28 @@ inline double rms (const std::vector<float>& x, int begin, int end)
     for (int i = begin; i < end; ++i)
         sum += (double) x[(size_t) i] * x[(size_t) i];
     return std::sqrt (sum / std::max (1, end - begin));
+}
+
+/** Least-squares slope, in dB per second, of the level of x in windows of windowSamples from
+    firstSample on: how fast a reverb tail decays. */
+inline double levelSlopeDbPerSecond (const std::vector<float>& x, double sampleRate, int firstSample, int windowSamples)
+{
+    std::vector<double> times, levels;
+    for (int start = firstSample; start + windowSamples <= (int) x.size(); start += windowSamples)
+    {
+        times.push_back (start / sampleRate);
+        levels.push_back (20.0 * std::log10 (rms (x, start, start + windowSamples)));
+    }
+
+    const double n = (double) times.size();
+    const double meanT = std::accumulate (times.begin(), times.end(), 0.0) / n;
+    const double meanL = std::accumulate (levels.begin(), levels.end(), 0.0) / n;
+    double num = 0.0, den = 0.0;
+    for (size_t i = 0; i < times.size(); ++i)
+    {
+        num += (times[i] - meanT) * (levels[i] - meanL);
+        den += (times[i] - meanT) * (times[i] - meanT);
+    }
+    return num / den;
 }
 } // namespace test_support
