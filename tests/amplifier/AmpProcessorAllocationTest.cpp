@@ -3,53 +3,22 @@
 // for this executable only.
 #include <gtest/gtest.h>
 
+#include "common/AllocationCounter.h"
+
 #include "AmpTestHelpers.h"
 
 #include <cstdlib>
 
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void __libc_free (void*);
-}
-
-namespace
-{
-thread_local bool counting = false;
-thread_local long allocations = 0;
-} // namespace
-
-extern "C"
-{
-void* malloc (size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* pointer, size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_realloc (pointer, size);
-}
-
-void free (void* pointer) { __libc_free (pointer); }
-}
+using test_support::AllocationCounter;
 
 TEST (AmpProcessorAllocation, CounterSeesAllocations)
 {
-    counting = true;
-    allocations = 0;
-    auto v = std::make_unique<std::vector<int>> (100);
-    counting = false;
+    long allocations = 0;
+    {
+        AllocationCounter counter;
+        auto v = std::make_unique<std::vector<int>> (100);
+        allocations = counter.count();
+    }
     EXPECT_GT (allocations, 0);
 }
 
@@ -63,8 +32,7 @@ TEST (AmpProcessorAllocation, ProcessingAllocatesNothingWhileKnobAndModelChange)
         juce::AudioBuffer<float> mono (1, 100);
         juce::MidiBuffer midi;
 
-        counting = true;
-        allocations = 0;
+        AllocationCounter counter;
         for (int b = 0; b < 40; ++b)
         {
             a.amp->getConfig().knobValue = (float) (b % 7) / 6.0f;
@@ -76,7 +44,6 @@ TEST (AmpProcessorAllocation, ProcessingAllocatesNothingWhileKnobAndModelChange)
             if (b % 5 == 0)
                 a.amp->processBlock (mono, midi);
         }
-        counting = false;
-        EXPECT_EQ (allocations, 0) << rate;
+        EXPECT_EQ (counter.count(), 0) << rate;
     }
 }

@@ -5,49 +5,9 @@
 
 #include <gtest/gtest.h>
 
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void __libc_free (void*);
-}
+#include "common/AllocationCounter.h"
 
-namespace
-{
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-struct AllocationCounter
-{
-    AllocationCounter() { allocations = 0; counting = true; }
-    ~AllocationCounter() { counting = false; }
-    long count() const { return allocations; }
-};
-} // namespace
-
-extern "C"
-{
-void* malloc (size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* pointer, size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_realloc (pointer, size);
-}
-
-void free (void* pointer) { __libc_free (pointer); }
-}
+using test_support::AllocationCounter;
 
 TEST (CabProcessorAllocation, ChoosingCabinetsWhileProcessingAllocatesNothing)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tonewick_core/cabinet/CabProcessor.h"
+#include "common/TestWavImages.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -25,20 +26,7 @@ inline juce::AudioBuffer<float> makeResponse (int length, int channels = 1, floa
     return response;
 }
 
-/** A WAV file image of buffer, as the product compiles its responses in. */
-inline juce::MemoryBlock makeWavImage (const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample = 32)
-{
-    juce::MemoryBlock image;
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::MemoryOutputStream (image, false), sampleRate,
-                                 (unsigned int) buffer.getNumChannels(), bitsPerSample, {}, 0));
-        jassert (writer != nullptr);
-        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-    }
-    return image;
-}
+using test_support::makeWavImage;
 
 /** Runs silent blocks until both engines run responses of the expected length (the
     convolution builds them on its loader thread), then clears the module's state. */

@@ -3,6 +3,9 @@
 // allocations made directly with malloc (JUCE's HeapBlock) are seen as well as operator new.
 #include <gtest/gtest.h>
 
+#include "common/AllocationCounter.h"
+#include "common/TestSignals.h"
+
 #include "KX_dsp_modules/equaliser/MultibandEQ.h"
 #include "KX_dsp_modules/module_base/KorvaneProcessorModuleBase.h"
 #include "KX_dsp_modules/resampler/AudioResampler.h"
@@ -13,49 +16,7 @@
 
 #include <cstdlib>
 
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void __libc_free (void*);
-}
-
-namespace
-{
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-struct AllocationCounter
-{
-    AllocationCounter() { allocations = 0; counting = true; }
-    ~AllocationCounter() { counting = false; }
-    long count() const { return allocations; }
-};
-} // namespace
-
-extern "C"
-{
-void* malloc (size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* pointer, size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_realloc (pointer, size);
-}
-
-void free (void* pointer) { __libc_free (pointer); }
-}
+using test_support::AllocationCounter;
 
 namespace
 {
@@ -83,9 +44,7 @@ public:
 
 void fill (juce::AudioBuffer<float>& buffer, int blockIndex)
 {
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, 0.3f * (float) std::sin (0.01 * (blockIndex * buffer.getNumSamples() + i) + ch));
+    test_support::fillSineBlock (buffer, blockIndex, 0.3f, 0.01);
 }
 } // namespace
 

@@ -2,6 +2,9 @@
 // settings moving under them. The allocator entry points are replaced for this executable only.
 #include <gtest/gtest.h>
 
+#include "common/AllocationCounter.h"
+#include "common/TestSignals.h"
+
 #include "KX_dsp_modules/clipper/ClipperProcessor.h"
 #include "KX_dsp_modules/panner/PannerProcessor.h"
 #include "effects/CompressorPreProcessor.h"
@@ -10,49 +13,7 @@
 
 #include <cstdlib>
 
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void __libc_free (void*);
-}
-
-namespace
-{
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-struct AllocationCounter
-{
-    AllocationCounter() { allocations = 0; counting = true; }
-    ~AllocationCounter() { counting = false; }
-    long count() const { return allocations; }
-};
-} // namespace
-
-extern "C"
-{
-void* malloc (size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* pointer, size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_realloc (pointer, size);
-}
-
-void free (void* pointer) { __libc_free (pointer); }
-}
+using test_support::AllocationCounter;
 
 namespace
 {
@@ -61,9 +22,7 @@ constexpr int blockSize = 128;
 
 void fill (juce::AudioBuffer<float>& buffer, int blockIndex)
 {
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, 0.8f * (float) std::sin (0.05 * (blockIndex * buffer.getNumSamples() + i) + ch));
+    test_support::fillSineBlock (buffer, blockIndex, 0.8f, 0.05);
 }
 } // namespace
 
@@ -132,9 +91,9 @@ TEST (EffectsAllocation, ChainProcessesWithoutAllocatingWhileSettingsMove)
         // A host that breaks its promise of the prepared block size.
         if (block == 300)
         {
-            counting = false;
+            counter.pause();
             juce::AudioBuffer<float> longBlock (2, blockSize * 3 + 5);
-            counting = true;
+            counter.resume();
             fill (longBlock, block);
             for (auto* module : chain)
                 module->processBlock (longBlock, midi);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectTestHelpers.h"
+#include "common/TestProcessorBase.h"
 #include "KX_dsp_modules/panner/PannerProcessor.h"
 
 using namespace effects_test;
@@ -10,32 +11,15 @@ namespace
 const float minus3dB = std::pow (10.0f, -0.15f);
 
 /** Stands in for the product processor: owns the "pan" parameter, as the host sees it. */
-struct ParameterOwner : juce::AudioProcessor
+struct ParameterOwner : test_support::TestProcessorBase
 {
-    ParameterOwner()
+    ParameterOwner() : TestProcessorBase ("Owner")
     {
         auto parameters = kx::PannerProcessor::getParameters();
         pan = dynamic_cast<juce::AudioParameterFloat*> (parameters.front().get());
         for (auto& parameter : parameters)
             addParameter (parameter.release());
     }
-
-    const juce::String getName() const override { return "Owner"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioParameterFloat* pan = nullptr;
 };

@@ -3,28 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include "common/AllocationCounter.h"
 
-// Counts every allocation made while counting is on.
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<int> allocations { 0 };
-} // namespace
+#include <functional>
 
-void* operator new (std::size_t size)
-{
-    if (counting.load())
-        ++allocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+using test_support::AllocationCounter;
 
 TEST (MetronomeAllocationTest, AudioThreadWorkAllocatesNothing)
 {
@@ -32,7 +15,10 @@ TEST (MetronomeAllocationTest, AudioThreadWorkAllocatesNothing)
     Metronome metronome (sounds.table);
     metronome.setup (48000.0, 256);
 
-    juce::AudioBuffer<float> work (2, 256);
+    // Sized by setSize, which reserves a little more than the constructor, so that switching
+    // between the block shapes below never has to grow it while counting.
+    juce::AudioBuffer<float> work;
+    work.setSize (2, 256, false, false, true);
     juce::AudioBuffer<float> host (2, 1024); // longer than prepared: rendered in parts
 
     // Everything the message thread can change between blocks, each followed by audio blocks.
@@ -49,7 +35,8 @@ TEST (MetronomeAllocationTest, AudioThreadWorkAllocatesNothing)
         [&] { metronome.stopPlaying(); metronome.startPlaying(); },
     };
 
-    counting = true;
+    // Counted on every thread: work handed to another thread must not allocate either.
+    AllocationCounter counter (AllocationCounter::Scope::allThreads);
     for (const auto& change : changes)
     {
         change();
@@ -64,8 +51,8 @@ TEST (MetronomeAllocationTest, AudioThreadWorkAllocatesNothing)
             metronome.addClickTo (host);
         }
     }
-    counting = false;
+    const auto allocations = counter.count();
 
-    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (allocations, 0);
     EXPECT_EQ (metronome.getChosenSound(), 2);
 }

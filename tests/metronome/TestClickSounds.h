@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KX_core/metronome/MetronomeSoundTable.h"
+#include "common/TestWavImages.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -27,15 +28,8 @@ struct TestClickSounds
 
     static juce::MemoryBlock makeWav (double rate, const std::vector<float>& samples, int bits = 32)
     {
-        juce::MemoryBlock block;
-        {
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (new juce::MemoryOutputStream (block, false), rate, 1, bits, {}, 0));
-            const float* channels[] = { samples.data() };
-            writer->writeFromFloatArrays (channels, 1, (int) samples.size());
-        }
-        return block;
+        const float* channels[] = { samples.data() };
+        return test_support::makeWavImage (channels, 1, (int) samples.size(), rate, bits);
     }
 
     MetronomeSoundData add (double rate, const std::vector<float>& samples)

@@ -1,120 +1,25 @@
-// Proves that forward() allocates nothing and takes no lock: this executable replaces the global
-// allocation functions and pthread_mutex_lock with counting versions that watch one thread while
-// a Watch is alive. Under AddressSanitizer or ThreadSanitizer, which own the allocator, the
-// replacements are left out and the tests are skipped.
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define NEURAL_NET_WATCH_ALLOCATIONS 0
-#else
- #define NEURAL_NET_WATCH_ALLOCATIONS 1
-#endif
+// Proves that forward() allocates nothing and takes no lock: this executable links the allocation
+// counter, which replaces the global allocation functions and pthread_mutex_lock with counting
+// versions that watch one thread while a counter is alive. Under AddressSanitizer or
+// ThreadSanitizer, which own the allocator, nothing is replaced and the tests are skipped.
 
 #include "NeuralNetTestHelpers.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <dlfcn.h>
+#include "common/AllocationCounter.h"
+
 #include <limits>
 #include <mutex>
-#include <new>
-#include <pthread.h>
-
-#if NEURAL_NET_WATCH_ALLOCATIONS
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-
-namespace
-{
-thread_local bool watching = false;
-std::atomic<int> allocations { 0 };
-std::atomic<int> locks { 0 };
-
-using MutexFunction = int (*) (pthread_mutex_t*);
-const MutexFunction realMutexLock = reinterpret_cast<MutexFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-const MutexFunction realMutexTrylock = reinterpret_cast<MutexFunction> (dlsym (RTLD_NEXT, "pthread_mutex_trylock"));
-
-void noteAllocation() noexcept
-{
-    if (watching)
-        ++allocations;
-}
-
-void* allocate (size_t size)
-{
-    noteAllocation();
-    if (void* p = __libc_malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (size_t size, std::align_val_t alignment)
-{
-    noteAllocation();
-    void* p = nullptr;
-    if (posix_memalign (&p, std::max (sizeof (void*), (size_t) alignment), size == 0 ? 1 : size) != 0)
-        throw std::bad_alloc();
-    return p;
-}
-
-struct Watch
-{
-    Watch() { allocations = 0; locks = 0; watching = true; }
-    ~Watch() { watching = false; }
-};
-} // namespace
-
-extern "C" void* malloc (size_t size) { noteAllocation(); return __libc_malloc (size); }
-extern "C" void* calloc (size_t n, size_t size) { noteAllocation(); return __libc_calloc (n, size); }
-extern "C" void* realloc (void* p, size_t size) { noteAllocation(); return __libc_realloc (p, size); }
-
-extern "C" int pthread_mutex_lock (pthread_mutex_t* m)
-{
-    if (watching)
-        ++locks;
-    return realMutexLock (m);
-}
-
-extern "C" int pthread_mutex_trylock (pthread_mutex_t* m)
-{
-    if (watching)
-        ++locks;
-    return realMutexTrylock (m);
-}
-
-void* operator new (size_t size) { return allocate (size); }
-void* operator new[] (size_t size) { return allocate (size); }
-void* operator new (size_t size, const std::nothrow_t&) noexcept { noteAllocation(); return __libc_malloc (size == 0 ? 1 : size); }
-void* operator new[] (size_t size, const std::nothrow_t&) noexcept { noteAllocation(); return __libc_malloc (size == 0 ? 1 : size); }
-void* operator new (size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, size_t, std::align_val_t) noexcept { std::free (p); }
-#endif
 
 using namespace neural;
 using namespace neural_test;
-
-#if ! NEURAL_NET_WATCH_ALLOCATIONS
-namespace
-{
-std::atomic<int> allocations { 0 }, locks { 0 };
-struct Watch {};
-}
-#endif
+using test_support::AllocationCounter;
 
 class RealtimeSafety : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (! NEURAL_NET_WATCH_ALLOCATIONS)
+        if (! AllocationCounter::isAvailable())
             GTEST_SKIP() << "the sanitizer owns the allocator";
     }
 };
@@ -123,11 +28,11 @@ TEST_F (RealtimeSafety, TheWatchSeesAllocationsAndLocks)
 {
     std::mutex mutex;
     {
-        Watch watch;
+        AllocationCounter watch;
         std::vector<float> v (100);
         std::lock_guard lock (mutex);
-        EXPECT_GE (allocations.load(), 1);
-        EXPECT_GE (locks.load(), 1);
+        EXPECT_GE (watch.count(), 1);
+        EXPECT_GE (watch.lockCount(), 1);
     }
 }
 
@@ -152,7 +57,7 @@ TEST_F (RealtimeSafety, ForwardNeitherAllocatesNorLocks)
         amp->get<0>().setKernel (kernel);
         pedal->get<0>().setKernel (kernel);
 
-        Watch watch;
+        AllocationCounter watch;
         float sum = 0.0f;
         for (int step = 0; step < 4096; ++step)
         {
@@ -165,7 +70,7 @@ TEST_F (RealtimeSafety, ForwardNeitherAllocatesNorLocks)
         pedal->reset();
 
         EXPECT_TRUE (std::isfinite (sum));
-        EXPECT_EQ (allocations.load(), 0) << kernelName (kernel);
-        EXPECT_EQ (locks.load(), 0) << kernelName (kernel);
+        EXPECT_EQ (watch.count(), 0) << kernelName (kernel);
+        EXPECT_EQ (watch.lockCount(), 0) << kernelName (kernel);
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "nimbleworks/packedassets/TypedAssets.h"
+#include "common/TestWavImages.h"
 #include "packed_assets/PackedAssetTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -26,14 +27,7 @@ Bytes pngOf (const juce::Image& image)
 
 Bytes wavOf (const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
-    juce::MemoryBlock block;
-    {
-        auto* stream = new juce::MemoryOutputStream (block, false);
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            juce::WavAudioFormat().createWriterFor (stream, sampleRate, (unsigned) buffer.getNumChannels(), 24, {}, 0));
-        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-    }
-    return toBytes (block);
+    return toBytes (test_support::makeWavImage (buffer, sampleRate, 24));
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/TestSignals.h"
+
 #include "BinaryData.h"
 #include "KX_dsp_modules/module_base/DecibelGain.h"
 #include "KX_dsp_modules/od_pedal/OdPedalProcessor.h"
@@ -90,15 +92,7 @@ inline void fillGuitar (juce::AudioBuffer<float>& buffer, double rate, juce::int
     }
 }
 
-inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
+using test_support::bitIdentical;
 
 inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel)
 {

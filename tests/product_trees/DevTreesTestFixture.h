@@ -3,32 +3,17 @@
 #include "dev_trees/DeveloperTrees.h"
 #include "parameters/ProductParameters.h"
 
+#include "common/TestProcessorBase.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 /** The least of a processor that owns the edition's parameter tree. */
-class ParameterHost : public juce::AudioProcessor
+class ParameterHost : public test_support::TestProcessorBase
 {
 public:
-    ParameterHost() : parameters (*this, nullptr, "PARAMETERS", TonewickGemel::createProductParameterLayout()) {}
-
-    const juce::String getName() const override { return "ParameterHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    ParameterHost() : TestProcessorBase ("ParameterHost"), parameters (*this, nullptr, "PARAMETERS", TonewickGemel::createProductParameterLayout()) {}
 
     juce::AudioProcessorValueTreeState parameters;
 };

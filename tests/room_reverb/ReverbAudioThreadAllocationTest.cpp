@@ -3,6 +3,11 @@
 // allocations made directly with malloc are seen as well as operator new.
 #include <gtest/gtest.h>
 
+#include "TestRoomConfig.h"
+#include "common/AllocationCounter.h"
+#include "common/TestSignals.h"
+#include "common/TestWavImages.h"
+
 #include "edition/GemelSubbandReverbConfig.h"
 #include "KX_dsp_modules/room_reverb/RoomReverbProcessor.h"
 #include "KX_dsp_modules/subband_reverb/SubbandDualMonoReverbProcessor.h"
@@ -11,49 +16,7 @@
 #include <cmath>
 #include <thread>
 
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void __libc_free (void*);
-}
-
-namespace
-{
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-struct AllocationCounter
-{
-    AllocationCounter() { allocations = 0; counting = true; }
-    ~AllocationCounter() { counting = false; }
-    long count() const { return allocations; }
-};
-} // namespace
-
-extern "C"
-{
-void* malloc (size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* pointer, size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_realloc (pointer, size);
-}
-
-void free (void* pointer) { __libc_free (pointer); }
-}
+using test_support::AllocationCounter;
 
 namespace
 {
@@ -61,45 +24,19 @@ constexpr int blockSize = 256;
 
 void fill (juce::AudioBuffer<float>& buffer, int blockIndex)
 {
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, 0.3f * (float) std::sin (0.01 * (blockIndex * buffer.getNumSamples() + i) + ch));
+    test_support::fillSineBlock (buffer, blockIndex, 0.3f, 0.01);
 }
 
-class TestRoom : public kx::RoomReverbConfigBase
+/** A room of a decaying stereo noise burst of 0.3 s at 96 kHz. */
+std::unique_ptr<TestRoomConfig> makeTestRoom()
 {
-public:
-    TestRoom()
-    {
-        // A decaying stereo noise burst of 0.3 s at 96 kHz.
-        juce::AudioBuffer<float> response (2, 28800);
-        juce::Random random (7);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < response.getNumSamples(); ++i)
-                response.setSample (ch, i, (random.nextFloat() - 0.5f) * std::exp (-i / 6000.0f));
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), 96000.0, 2, 32, {}, 0));
-        writer->writeFromAudioSampleBuffer (response, 0, response.getNumSamples());
-    }
-
-    const char* getIrData() const override { return static_cast<const char*> (bytes.getData()); }
-    int getIrSize() const override { return (int) bytes.getSize(); }
-    double getIrSampleRate() const override { return 96000.0; }
-    juce::String getDisplayName() const override { return "Test Room"; }
-    float getDefaultPreDelayMs() const override { return 0.0f; }
-    bool getDefaultPolarityInvert() const override { return false; }
-    float getDefaultWetEndpointDB() const override { return 0.0f; }
-    float getDefaultWetSkew() const override { return 1.0f; }
-    float getDefaultDryEndpointDB() const override { return 0.0f; }
-    float getDefaultDrySkew() const override { return 1.0f; }
-    float getDefaultCrossfeedPercent() const override { return 0.0f; }
-    float getDefaultWetTrimDB() const override { return 0.0f; }
-
-private:
-    juce::MemoryBlock bytes;
-};
+    juce::AudioBuffer<float> response (2, 28800);
+    juce::Random random (7);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < response.getNumSamples(); ++i)
+            response.setSample (ch, i, (random.nextFloat() - 0.5f) * std::exp (-i / 6000.0f));
+    return std::make_unique<TestRoomConfig> (test_support::makeWavImage (response, 96000.0), 96000.0);
+}
 } // namespace
 
 TEST (ReverbAudioThreadAllocation, SubbandReverbThroughSwitchingSizeAndEqualiserChanges)
@@ -141,7 +78,7 @@ TEST (ReverbAudioThreadAllocation, RoomReverbThroughKnobCabinetAndResets)
         kx::RoomReverbState state;
         state.crossfeedPercent = 95.0f;
         state.preDelayMs = 8.1f;
-        kx::RoomReverbProcessor module (room, state, std::make_unique<TestRoom>());
+        kx::RoomReverbProcessor module (room, state, makeTestRoom());
         module.prepareToPlay (rate, blockSize);
 
         juce::AudioBuffer<float> buffer (2, blockSize);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include "edition/GemelRoomReverbConfig.h"
 #include "KX_dsp_modules/room_reverb/RoomReverbProcessor.h"
+#include "TestRoomConfig.h"
+#include "common/TestWavImages.h"
+#include "common/TestSignals.h"
 
 #include <cmath>
 #include <functional>
@@ -11,51 +14,15 @@ namespace
 {
 using Module = kx::RoomReverbProcessor;
 
-/** A WAV image of the given channels (32-bit float) made in memory. */
-juce::MemoryBlock makeWav (const std::vector<std::vector<float>>& channels, double rate)
-{
-    juce::MemoryBlock bytes;
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, (unsigned int) channels.size(), 32, {}, 0));
-        std::vector<const float*> pointers;
-        for (const auto& c : channels)
-            pointers.push_back (c.data());
-        writer->writeFromFloatArrays (pointers.data(), (int) pointers.size(), (int) channels[0].size());
-    }
-    return bytes;
-}
-
 /** A stereo response with one unit sample at `tap` on both channels. */
 juce::MemoryBlock makeTapResponse (double rate, int length, int tap)
 {
     std::vector<float> channel ((size_t) length, 0.0f);
     channel[(size_t) tap] = 1.0f;
-    return makeWav ({ channel, channel }, rate);
+    return test_support::makeWavImage ({ channel, channel }, rate);
 }
 
-class TestConfig : public kx::RoomReverbConfigBase
-{
-public:
-    TestConfig (const juce::MemoryBlock& bytesToUse, double rate) : bytes (bytesToUse), irRate (rate) {}
-
-    const char* getIrData() const override { return static_cast<const char*> (bytes.getData()); }
-    int getIrSize() const override { return (int) bytes.getSize(); }
-    double getIrSampleRate() const override { return irRate; }
-    juce::String getDisplayName() const override { return "Test Room"; }
-    float getDefaultPreDelayMs() const override { return 0.0f; }
-    bool getDefaultPolarityInvert() const override { return false; }
-    float getDefaultWetEndpointDB() const override { return 0.0f; }
-    float getDefaultWetSkew() const override { return 1.0f; }
-    float getDefaultDryEndpointDB() const override { return 0.0f; }
-    float getDefaultDrySkew() const override { return 1.0f; }
-    float getDefaultCrossfeedPercent() const override { return 0.0f; }
-    float getDefaultWetTrimDB() const override { return 0.0f; }
-
-    juce::MemoryBlock bytes;
-    double irRate;
-};
+using TestConfig = TestRoomConfig;
 
 /** The room reverb over the product's stereo developer values; the knob's range is 0 to 10. */
 struct Fixture
@@ -131,23 +98,8 @@ std::vector<float> impulseAt (int length, int position, float value = 1.0f)
     return x;
 }
 
-std::vector<float> noise (int length, unsigned seed = 1)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    std::vector<float> x ((size_t) length);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
-
-double rms (const std::vector<float>& x, int begin, int end)
-{
-    double sum = 0.0;
-    for (int i = begin; i < end; ++i)
-        sum += (double) x[(size_t) i] * x[(size_t) i];
-    return std::sqrt (sum / std::max (1, end - begin));
-}
+using test_support::noise;
+using test_support::rms;
 
 float db (float gain) { return 20.0f * std::log10 (gain); }
 } // namespace

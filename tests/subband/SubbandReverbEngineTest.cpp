@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "KX_dsp_modules/subband/SubbandReverbEngine.h"
 
+#include "common/TestSignals.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -77,26 +79,10 @@ TEST (SubbandReverbEngine, AnImpulseDecaysByTwentyDecibelsPerRt20)
         const auto out = run (*engine, signal);
 
         // Least-squares slope of the level in 20 ms windows, once the tail has built up.
-        const auto window = (size_t) (0.02f * c.rate);
-        std::vector<double> times, levels;
-        for (size_t start = (size_t) (0.2f * c.rate); start + window <= out.size(); start += window)
-        {
-            times.push_back ((double) start / c.rate);
-            levels.push_back (20.0 * std::log10 (rms (out, start, start + window)));
-        }
-
-        const double n = (double) times.size();
-        const double meanT = std::accumulate (times.begin(), times.end(), 0.0) / n;
-        const double meanL = std::accumulate (levels.begin(), levels.end(), 0.0) / n;
-        double num = 0.0, den = 0.0;
-        for (size_t i = 0; i < times.size(); ++i)
-        {
-            num += (times[i] - meanT) * (levels[i] - meanL);
-            den += (times[i] - meanT) * (times[i] - meanT);
-        }
+        const auto slope = test_support::levelSlopeDbPerSecond (out, c.rate, (int) (0.2f * c.rate), (int) (0.02f * c.rate));
 
         const double expectedSlope = -20.0 / c.rt20;
-        EXPECT_NEAR (num / den, expectedSlope, 0.1 * std::abs (expectedSlope)) << c.rate << " Hz, rt20 " << c.rt20;
+        EXPECT_NEAR (slope, expectedSlope, 0.1 * std::abs (expectedSlope)) << c.rate << " Hz, rt20 " << c.rt20;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "edition/GemelSubbandReverbConfig.h"
 #include "KX_dsp_modules/subband_reverb/SubbandDualMonoReverbProcessor.h"
+#include "common/TestSignals.h"
 
 #include <cmath>
 #include <numeric>
@@ -72,23 +73,8 @@ struct Fixture
     std::unique_ptr<Module> module;
 };
 
-std::vector<float> noise (int length, unsigned seed = 1)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    std::vector<float> x ((size_t) length);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
-
-double rms (const std::vector<float>& x, int begin, int end)
-{
-    double sum = 0.0;
-    for (int i = begin; i < end; ++i)
-        sum += (double) x[(size_t) i] * x[(size_t) i];
-    return std::sqrt (sum / std::max (1, end - begin));
-}
+using test_support::noise;
+using test_support::rms;
 
 float largestStep (const std::vector<float>& x, int begin, int end)
 {
@@ -174,26 +160,10 @@ TEST (SubbandDualMonoReverbProcessor, AnImpulseDecaysByTwentyDecibelsPerRt20Acro
         input[0] = 1.0f;
         const auto out = f.runMono (input);
 
-        const auto window = f.samples (0.02);
-        std::vector<double> times, levels;
-        for (int start = f.samples (0.2); start + window <= (int) out.size(); start += window)
-        {
-            times.push_back (start / f.rate);
-            levels.push_back (20.0 * std::log10 (rms (out, start, start + window)));
-        }
-
-        const double n = (double) times.size();
-        const double meanT = std::accumulate (times.begin(), times.end(), 0.0) / n;
-        const double meanL = std::accumulate (levels.begin(), levels.end(), 0.0) / n;
-        double num = 0.0, den = 0.0;
-        for (size_t i = 0; i < times.size(); ++i)
-        {
-            num += (times[i] - meanT) * (levels[i] - meanL);
-            den += (times[i] - meanT) * (times[i] - meanT);
-        }
+        const auto slope = test_support::levelSlopeDbPerSecond (out, f.rate, f.samples (0.2), f.samples (0.02));
 
         const double expectedSlope = -20.0 / c.rt20;
-        EXPECT_NEAR (num / den, expectedSlope, 0.15 * std::abs (expectedSlope)) << "size " << c.size;
+        EXPECT_NEAR (slope, expectedSlope, 0.15 * std::abs (expectedSlope)) << "size " << c.size;
     }
 }
 

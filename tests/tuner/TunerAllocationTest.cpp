@@ -2,28 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include "common/AllocationCounter.h"
 
-// Counts every allocation made while counting is on, on any thread.
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<int> allocations { 0 };
-} // namespace
+#include <functional>
 
-void* operator new (std::size_t size)
-{
-    if (counting.load())
-        ++allocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+using test_support::AllocationCounter;
 
 TEST (TunerAllocationTest, GatheringAndAnalysisAllocateNothing)
 {
@@ -35,7 +18,8 @@ TEST (TunerAllocationTest, GatheringAndAnalysisAllocateNothing)
     juce::AudioBuffer<float> block (2, 480);
     double phase = 0.0;
 
-    counting = true;
+    // Counted on every thread: work handed to another thread must not allocate either.
+    AllocationCounter counter (AllocationCounter::Scope::allThreads);
     for (int i = 0; i < 400; ++i)
     {
         for (int s = 0; s < block.getNumSamples(); ++s)
@@ -48,8 +32,8 @@ TEST (TunerAllocationTest, GatheringAndAnalysisAllocateNothing)
         tuner.addData (block);
         tuner.processPitchIfReady();
     }
-    counting = false;
+    const auto allocations = counter.count();
 
-    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (allocations, 0);
     EXPECT_GT (tuner.shownPitch.load(), 0.0f);
 }

@@ -3,46 +3,14 @@
 // replaced for this executable only.
 #include <gtest/gtest.h>
 
+#include "common/AllocationCounter.h"
+#include "common/TestSignals.h"
+
 #include "Tonewick_core/vorlex/Vorlex1Processor.h"
 
 #include <cmath>
 
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void __libc_free (void*);
-}
-
-namespace
-{
-thread_local bool counting = false;
-thread_local long allocations = 0;
-} // namespace
-
-extern "C"
-{
-void* malloc (size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* pointer, size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_realloc (pointer, size);
-}
-
-void free (void* pointer) { __libc_free (pointer); }
-}
+using test_support::AllocationCounter;
 
 namespace
 {
@@ -51,29 +19,27 @@ constexpr int blockSize = 128;
 
 void fill (juce::AudioBuffer<float>& buffer, int blockIndex)
 {
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, 0.8f * (float) std::sin (0.05 * (blockIndex * buffer.getNumSamples() + i) + ch));
+    test_support::fillSineBlock (buffer, blockIndex, 0.8f, 0.05);
 }
 
 /** Processes one block with allocations counted; returns how many there were. */
 long countedProcess (Vorlex1Processor& module, juce::AudioBuffer<float>& buffer)
 {
     juce::MidiBuffer midi;
-    allocations = 0;
-    counting = true;
+    AllocationCounter counter;
     module.processBlock (buffer, midi);
-    counting = false;
-    return allocations;
+    return counter.count();
 }
 } // namespace
 
 TEST (VorlexAllocation, CounterSeesAllocations)
 {
-    counting = true;
-    allocations = 0;
-    std::vector<int> v (100);
-    counting = false;
+    long allocations = 0;
+    {
+        AllocationCounter counter;
+        std::vector<int> v (100);
+        allocations = counter.count();
+    }
     EXPECT_GT (allocations, 0);
 }
 
