@@ -3,8 +3,13 @@
 namespace kx
 {
 PlainEffectProcessor::PlainEffectProcessor()
-    : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+    : PlainEffectProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+}
+
+PlainEffectProcessor::PlainEffectProcessor (const BusesProperties& buses)
+    : juce::AudioProcessor (buses)
 {
 }
 

@@ -6,9 +6,10 @@ namespace kx
 {
 /**
     Common ground of the effect modules that keep no settings of their own (clipper, compressor,
-    vibrato halves): their settings live in a state block owned by the product processor.
+    vibrato halves, the reverbs): their settings live in a state block owned by the product
+    processor.
 
-    Stereo "Input" and "Output" buses enabled by default; a layout is accepted only when input
+    Stereo "Input" and "Output" buses enabled by default (a module may pass its own); a layout is accepted only when input
     and output carry the same mono or stereo channel set. No editor, no MIDI, no tail, one
     unnamed program and empty state calls. Unlike KorvaneProcessorModuleBase there is no bypass
     switch and no module value tree.
@@ -17,6 +18,7 @@ class PlainEffectProcessor : public juce::AudioProcessor
 {
 public:
     PlainEffectProcessor();
+    explicit PlainEffectProcessor (const BusesProperties& buses);
     ~PlainEffectProcessor() override;
 
     void releaseResources() override {}

@@ -67,7 +67,7 @@ namespace
 
 RoomReverbProcessor::RoomReverbProcessor (juce::AudioParameterFloat& roomToUse, RoomReverbState& stateToUse,
                                           std::unique_ptr<RoomReverbConfigBase> configToUse)
-    : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+    : PlainEffectProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       room (roomToUse),
       state (stateToUse),

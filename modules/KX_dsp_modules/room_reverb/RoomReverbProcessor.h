@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KX_dsp_modules/module_base/PlainEffectProcessor.h"
+
 #include "KX_dsp_modules/resampler/AudioResampler.h"
 #include "KX_dsp_modules/room_reverb/RoomReverbConfigBase.h"
 #include "KX_dsp_modules/room_reverb/RoomReverbState.h"
@@ -27,7 +29,7 @@ namespace kx
 
     prepareToPlay() allocates; processBlock(), reset() and resetSmoothers() do not.
 */
-class RoomReverbProcessor : public juce::AudioProcessor,
+class RoomReverbProcessor : public PlainEffectProcessor,
                             public SmootherResettable
 {
 public:
@@ -44,19 +46,7 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override;
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    bool isMidiEffect() const override { return false; }
     void reset() override;
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void resetSmoothers() override;

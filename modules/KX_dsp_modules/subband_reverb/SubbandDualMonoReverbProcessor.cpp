@@ -3,7 +3,7 @@
 namespace kx
 {
 SubbandDualMonoReverbProcessor::SubbandDualMonoReverbProcessor (SubbandReverbState& stateToUse, ConfigFactory makeConfig)
-    : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+    : PlainEffectProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       state (stateToUse)
 {

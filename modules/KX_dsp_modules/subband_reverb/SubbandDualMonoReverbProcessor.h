@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KX_dsp_modules/module_base/PlainEffectProcessor.h"
+
 #include "KX_dsp_modules/subband_reverb/SubbandReverbProcessor.h"
 
 #include <array>
@@ -15,7 +17,7 @@ namespace kx
     Turning the reverb on after it has stood aside starts it from silence (engine, filters and
     pre-delay cleared).
 */
-class SubbandDualMonoReverbProcessor : public juce::AudioProcessor,
+class SubbandDualMonoReverbProcessor : public PlainEffectProcessor,
                                        public SmootherResettable
 {
 public:
@@ -34,19 +36,7 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override { return channels[0]->getTailLengthSeconds(); }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    bool isMidiEffect() const override { return false; }
     void reset() override;
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void resetSmoothers() override;

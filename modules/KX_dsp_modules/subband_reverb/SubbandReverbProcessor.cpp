@@ -29,7 +29,7 @@ namespace
 template <int NumChannels>
 SubbandReverbProcessor<NumChannels>::SubbandReverbProcessor (SubbandReverbState& stateToUse,
                                                              std::unique_ptr<SubbandReverbConfigBase> configToUse)
-    : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::mono(), true)
+    : PlainEffectProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::mono(), true)
                                              .withOutput ("Output", juce::AudioChannelSet::mono(), true)),
       state (stateToUse),
       config (std::move (configToUse))

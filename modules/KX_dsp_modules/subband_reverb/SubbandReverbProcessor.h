@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KX_dsp_modules/module_base/PlainEffectProcessor.h"
+
 #include "KX_dsp_modules/smoothing/SmoothedBufferValue.h"
 #include "KX_dsp_modules/smoothing/SmootherResettable.h"
 #include "KX_dsp_modules/subband/SubbandReverbEngine.h"
@@ -24,7 +26,7 @@ namespace kx
     prepareToPlay() allocates; processBlock(), reset() and resetSmoothers() do not.
 */
 template <int NumChannels>
-class SubbandReverbProcessor : public juce::AudioProcessor,
+class SubbandReverbProcessor : public PlainEffectProcessor,
                                public SmootherResettable
 {
     static_assert (NumChannels == 1, "the module runs one processor per channel");
@@ -39,23 +41,10 @@ public:
     //==============================================================================
     const juce::String getName() const override { return "SubbandReverbPre"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override { return 8.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    bool isMidiEffect() const override { return false; }
     void reset() override;
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void resetSmoothers() override;
