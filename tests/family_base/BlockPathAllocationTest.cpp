@@ -1,48 +1,12 @@
 // Counts heap allocations on the thread that runs the family processor's block path through
-// the real amplifier, cabinet and drive. The allocator entry points are replaced for this
+// the real amplifier, cabinet and drive. The shared counter replaces the allocator for this
 // executable only.
 #include <gtest/gtest.h>
 
 #include "TonewickProcessor.h"
+#include "common/AllocationCounter.h"
 
 #include <thread>
-
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void __libc_free (void*);
-}
-
-namespace
-{
-thread_local bool counting = false;
-thread_local long allocations = 0;
-} // namespace
-
-extern "C"
-{
-void* malloc (size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* pointer, size_t size)
-{
-    if (counting) ++allocations;
-    return __libc_realloc (pointer, size);
-}
-
-void free (void* pointer) { __libc_free (pointer); }
-}
 
 namespace
 {
@@ -74,7 +38,7 @@ long allocationsWhileProcessing (FamilyProcessor& processor, juce::AudioBuffer<f
     long counted = 0;
     std::thread audio ([&] {
         juce::MidiBuffer midi;
-        counting = true;
+        const test_support::AllocationCounter counter;
         for (int b = 0; b < blocks; ++b)
         {
             beforeBlock (b);
@@ -83,8 +47,7 @@ long allocationsWhileProcessing (FamilyProcessor& processor, juce::AudioBuffer<f
                     buffer.setSample (c, i, 0.3f * std::sin (0.05f * (float) (b * buffer.getNumSamples() + i)));
             processor.processBlock (buffer, midi);
         }
-        counting = false;
-        counted = allocations;
+        counted = counter.count();
     });
     audio.join();
     return counted;
