@@ -220,6 +220,23 @@ TEST_F (ProcessorGraphTest, RestoreSkipsFiltersThatCannotBecomeNodes)
     EXPECT_THAT (listener.calls, ::testing::ElementsAre ("cleared", "added 3", "added 8", "connected 3:0>99:0"));
 }
 
+TEST_F (ProcessorGraphTest, RestoreBuildsNoModuleForARepeatedNodeId)
+{
+    int modulesBuilt = 0;
+    ModuleFactory countingFactory { ModuleFactory::CreatorMap {
+        { 0, [&modulesBuilt] { ++modulesBuilt; return std::make_unique<GraphTestModule> ("A"); } } } };
+    ProcessorGraph restored { countingFactory, {} };
+
+    juce::XmlElement xml ("FILTERGRAPH");
+    for (int i = 0; i < 300; ++i)
+        xml.addChildElement (parse (R"(<FILTER><PROPERTY name="uid" type="int" value="3"/><PROPERTY name="factoryId" type="int" value="0"/></FILTER>)").release());
+
+    restored.restoreFromXml (xml);
+
+    EXPECT_EQ (restored.graph.getNumNodes(), 1);
+    EXPECT_EQ (modulesBuilt, 1);
+}
+
 TEST_F (ProcessorGraphTest, RestoreOfAnotherTagChangesNothingAndEmptyGraphClears)
 {
     graph.createModule (0, 0, 0);

@@ -351,6 +351,12 @@ ProcessorGraph::NodePtr ProcessorGraph::createNodeFromXml (const juce::XmlElemen
     if (! uid.has_value() || ! key.has_value() || *uid <= 0)
         return {};
 
+    // A node id that is already taken cannot become a node. Checked before the module is built:
+    // a damaged state with hundreds of copies of one FILTER would otherwise build (and throw
+    // away) hundreds of modules, neural models included.
+    if (graph.getNodeForId (NodeID { (juce::uint32) *uid }) != nullptr)
+        return {};
+
     auto module = factory.createProcessor (*key);
 
     if (module == nullptr)

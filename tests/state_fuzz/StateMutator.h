@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace state_fuzz
+{
+/** One state to feed to a processor, with what was done to make it, for the failure message. */
+struct FuzzedState
+{
+    juce::MemoryBlock data;
+    juce::String description;
+};
+
+/** Turns real saved plug-in states into hostile ones: random bytes, damaged binary containers,
+    and XML-level edits (hostile attribute values, removed, duplicated and renamed elements,
+    corrupted base-64 blocks, embedded audio at extreme sample rates) re-encoded as a valid
+    container, so the loader's own checks are reached.
+
+    Case n depends only on the run's seed, n and the seed states: any case can be made again
+    alone. Nothing about the state format is assumed beyond JUCE's binary XML container; names
+    the loader is known to read are targeted more often, whether or not the seeds carry them. */
+class StateMutator
+{
+public:
+    StateMutator (std::vector<juce::MemoryBlock> seedStates, std::uint64_t runSeed, juce::File scratchFolder);
+
+    FuzzedState makeCase (int caseIndex) const;
+
+private:
+    using Rng = std::mt19937_64;
+
+    FuzzedState randomBytes (Rng&) const;
+    FuzzedState damagedContainer (Rng&, const juce::MemoryBlock& seed) const;
+    FuzzedState xmlMutation (Rng&, const juce::XmlElement& seed) const;
+
+    juce::String mutateXml (Rng&, juce::XmlElement& root) const;
+    juce::String hostileValue (Rng&) const;
+    juce::String hostileBase64 (Rng&, const juce::String& original) const;
+    juce::String hostileIrPath (Rng&) const;
+
+    std::vector<juce::MemoryBlock> seeds;
+    std::vector<std::unique_ptr<juce::XmlElement>> seedXml;
+    std::uint64_t runSeed;
+    juce::File scratch;
+
+    // Built once: long texts and embedded audio images that many cases reuse.
+    juce::String longText, longBase64, validIrBase64, longIrBase64;
+};
+} // namespace state_fuzz

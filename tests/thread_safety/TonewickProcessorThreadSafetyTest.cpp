@@ -1,0 +1,172 @@
+// Changes parameters and saves and loads states on the message thread while another thread plays
+// blocks through TonewickProcessor, the way a host does. Built and run under ThreadSanitizer in CI
+// (build-tsan), where any data race between the two threads fails it; in
+// other builds it checks that the audio stays finite while the host does all this.
+
+#include <gtest/gtest.h>
+
+#include "TonewickProcessor.h"
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int blocksToPlay = 500;
+
+juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+const juce::Array<juce::AudioProcessorParameter*>& parametersOf (juce::AudioProcessor& processor)
+{
+    return processor.getParameters();
+}
+
+/** Plays blocks of noise on a thread of its own, as JUCE's plug-in wrappers call a processor:
+    under its callback lock, with silence while it is suspended. Plays at least blocksToPlay
+    blocks, and on until stopped, so the message thread's work always overlaps with playing
+    whichever of the two is faster. */
+class AudioThread
+{
+public:
+    explicit AudioThread (TonewickProcessor& p) : processor (p), thread ([this] { run(); }) {}
+
+    ~AudioThread()
+    {
+        stop();
+    }
+
+    void stop()
+    {
+        keepPlaying = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    bool finished() const { return blocksPlayed.load() >= blocksToPlay; }
+    int nonFiniteBlocks() const { return badBlocks.load(); }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        std::mt19937 rng (3);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+        for (int block = 0; block < blocksToPlay || keepPlaying.load(); ++block)
+        {
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (c, i, noise (rng));
+
+            {
+                const juce::ScopedLock lock (processor.getCallbackLock());
+                processor.setNonRealtime (false);
+
+                if (processor.isSuspended())
+                {
+                    buffer.clear();
+                }
+                else
+                {
+                    processor.processBlock (buffer, midi);
+                }
+            }
+
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                    {
+                        ++badBlocks;
+                        c = buffer.getNumChannels();
+                        break;
+                    }
+
+            ++blocksPlayed;
+        }
+    }
+
+    TonewickProcessor& processor;
+    std::atomic<int> blocksPlayed { 0 }, badBlocks { 0 };
+    std::atomic<bool> keepPlaying { true };
+    std::thread thread;
+};
+
+/** Lets the message thread's timers (meters, channel configuration) run alongside the audio. */
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace
+
+TEST (TonewickProcessorThreadSafety, ParameterChangesOnTheMessageThreadWhileAudioPlays)
+{
+    TonewickProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    int rounds = 0;
+
+    AudioThread audio (processor);
+
+    while (! audio.finished() || rounds < 20)
+    {
+        for (auto* parameter : parametersOf (processor))
+            parameter->setValueNotifyingHost (unit (rng));
+
+        pumpMessages (1);
+        ++rounds;
+    }
+
+    audio.stop();
+    EXPECT_EQ (audio.nonFiniteBlocks(), 0);
+    EXPECT_GE (rounds, 20);
+}
+
+TEST (TonewickProcessorThreadSafety, StateSavesAndLoadsOnTheMessageThreadWhileAudioPlays)
+{
+    TonewickProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    // Two states to switch between: the defaults in stereo, and changed settings in mono mode.
+    const auto defaults = stateOf (processor);
+    std::mt19937 rng (13);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    for (auto* parameter : parametersOf (processor))
+        parameter->setValueNotifyingHost (unit (rng));
+    processor.setMonoOn (true);
+    processor.setUltraQualityOn (false);
+    const auto changed = stateOf (processor);
+    processor.setStateInformation (defaults.getData(), (int) defaults.getSize());
+
+    int loads = 0;
+    AudioThread audio (processor);
+
+    while (! audio.finished() || loads < 6)
+    {
+        const auto& next = loads % 2 == 0 ? changed : defaults;
+        processor.setStateInformation (next.getData(), (int) next.getSize());
+        ++loads;
+
+        // Hosts also save while they play (autosave).
+        EXPECT_GT (stateOf (processor).getSize(), 0u);
+
+        parametersOf (processor)[loads % parametersOf (processor).size()]->setValueNotifyingHost (unit (rng));
+        pumpMessages (2);
+    }
+
+    audio.stop();
+    EXPECT_EQ (audio.nonFiniteBlocks(), 0);
+    EXPECT_GE (loads, 6);
+    EXPECT_FALSE (processor.isSuspended());
+}
