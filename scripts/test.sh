@@ -15,3 +15,23 @@ cmake --build "$build_dir" --parallel "$jobs"
 # hosted plug-in without a message thread, and the host test then runs into its time-out.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900 --repeat until-pass:3
+
+# Sanitizer jobs, each in a build folder of its own that builds only its test: the state fuzzer
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the thread-safety test under
+# ThreadSanitizer. TONEWICK_SANITIZER_JOBS=0 skips them.
+if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
+  sanitizer_build() { # <build folder> <sanitizers> <target>
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONEWICK_SANITIZE="$2" \
+      -DTONEWICK_BUILD_BENCHMARKS=OFF
+    cmake --build "$1" --target "$3" --parallel "$jobs"
+  }
+
+  sanitizer_build build-asan address,undefined StateFuzzTests
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
+  TONEWICK_STATE_FUZZ_CASES="${TONEWICK_STATE_FUZZ_CASES:-1000}" \
+    build-asan/tests/state_fuzz/StateFuzzTests
+
+  sanitizer_build build-tsan thread ThreadSafetyTests
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/thread_safety/tsan.supp" \
+    build-tsan/tests/thread_safety/ThreadSafetyTests
+fi

@@ -74,17 +74,19 @@ Nimbleworks::ModuleFactory::CreatorMap TonewickProcessor::getModuleConstructors 
 {
     auto map = getFamilyModuleConstructors (owner);
 
-    // Constructed as a TonewickProcessor: the creators only run once it is complete.
-    auto* processor = static_cast<TonewickProcessor*> (&owner);
-    const auto trees = [processor]() -> TonewickGemel::DeveloperTrees& { return processor->getDeveloperTrees(); };
-    const auto floatParameter = [processor] (const juce::ParameterID& id) -> juce::AudioParameterFloat& {
-        auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (processor->parameters.getParameter (id.getParamID()));
+    // owner is not constructed yet: keep its address only, and see it as the product when a
+    // creator runs, once it is complete. Casting it down now would be undefined behaviour.
+    auto* base = &owner;
+    const auto product = [base] { return static_cast<TonewickProcessor*> (base); };
+    const auto trees = [product]() -> TonewickGemel::DeveloperTrees& { return product()->getDeveloperTrees(); };
+    const auto floatParameter = [base] (const juce::ParameterID& id) -> juce::AudioParameterFloat& {
+        auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (base->parameters.getParameter (id.getParamID()));
         jassert (parameter != nullptr); // both always exist in this edition's layout
         return *parameter;
     };
 
     map.emplace (cabModuleKey, [] { return std::make_unique<CabProcessor> (GemelCabConfig()); });
-    map[ampModuleKey] = [processor] { return std::make_unique<AmpProcessor> (processor->skipGate, std::make_unique<GemelConfig>()); };
+    map[ampModuleKey] = [base] { return std::make_unique<AmpProcessor> (base->skipGate, std::make_unique<GemelConfig>()); };
 
     map.emplace (vibratoPreModuleKey, [trees] { return std::make_unique<TonewickGemel::VibratoPreProcessor> (trees().vibratoState); });
     map.emplace (vibratoPostModuleKey, [trees] { return std::make_unique<TonewickGemel::VibratoPostProcessor> (trees().vibratoState); });
@@ -99,8 +101,8 @@ Nimbleworks::ModuleFactory::CreatorMap TonewickProcessor::getModuleConstructors 
         return std::make_unique<kx::RoomReverbProcessor> (floatParameter (ROOM_ID), trees().roomReverbState,
                                                           std::make_unique<TonewickGemel::GemelRoomReverbConfig>());
     });
-    map.emplace (odPedalModuleKey, [processor, trees] {
-        return std::make_unique<kx::OdPedalProcessor<12>> (processor->skipGate, trees().odPedalState,
+    map.emplace (odPedalModuleKey, [base, trees] {
+        return std::make_unique<kx::OdPedalProcessor<12>> (base->skipGate, trees().odPedalState,
                                                            std::make_unique<TonewickGemel::GemelOdPedalConfig>());
     });
     return map;

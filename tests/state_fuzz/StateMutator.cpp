@@ -225,7 +225,8 @@ FuzzedState StateMutator::damagedContainer (Rng& rng, const juce::MemoryBlock& s
         {
             // The terminating zero and anything after it replaced by more bytes.
             block.setSize ((size_t) juce::jmax (8, size - 1));
-            block.append (randomBlock (rng, (size_t) uniform (rng, 1, 4096)).getData(), (size_t) uniform (rng, 1, 4096));
+            const auto tail = randomBlock (rng, (size_t) uniform (rng, 1, 4096));
+            block.append (tail.getData(), tail.getSize());
             return { block, "container without its terminating zero, random bytes appended" };
         }
     }

@@ -24,9 +24,9 @@ namespace
 constexpr std::uint64_t defaultRunSeed = 0x5eedf00d;
 // A state that reaches the graph builds a second set of modules, neural models included (about
 // 15 ms in a Release build): the default run stays within seconds, longer runs set the count.
-constexpr int defaultCaseCount = 600;
+constexpr int defaultCaseCount = 200;
 // The processor is heavy to build: a few instances share the run, each in its own bus layout.
-constexpr int casesPerInstance = 150;
+constexpr int casesPerInstance = 50;
 constexpr int blockSize = 256;
 constexpr int blocksPerCase = 2;
 
