@@ -269,6 +269,7 @@ TEST_F (ProcessorGraphTest, RestoredBusLayouts)
         { "a disabled bus has no channels", "<LAYOUT><INPUTS><BUS index=\"0\" LAYOUT=\"disabled\"/></INPUTS><OUTPUTS><BUS index=\"0\" LAYOUT=\"L R\"/></OUTPUTS></LAYOUT>", 7, { juce::AudioChannelSet::disabled() }, { stereo } },
         { "a second bus is added when the module allows it", "<LAYOUT><INPUTS><BUS index=\"0\" LAYOUT=\"L R\"/><BUS index=\"1\" LAYOUT=\"C\"/></INPUTS><OUTPUTS><BUS index=\"0\" LAYOUT=\"L R\"/></OUTPUTS></LAYOUT>", 7, { stereo, mono }, { stereo } },
         { "a module that refuses to remove buses keeps them", "<LAYOUT><OUTPUTS><BUS index=\"0\" LAYOUT=\"C\"/></OUTPUTS></LAYOUT>", 0, { stereo }, { mono } },
+        { "a damaged discrete channel number keeps the default layout", "<LAYOUT><INPUTS><BUS index=\"0\" LAYOUT=\"2147483647\"/></INPUTS><OUTPUTS><BUS index=\"0\" LAYOUT=\"L 99999999\"/></OUTPUTS></LAYOUT>", 7, { stereo }, { stereo } },
         { "a hostile bus index is ignored", "<LAYOUT><INPUTS><BUS index=\"0\" LAYOUT=\"C\"/><BUS index=\"2000000000\" LAYOUT=\"C\"/></INPUTS><OUTPUTS><BUS index=\"0\" LAYOUT=\"C\"/></OUTPUTS></LAYOUT>", 7, { mono }, { mono } },
     };
 

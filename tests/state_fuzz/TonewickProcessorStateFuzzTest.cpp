@@ -14,16 +14,19 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <random>
+#include <string>
 
 namespace
 {
 constexpr std::uint64_t defaultRunSeed = 0x5eedf00d;
-// A state that reaches the graph builds a second set of modules, neural models included (about
-// 15 ms in a Release build): the default run stays within seconds, longer runs set the count.
+// A state that reaches the graph builds a second set of modules, neural models and reverb
+// engines included (about 70 ms in a Release build, 200 ms under AddressSanitizer): the default
+// run stays within seconds; CI's sanitizer job and longer runs set the count.
 constexpr int defaultCaseCount = 200;
 // The processor is heavy to build: a few instances share the run, each in its own bus layout.
 constexpr int casesPerInstance = 50;
@@ -135,6 +138,16 @@ juce::String firstNonFiniteOutput (TonewickProcessor& processor, juce::AudioBuff
     return {};
 }
 
+// AddressSanitizer and UndefinedBehaviorSanitizer end the program without unwinding, so the
+// test's own trace is lost: this names the case that was running.
+extern "C" void __sanitizer_set_death_callback (void (*) (void)) __attribute__ ((weak));
+std::string runningCase;
+
+void printRunningCase()
+{
+    std::fprintf (stderr, "State fuzz stopped in %s\n", runningCase.c_str());
+}
+
 /** A folder of its own under the system's temporary folder, removed with everything in it. */
 struct ScratchFolder
 {
@@ -155,6 +168,9 @@ TEST (TonewickProcessorStateFuzz, HostileStatesLeaveTheProcessorPlayingFiniteAud
     std::cout << "[ fuzz     ] seed " << runSeed << ", " << caseCount << " cases" << std::endl;
     const auto started = std::chrono::steady_clock::now();
 
+    if (__sanitizer_set_death_callback != nullptr)
+        __sanitizer_set_death_callback (printRunningCase);
+
     std::unique_ptr<TonewickProcessor> processor;
     juce::AudioBuffer<float> buffer (2, blockSize);
     int ran = 0;
@@ -171,7 +187,8 @@ TEST (TonewickProcessorStateFuzz, HostileStatesLeaveTheProcessorPlayingFiniteAud
         }
 
         const auto fuzzed = mutator.makeCase (n);
-        SCOPED_TRACE (fuzzed.description.toStdString());
+        runningCase = "seed " + std::to_string (runSeed) + ", " + fuzzed.description.toStdString();
+        SCOPED_TRACE (runningCase);
 
         processor->setStateInformation (fuzzed.data.getData(), (int) fuzzed.data.getSize());
         ASSERT_FALSE (processor->isSuspended());

@@ -2,6 +2,8 @@
 
 #include "Base64Block.h"
 
+#include <optional>
+
 namespace Nimbleworks
 {
 const juce::String ProcessorGraph::xPosId = "x";
@@ -156,6 +158,33 @@ void ProcessorGraph::removeListener (Listener* listener)
 }
 
 //==============================================================================
+namespace
+{
+constexpr int maxSavedChannels = 64;
+
+/** The channel set a saved layout text names, or nothing when the text is damaged. JUCE's own
+    reader takes any number as a discrete channel: a large one overflows inside JUCE, and one
+    in the millions asks for a set of millions of channels. */
+std::optional<juce::AudioChannelSet> channelSetFromSavedText (const juce::String& text)
+{
+    const auto tokens = juce::StringArray::fromTokens (text, true);
+
+    if (tokens.size() > maxSavedChannels)
+        return {};
+
+    for (const auto& token : tokens)
+    {
+        if (! juce::CharacterFunctions::isDigit (token[0]))
+            continue; // a speaker name; names JUCE does not know are left out of the set
+
+        if (! token.containsOnly ("0123456789") || token.length() > 2 || token.getIntValue() < 1 || token.getIntValue() > maxSavedChannels)
+            return {};
+    }
+
+    return juce::AudioChannelSet::fromAbbreviatedString (text);
+}
+} // namespace
+
 juce::XmlElement* createBusLayoutXml (const juce::AudioProcessor::BusesLayout& layout, bool isInput)
 {
     const auto& buses = isInput ? layout.inputBuses : layout.outputBuses;
@@ -201,7 +230,8 @@ void readBusLayoutFromXml (juce::AudioProcessor::BusesLayout& layout, juce::Audi
             const auto text = bus->getStringAttribute (ProcessorGraph::layoutAttrName);
 
             if (text.isNotEmpty())
-                target.getReference (index) = juce::AudioChannelSet::fromAbbreviatedString (text);
+                if (const auto set = channelSetFromSavedText (text))
+                    target.getReference (index) = *set;
         }
     }
 
