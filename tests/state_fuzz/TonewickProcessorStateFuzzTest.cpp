@@ -5,7 +5,8 @@
 //
 // The run is reproducible: TONEWICK_STATE_FUZZ_SEED picks the run (the default is fixed),
 // TONEWICK_STATE_FUZZ_CASES the number of cases, and TONEWICK_STATE_FUZZ_CASE=<n> replays case n
-// alone on a fresh processor. A failure names its case and what was done to the state.
+// alone on a fresh processor; TONEWICK_STATE_FUZZ_VERBOSE=1 lists every case with its time.
+// A failure names its case and what was done to the state.
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,7 @@ TEST (TonewickProcessorStateFuzz, HostileStatesLeaveTheProcessorPlayingFiniteAud
     const auto runSeed = (std::uint64_t) environmentNumber ("TONEWICK_STATE_FUZZ_SEED", (std::int64_t) defaultRunSeed);
     const auto caseCount = (int) environmentNumber ("TONEWICK_STATE_FUZZ_CASES", defaultCaseCount);
     const auto onlyCase = (int) environmentNumber ("TONEWICK_STATE_FUZZ_CASE", -1);
+    const auto verbose = environmentNumber ("TONEWICK_STATE_FUZZ_VERBOSE", 0) != 0;
 
     const ScratchFolder scratch;
     const state_fuzz::StateMutator mutator (saveSeedStates(), runSeed, scratch.folder);
@@ -187,6 +189,7 @@ TEST (TonewickProcessorStateFuzz, HostileStatesLeaveTheProcessorPlayingFiniteAud
         }
 
         const auto fuzzed = mutator.makeCase (n);
+        const auto caseStarted = std::chrono::steady_clock::now();
         runningCase = "seed " + std::to_string (runSeed) + ", " + fuzzed.description.toStdString();
         SCOPED_TRACE (runningCase);
 
@@ -209,6 +212,10 @@ TEST (TonewickProcessorStateFuzz, HostileStatesLeaveTheProcessorPlayingFiniteAud
                                               << "\n----\n"
                                               << juce::AudioProcessor::getXmlFromBinary (savedAgain.getData(), (int) savedAgain.getSize())->toString();
         }
+
+        if (verbose)
+            std::cout << std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - caseStarted).count()
+                      << " ms: " << runningCase << std::endl;
 
         ++ran;
     }
