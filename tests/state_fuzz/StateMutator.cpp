@@ -250,7 +250,7 @@ juce::String StateMutator::mutateXml (Rng& rng, juce::XmlElement& root) const
     auto elements = allElements (root);
     const auto& any = pick (rng, elements);
 
-    switch (uniform (rng, 0, 14))
+    switch (uniform (rng, 0, 15))
     {
         case 0: // a hostile value for an attribute the element has
         {
@@ -464,6 +464,23 @@ juce::String StateMutator::mutateXml (Rng& rng, juce::XmlElement& root) const
                 root.setAttribute ("cabIrValue", uniform (rng, 0, 4));
             }
             return "legacy form without versionNumber";
+        }
+        case 14: // two modules' node ids swapped: each saved state lands on the other's module
+        {
+            std::vector<juce::XmlElement*> uids;
+            for (const auto& f : elementsNamed (root, "PROPERTY"))
+                if (f.element->getStringAttribute ("name") == "uid")
+                    uids.push_back (f.element);
+
+            if (uids.size() < 2)
+                return "nothing (fewer than two node ids)";
+
+            auto* first = pick (rng, uids);
+            auto* second = pick (rng, uids);
+            const auto firstId = first->getStringAttribute ("value");
+            first->setAttribute ("value", second->getStringAttribute ("value"));
+            second->setAttribute ("value", firstId);
+            return "node ids " + firstId + " and " + first->getStringAttribute ("value") + " swapped";
         }
         default: // an element moved somewhere it does not belong
         {
