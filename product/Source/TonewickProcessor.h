@@ -5,27 +5,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** The plug-in's processor: the family base with its parameters and base chain (amplifier,
-    cabinet, Vorlex drive), state save and restore, and JUCE's generic editor. */
+    cabinet, Vorlex drive) and JUCE's generic editor; the family base saves and restores its state. */
 class TonewickProcessor : public TonewickProcessorBase
 {
 public:
-    static const juce::String versionNumber;
-    static const juce::Identifier stateTag;
-    static const juce::Identifier versionNumberId;
-    static const juce::Identifier monoOnId;
-    static const juce::Identifier ultraQualityOnId;
-    static const juce::Identifier parametersTag;
-
     TonewickProcessor();
     ~TonewickProcessor() override;
 
     juce::AudioProcessorEditor* createEditor() override;
-
-    void getStateInformation (juce::MemoryBlock&) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
-
-    /** Hands the saved module states to the live modules of the same node id. */
-    void loadGraphState (const juce::XmlElement& graphElement);
 
 private:
     /** The family's modules with this edition's amplifier and cabinets. Runs before owner is
