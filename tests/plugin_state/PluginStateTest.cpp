@@ -274,3 +274,17 @@ TEST (PluginState, ACabinetChoiceFromTheBlockPathAndAResponseLoadNeverLeaveTheMo
     EXPECT_EQ (processor.appliedCabIrValue.load(), (int) CabProcessor::customCabinet);
     EXPECT_EQ (processor.cabProcessor->getSelectedIndex(), (int) CabProcessor::customCabinet);
 }
+
+TEST (PluginState, TheProductsDeveloperTreesRideAlongAsTheChildState)
+{
+    TonewickProcessor first;
+    first.getDeveloperTrees().odPedalDev.setProperty ("inputDB", -4.5, nullptr);
+
+    const auto saved = stateOf (first);
+    EXPECT_TRUE (xmlOf (saved)->getStringAttribute ("childState").isNotEmpty());
+
+    TonewickProcessor second;
+    load (second, saved);
+    EXPECT_DOUBLE_EQ ((double) second.getDeveloperTrees().odPedalDev["inputDB"], -4.5);
+    EXPECT_EQ (stateOf (second), saved);
+}
