@@ -113,12 +113,14 @@ TEST (PluginState, ChildStateIsWrittenOnlyWhenTheProductHasABlock)
     EXPECT_EQ (second.uiWidth, 640);
 }
 
-TEST (PluginState, MissingAttributesTakeTheirDefaults)
+TEST (PluginState, MissingAttributesTakeTheirDefaultsAndOnlyALoadedStateIsAnnounced)
 {
     TonewickProcessor processor;
     processor.setMonoOn (false);
     processor.setUltraQualityOn (false);
     processor.cabIrValue = 3;
+    int announced = 0;
+    processor.onSetStateUpdate = [&announced] { ++announced; };
 
     juce::XmlElement bare ("TonewickState");
     bare.setAttribute ("versionNumber", "1.0.213");
@@ -128,6 +130,14 @@ TEST (PluginState, MissingAttributesTakeTheirDefaults)
     EXPECT_TRUE (processor.getIsMono());
     EXPECT_TRUE (processor.getIsUltraQualityOn());
     EXPECT_EQ (processor.cabIrValue.load(), 0);
+    EXPECT_FALSE (processor.isSuspended());
+    EXPECT_EQ (announced, 1);
+
+    juce::XmlElement otherRoot ("SomethingElse");
+    otherRoot.setAttribute ("versionNumber", "1.0.213");
+    load (processor, otherRoot);
+    load (processor, juce::MemoryBlock ("not a state", 11));
+    EXPECT_EQ (announced, 1);
     EXPECT_FALSE (processor.isSuspended());
 }
 
