@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using namespace pedal_test;
@@ -519,6 +520,17 @@ TEST (OdPedalProcessor, StartsWithDisabledStereoBusesAndTakesTheGraphsMonoOrSter
         EXPECT_TRUE (pedal.setBusesLayout (layout)) << channels;
         EXPECT_EQ (pedal.getTotalNumInputChannels(), channels);
         EXPECT_EQ (pedal.getTotalNumOutputChannels(), channels);
+    }
+
+    // Like every plain effect, the pedal passes its channels straight through: no up- or down-mix.
+    for (const auto& [in, out] : { std::pair { 1, 2 }, std::pair { 2, 1 } })
+    {
+        auto layout = pedal.getBusesLayout();
+        layout.inputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (in);
+        layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (out);
+        EXPECT_FALSE (pedal.setBusesLayout (layout)) << in << " -> " << out;
+        EXPECT_EQ (pedal.getTotalNumInputChannels(), 2);
+        EXPECT_EQ (pedal.getTotalNumOutputChannels(), 2);
     }
 
     EXPECT_EQ (pedal.getName(), "OdPedal");
