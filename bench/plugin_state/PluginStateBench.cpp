@@ -6,22 +6,8 @@
 #include "TonewickProcessor.h"
 #include "Tonewick_core/state/StateAudioCoding.h"
 
-#include <juce_events/juce_events.h>
-
 namespace
 {
-struct JuceSetUp
-{
-    JuceSetUp() { juce::MessageManager::getInstance(); }
-    ~JuceSetUp() { juce::MessageManager::deleteInstance(); }
-};
-
-JuceSetUp& juceSetUp()
-{
-    static JuceSetUp setUp;
-    return setUp;
-}
-
 std::unique_ptr<juce::XmlElement> stateXmlOf (juce::AudioProcessor& processor)
 {
     juce::MemoryBlock state;
@@ -38,7 +24,6 @@ juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
 
 void loadStateWithEmbeddedResponse (benchmark::State& state)
 {
-    juceSetUp();
     TonewickProcessor processor;
     auto xml = stateXmlOf (processor);
 
@@ -60,7 +45,6 @@ void loadStateWithEmbeddedResponse (benchmark::State& state)
 
 void loadStateWithCopiedGraphNodes (benchmark::State& state)
 {
-    juceSetUp();
     TonewickProcessor processor;
     auto xml = stateXmlOf (processor);
     auto* graph = xml->getChildByName ("FILTERGRAPH");
