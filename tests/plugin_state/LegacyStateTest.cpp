@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace plugin_state_test;
 
 namespace
@@ -110,4 +112,24 @@ TEST (LegacyState, DataThatDoesNotParseChangesNothing)
     // Called directly with data that does not parse, the reader returns nothing.
     const char garbage[] = "no XML here";
     EXPECT_EQ (processor.setLegacyStateInformation (garbage, sizeof (garbage)), nullptr);
+}
+
+TEST (LegacyState, AParameterValueThatIsNotFiniteKeepsTheCurrentValue)
+{
+    for (const auto* value : { "nan", "inf", "1e999" })
+    {
+        SCOPED_TRACE (value);
+        TonewickProcessor processor;
+        auto* gain = processor.parameters.getRawParameterValue (outputGainId);
+        const auto before = gain->load();
+
+        auto xml = legacyState (0, {});
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            param->setAttribute ("value", value);
+        load (processor, *xml);
+
+        EXPECT_EQ (gain->load(), before);
+        EXPECT_TRUE (std::isfinite (processor.parameters.getRawParameterValue (KorvaneProcessorBase::DspQualityParamId.getParamID())->load()));
+        EXPECT_FALSE (processor.isSuspended());
+    }
 }
