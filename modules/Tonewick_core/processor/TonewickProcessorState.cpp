@@ -88,6 +88,69 @@ bool savedModuleStateIsUsable (const juce::XmlElement& filter, juce::AudioProces
     return ! bytes.isEmpty() && juce::ValueTree::fromXml (bytes.toString()).hasType (moduleWithTree->getModuleTree().getType());
 }
 
+/** The saved nodes that the live graph takes: for each live node, the first saved node of the same
+    module key and instance id, if its state can be handed on. However many nodes the saved XML
+    holds, a state load therefore never builds more modules than the live graph has. */
+struct SavedNodeChoice
+{
+    juce::XmlElement graph { Graph::graphAttrName }; // the chosen "FILTER" elements, no connections
+    std::vector<std::pair<Graph::NodeID, Graph::NodeID>> savedToLive;
+
+    bool takes (Graph::NodeID saved) const
+    {
+        return std::any_of (savedToLive.begin(), savedToLive.end(), [saved] (const auto& pair) { return pair.first == saved; });
+    }
+
+    Graph::NodeID liveNodeFor (Graph::NodeID saved) const
+    {
+        for (const auto& [savedId, liveId] : savedToLive)
+            if (savedId == saved)
+                return liveId;
+
+        return {};
+    }
+};
+
+SavedNodeChoice chooseSavedNodes (const juce::XmlElement& graphElement, juce::AudioProcessorGraph& live,
+                                  const juce::Identifier& instanceId)
+{
+    SavedNodeChoice choice;
+
+    for (auto* liveNode : live.getNodes())
+    {
+        const auto& properties = liveNode->properties;
+
+        if (! properties.contains (Graph::factoryId) || ! properties.contains (instanceId))
+            continue;
+
+        const auto key = (int) properties[Graph::factoryId];
+        const auto instance = (int) properties[instanceId];
+
+        for (auto* filter : graphElement.getChildWithTagNameIterator (Graph::filterAttrName))
+        {
+            if (savedNodeProperty (*filter, Graph::factoryId) != key || savedNodeProperty (*filter, instanceId.toString()) != instance)
+                continue;
+
+            const auto uid = savedNodeProperty (*filter, Graph::nodeId);
+
+            if (! uid.has_value() || *uid <= 0 || choice.takes (Graph::NodeID { (juce::uint32) *uid }))
+                break;
+
+            if (! savedModuleStateIsUsable (*filter, *liveNode->getProcessor()))
+            {
+                log ("Saved state of node " + juce::String (key) + "/" + juce::String (instance) + " is unreadable, kept the current one");
+                break;
+            }
+
+            choice.graph.addChildElement (new juce::XmlElement (*filter));
+            choice.savedToLive.emplace_back (Graph::NodeID { (juce::uint32) *uid }, liveNode->nodeID);
+            break;
+        }
+    }
+
+    return choice;
+}
+
 bool isRegularFilePath (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) && ImpulseResponseFileReader::isRegularFile (juce::File (path));
@@ -331,56 +394,15 @@ void TonewickProcessorBase::loadGraphState (const juce::XmlElement& graphElement
         return;
     }
 
-    // Only the saved nodes that some live node can take are built: one per live node, found by
-    // module key and instance id. However many nodes the saved XML holds, the temporary graph
-    // never builds more modules than the live one has.
     const Nimbleworks::ScopedGraphEdit edit;
-    juce::XmlElement selected (Graph::graphAttrName);
-    std::vector<std::pair<Graph::NodeID, Graph::NodeID>> savedToLive;
-
-    for (auto* liveNode : graph->graph.getNodes())
-    {
-        const auto& properties = liveNode->properties;
-
-        if (! properties.contains (Graph::factoryId) || ! properties.contains (nodeInstanceId))
-            continue;
-
-        const auto key = (int) properties[Graph::factoryId];
-        const auto instance = (int) properties[nodeInstanceId];
-
-        for (auto* filter : graphElement.getChildWithTagNameIterator (Graph::filterAttrName))
-        {
-            const auto savedUid = savedNodeProperty (*filter, Graph::nodeId);
-
-            if (savedNodeProperty (*filter, Graph::factoryId) != key || savedNodeProperty (*filter, nodeInstanceId.toString()) != instance
-                || ! savedUid.has_value() || *savedUid <= 0)
-                continue;
-
-            const Graph::NodeID savedId { (juce::uint32) *savedUid };
-            const auto uidTaken = std::any_of (savedToLive.begin(), savedToLive.end(), [&] (const auto& pair) { return pair.first == savedId; });
-
-            if (uidTaken)
-                break;
-
-            if (! savedModuleStateIsUsable (*filter, *liveNode->getProcessor()))
-            {
-                log ("Saved state of node " + juce::String (key) + "/" + juce::String (instance) + " is unreadable, kept the current one");
-                break;
-            }
-
-            selected.addChildElement (new juce::XmlElement (*filter));
-            savedToLive.emplace_back (savedId, liveNode->nodeID);
-            break;
-        }
-    }
+    const auto choice = chooseSavedNodes (graphElement, graph->graph, nodeInstanceId);
 
     Graph saved (*moduleFactory, { true, true, true });
-    saved.restoreFromXml (selected);
+    saved.restoreFromXml (choice.graph);
 
     for (auto* savedNode : saved.graph.getNodes())
     {
-        const auto match = std::find_if (savedToLive.begin(), savedToLive.end(), [&] (const auto& pair) { return pair.first == savedNode->nodeID; });
-        auto* liveNode = match != savedToLive.end() ? graph->graph.getNodeForId (match->second) : nullptr;
+        auto* liveNode = graph->graph.getNodeForId (choice.liveNodeFor (savedNode->nodeID));
 
         if (liveNode == nullptr)
         {
@@ -399,16 +421,9 @@ void TonewickProcessorBase::loadGraphState (const juce::XmlElement& graphElement
 
     // Saved nodes that no live node takes are only reported.
     for (auto* filter : graphElement.getChildWithTagNameIterator (Graph::filterAttrName))
-    {
-        const auto uid = savedNodeProperty (*filter, Graph::nodeId);
-        const auto taken = uid.has_value() && std::any_of (savedToLive.begin(), savedToLive.end(), [&] (const auto& pair) {
-                               return pair.first == Graph::NodeID { (juce::uint32) *uid };
-                           });
-
-        if (! taken)
+        if (const auto uid = savedNodeProperty (*filter, Graph::nodeId); ! uid.has_value() || ! choice.takes (Graph::NodeID { (juce::uint32) *uid }))
             log ("Node not found in graph. Factory ID: " + juce::String (savedNodeProperty (*filter, Graph::factoryId).value_or (-1))
                  + " Instance ID: " + juce::String (savedNodeProperty (*filter, nodeInstanceId.toString()).value_or (-1)));
-    }
 }
 
 //==============================================================================
