@@ -49,8 +49,8 @@ public:
     void parameterValueChanged (int parameterIndex, float newValue) override;
 
     /** The developer trees as one block of the plug-in state, and back. */
-    void getChildClassStateInformation (juce::MemoryBlock& block);
-    void setChildClassStateInformation (const void* data, int size);
+    void getChildClassStateInformation (juce::MemoryBlock& block) override;
+    void setChildClassStateInformation (const void* data, int size) override;
 
     //==============================================================================
     // Each does exactly its step of updateNodeChannelsAndConnections().
