@@ -26,7 +26,7 @@ if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
     cmake --build "$1" --target "$3" --parallel "$jobs"
   }
 
-  sanitizer_build build-asan address,undefined StateFuzzTests
+  sanitizer_build build-asan address,undefined,float-cast-overflow StateFuzzTests
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
   TONEWICK_STATE_FUZZ_CASES="${TONEWICK_STATE_FUZZ_CASES:-1000}" \
     build-asan/tests/state_fuzz/StateFuzzTests

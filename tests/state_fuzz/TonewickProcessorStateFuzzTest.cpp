@@ -28,9 +28,9 @@ constexpr std::uint64_t defaultRunSeed = 0x5eedf00d;
 // A state that reaches the graph builds a second set of modules, neural models and reverb
 // engines included (about 70 ms in a Release build, 200 ms under AddressSanitizer): the default
 // run stays within seconds; CI's sanitizer job and longer runs set the count.
-constexpr int defaultCaseCount = 200;
+constexpr int defaultCaseCount = 100;
 // The processor is heavy to build: a few instances share the run, each in its own bus layout.
-constexpr int casesPerInstance = 50;
+constexpr int casesPerInstance = 25;
 constexpr int blockSize = 256;
 constexpr int blocksPerCase = 2;
 
