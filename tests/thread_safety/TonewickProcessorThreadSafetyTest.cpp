@@ -1,11 +1,13 @@
-// Changes parameters and saves and loads states on the message thread while another thread plays
-// blocks through TonewickProcessor, the way a host does. Built and run under ThreadSanitizer in CI
+// Changes parameters, saves and loads states and chooses cabinets and impulse-response files on
+// the message thread while another thread plays blocks through TonewickProcessor, the way a host
+// and the editor do. Built and run under ThreadSanitizer in CI
 // (build-tsan), where any data race between the two threads fails it; in
 // other builds it checks that the audio stays finite while the host does all this.
 
 #include <gtest/gtest.h>
 
 #include "TonewickProcessor.h"
+#include "common/TestWavImages.h"
 
 #include <atomic>
 #include <cmath>
@@ -169,4 +171,44 @@ TEST (TonewickProcessorThreadSafety, StateSavesAndLoadsOnTheMessageThreadWhileAu
     EXPECT_EQ (audio.nonFiniteBlocks(), 0);
     EXPECT_GE (loads, 6);
     EXPECT_FALSE (processor.isSuspended());
+}
+
+TEST (TonewickProcessorThreadSafety, CabinetChoicesAndResponseFilesOnTheMessageThreadWhileAudioPlays)
+{
+    // A short decaying response, as a user's file.
+    std::vector<float> response (4800);
+    for (size_t i = 0; i < response.size(); ++i)
+        response[i] = ((i * 7919) % 13 - 6.0f) / 6.0f * std::exp (-(float) i / 480.0f);
+
+    const juce::TemporaryFile file (".wav");
+    const auto image = test_support::makeWavImage ({ response }, sampleRate);
+    ASSERT_TRUE (file.getFile().replaceWithData (image.getData(), image.getSize()));
+
+    TonewickProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    int choices = 0;
+    AudioThread audio (processor);
+
+    while (! audio.finished() || choices < 12)
+    {
+        // As the editor's cabinet menu does: store the choice, tell the processor; every third
+        // time the user loads a file instead.
+        if (choices % 3 == 2)
+        {
+            EXPECT_TRUE (processor.setCustomIRPath (file.getFile().getFullPathName()));
+        }
+        else
+        {
+            const auto index = choices % 5;
+            processor.cabIrValue = index;
+            processor.onCabSelectionChanged (index);
+        }
+
+        ++choices;
+        pumpMessages (2);
+    }
+
+    audio.stop();
+    EXPECT_EQ (audio.nonFiniteBlocks(), 0);
 }
