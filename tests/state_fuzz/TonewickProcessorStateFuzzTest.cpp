@@ -193,7 +193,11 @@ TEST (TonewickProcessorStateFuzz, HostileStatesLeaveTheProcessorPlayingFiniteAud
         runningCase = "seed " + std::to_string (runSeed) + ", " + fuzzed.description.toStdString();
         SCOPED_TRACE (runningCase);
 
+        // Listing mode also tells whether the case changed the processor's state: a fuzzer whose
+        // cases are all refused reaches nothing behind the first check.
+        const auto before = verbose ? stateOf (*processor) : juce::MemoryBlock();
         processor->setStateInformation (fuzzed.data.getData(), (int) fuzzed.data.getSize());
+        const auto changedState = verbose && stateOf (*processor) != before;
         ASSERT_FALSE (processor->isSuspended());
 
         std::mt19937 noiseRng ((unsigned) n);
@@ -215,7 +219,7 @@ TEST (TonewickProcessorStateFuzz, HostileStatesLeaveTheProcessorPlayingFiniteAud
 
         if (verbose)
             std::cout << std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - caseStarted).count()
-                      << " ms: " << runningCase << std::endl;
+                      << " ms, " << (changedState ? "changed" : "unchanged") << ": " << runningCase << std::endl;
 
         ++ran;
     }
