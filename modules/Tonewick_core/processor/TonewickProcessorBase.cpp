@@ -697,20 +697,25 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
     previousInputGainDb = inputGainParam != nullptr ? inputGainParam->load() : 0.0f;
     previousOutputGainDb = outputGainParam != nullptr ? outputGainParam->load() : 0.0f;
 
-    appliedCabIrValue = cabIrValue.load();
-
-    if (cabProcessor != nullptr)
-        cabProcessor->setSelectedImpulseResponse (cabIrValue.load(), true);
-
-    onCabSelectionChanged (cabIrValue.load());
-
-    refreshUltraQualityMode();
-
-    if (ampProcessor != nullptr)
-        ampProcessor->setOrbdialParam (normalisedAmpGain(), true);
-
     {
+        // The modules are only told their settings here: each loads and resets itself in its own
+        // prepareToPlay, which the graph runs on its message thread, not this one when hosted
+        // through VST3 on Linux. Loading the cabinet's response or resetting the amplifier from
+        // here would run concurrently with the graph releasing or preparing the same module; and
+        // under the edit's lock no choice made here falls inside a module's preparation.
         const Nimbleworks::ScopedGraphEdit edit;
+        appliedCabIrValue = cabIrValue.load();
+
+        if (cabProcessor != nullptr)
+            cabProcessor->setSelectedImpulseResponse (cabIrValue.load(), false);
+
+        onCabSelectionChanged (cabIrValue.load());
+
+        refreshUltraQualityMode();
+
+        if (ampProcessor != nullptr)
+            ampProcessor->setOrbdialParam (normalisedAmpGain(), false);
+
         graph->graph.setRateAndBufferSizeDetails (sampleRate, preparedBlockSize);
         rewireGraph();
         graph->graph.prepareToPlay (sampleRate, preparedBlockSize);
