@@ -124,6 +124,28 @@ TEST (HostConformance, IdentityAsTheHostSeesIt)
     EXPECT_EQ (loaded.plugin->getTotalNumOutputChannels(), 2);
 }
 
+TEST (HostConformance, TheBundleExportsItsModuleEntryPointsOnly)
+{
+    // Anything else exported, JUCE's inline and template code included, could bind to another
+    // copy of the same symbol in the host or in another plug-in built from this code.
+    const auto binary = bundle.getChildFile ("Contents/x86_64-linux/" + bundle.getFileNameWithoutExtension() + ".so");
+    ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
+
+    juce::ChildProcess nm;
+    if (! nm.start (juce::StringArray { "nm", "-D", "--defined-only", "--format=posix", binary.getFullPathName() }))
+        GTEST_SKIP() << "needs nm (binutils)";
+
+    const auto listing = nm.readAllProcessOutput();
+    ASSERT_EQ (nm.getExitCode(), 0u) << listing;
+
+    juce::StringArray exported;
+    for (const auto& line : juce::StringArray::fromLines (listing.trim()))
+        exported.add (line.upToFirstOccurrenceOf (" ", false, false));
+    exported.sort (false);
+
+    EXPECT_EQ (exported, juce::StringArray ({ "GetPluginFactory", "ModuleEntry", "ModuleExit" })) << listing;
+}
+
 TEST (HostConformance, ParameterList)
 {
     auto loaded = load();
