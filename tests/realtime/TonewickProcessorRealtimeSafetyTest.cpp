@@ -78,6 +78,14 @@ struct PreparedProcessor
         processor.setMonoOn (layout.monoInput);
         processor.prepareToPlay (rate, maximumBlock);
 
+        // The edition's skip gate waits 14 s before it closes; the paths matter here, not the
+        // timing, so it closes after 200 ms of silence instead.
+        auto& skipGate = processor.skipGate;
+        skipGate.setHoldMs (200.0f);
+        skipGate.setReleaseMs (10.0f);
+        skipGate.envelope.holdMs = 10.0f;
+        skipGate.envelope.holdSamples = (int) (skipGate.envelope.sampleRate * 0.01);
+
         for (auto* parameter : static_cast<juce::AudioProcessor&> (processor).getParameters())
         {
             auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
