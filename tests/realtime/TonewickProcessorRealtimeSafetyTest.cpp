@@ -51,15 +51,17 @@ struct Session
     bool changesCabinet = false; // the editor's choice every 50 ms: each cabinet, none, the custom slot
 };
 
-// Long sessions carry the whole story (power fade, off, on; silence; sound again); one-sample
-// blocks only check the shortest block path, briefly, as every block costs the whole graph.
-constexpr Session sessions[] = { { preparedMaximum, 0.9 }, { 512, 0.9 }, { 64, 0.9 }, { 1, 0.01 } };
+// Every session but the one-sample one carries the whole story (power fade, off, on; silence;
+// sound again); one-sample blocks only check the shortest block path, briefly, as every block
+// costs the whole graph.
+constexpr Session sessions[] = { { preparedMaximum, 0.45 }, { 512, 0.45 }, { 64, 0.45 }, { 1, 0.005 } };
 
 // The story in seconds of audio from a session's start.
-constexpr double powerTogglesUntil = 0.2; // the switch flips every block
-constexpr double powerOffUntil = 0.3;     // off long enough for the fade to end
-constexpr double silenceFrom = 0.35;      // the skip gate holds 200 ms, then releases in 10 ms
-constexpr double silenceUntil = 0.7;
+constexpr double powerTogglesUntil = 0.1; // the switch flips every block
+constexpr double powerOffUntil = 0.15;    // off long enough for the 15 ms fade to end
+constexpr double silenceFrom = 0.2;       // the skip gate, shortened below, closes within 80 ms
+constexpr double silenceUntil = 0.32;
+constexpr double soundAgainCheckedFrom = silenceUntil + 0.05;
 
 juce::AudioProcessor::BusesLayout busesOf (int inputs, int outputs)
 {
@@ -69,22 +71,14 @@ juce::AudioProcessor::BusesLayout busesOf (int inputs, int outputs)
     return buses;
 }
 
-/** The processor as a host holds it: bus layout set, then prepared. */
+/** The processor as a host holds it: bus layout set, then prepared (again for each new rate). */
 struct PreparedProcessor
 {
     PreparedProcessor (const Layout& layout, double rate, int maximumBlock)
     {
         EXPECT_TRUE (processor.setBusesLayout (busesOf (layout.inputs, layout.outputs)));
         processor.setMonoOn (layout.monoInput);
-        processor.prepareToPlay (rate, maximumBlock);
-
-        // The edition's skip gate waits 14 s before it closes; the paths matter here, not the
-        // timing, so it closes after 200 ms of silence instead.
-        auto& skipGate = processor.skipGate;
-        skipGate.setHoldMs (200.0f);
-        skipGate.setReleaseMs (10.0f);
-        skipGate.envelope.holdMs = 10.0f;
-        skipGate.envelope.holdSamples = (int) (skipGate.envelope.sampleRate * 0.01);
+        prepare (rate, maximumBlock);
 
         for (auto* parameter : static_cast<juce::AudioProcessor&> (processor).getParameters())
         {
@@ -94,6 +88,20 @@ struct PreparedProcessor
             else
                 others.push_back (parameter);
         }
+    }
+
+    void prepare (double rate, int maximumBlock)
+    {
+        processor.releaseResources();
+        processor.prepareToPlay (rate, maximumBlock);
+
+        // The edition's skip gate waits 14 s before it closes; the paths matter here, not the
+        // timing, so it closes after some 70 ms of silence instead.
+        auto& skipGate = processor.skipGate;
+        skipGate.setHoldMs (50.0f);
+        skipGate.setReleaseMs (10.0f);
+        skipGate.envelope.holdMs = 10.0f;
+        skipGate.envelope.holdSamples = (int) (skipGate.envelope.sampleRate * 0.01);
     }
 
     /** Every node's callback lock, which JUCE's graph takes around the node's processBlock. */
@@ -197,7 +205,7 @@ SessionResult playSession (PreparedProcessor& prepared, const Session& session, 
 
             const auto closed = processor.skipGateClosedFlag.load();
             result.skipGateClosedInSilence |= silent && closed;
-            result.skipGateOpenAfter |= t >= silenceUntil + 0.05 && ! closed;
+            result.skipGateOpenAfter |= t >= soundAgainCheckedFrom && ! closed;
             result.finite &= std::isfinite (buffer.getMagnitude (0, session.blockSize));
             ++result.blocks;
         }
@@ -228,11 +236,13 @@ TEST_P (TonewickProcessorRealtimeSafety, NoAllocationOrLockAtAnyRateAndBlockLeng
 {
     const auto& layout = GetParam();
 
+    PreparedProcessor prepared (layout, sampleRates[0], preparedMaximum);
+    ASSERT_NE (prepared.power, nullptr);
+    ASSERT_GT (prepared.others.size(), 10u);
+
     for (const auto rate : sampleRates)
     {
-        PreparedProcessor prepared (layout, rate, preparedMaximum);
-        ASSERT_NE (prepared.power, nullptr);
-        ASSERT_GT (prepared.others.size(), 4u);
+        prepared.prepare (rate, preparedMaximum);
 
         for (const auto& session : sessions)
         {
@@ -243,7 +253,7 @@ TEST_P (TonewickProcessorRealtimeSafety, NoAllocationOrLockAtAnyRateAndBlockLeng
             EXPECT_EQ (result.locks, 0) << "first offence: " << result.firstOffence;
             EXPECT_TRUE (result.finite);
 
-            if (session.seconds > silenceUntil)
+            if (session.seconds > soundAgainCheckedFrom + 0.03)
             {
                 EXPECT_TRUE (result.skipGateClosedInSilence) << "the silence was too short to test the skip gate";
                 EXPECT_TRUE (result.skipGateOpenAfter);
