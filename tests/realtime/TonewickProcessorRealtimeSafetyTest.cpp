@@ -1,7 +1,7 @@
 // The product processor's block path, once prepared, neither allocates nor locks on the audio
 // thread: in every bus layout and sample rate, at every block length up to the prepared maximum,
-// with every host parameter moving every block, the power switch fading and fully off, the
-// cabinet changing, and silence long enough for the skip gate to close.
+// with every host parameter moving every block, the power switch fading and fully off, and
+// silence long enough for the skip gate to close, then sound again.
 //
 // Two things are JUCE's own and are accounted for rather than hidden:
 // - juce::AudioProcessorGraph (7.0.5) takes each node's callback lock around that node's
@@ -10,14 +10,14 @@
 //   the previous block's, which allocates. Each run plays its first block of a new length
 //   uncounted; VaryingBlockLengths pins down exactly how much that costs.
 // Parameter changes go through JUCE's own listener calls, which lock their listener lists: those
-// locks are tolerated, while anything our listeners allocate still counts.
+// locks are tolerated there, and our listener callbacks are then called once more directly, where
+// they must neither allocate nor lock.
 #include <gtest/gtest.h>
 
 #include "TonewickProcessor.h"
 #include "common/AllocationCounter.h"
 
 #include <cmath>
-#include <functional>
 #include <thread>
 #include <vector>
 
@@ -96,7 +96,7 @@ struct PreparedProcessor
         processor.prepareToPlay (rate, maximumBlock);
 
         // The edition's skip gate waits 14 s before it closes; the paths matter here, not the
-        // timing, so it closes after some 70 ms of silence instead.
+        // timing, so it closes within 80 ms of silence instead.
         auto& skipGate = processor.skipGate;
         skipGate.setHoldMs (50.0f);
         skipGate.setReleaseMs (10.0f);
@@ -121,6 +121,16 @@ void automate (juce::AudioProcessorParameter& parameter, float normalised)
 {
     if (parameter.getValue() != normalised)
         parameter.setValueNotifyingHost (normalised);
+}
+
+/** What JUCE's listener calls reach of ours, called directly: the processor's parameter
+    callback and its parameter-tree callback. */
+void callOurListeners (TonewickProcessor& processor, juce::AudioProcessorParameter& parameter)
+{
+    processor.parameterValueChanged (parameter.getParameterIndex(), parameter.getValue());
+
+    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&parameter))
+        processor.parameterChanged (ranged->paramID, ranged->convertFrom0to1 (ranged->getValue()));
 }
 
 /** A value every block that differs from the last one: discrete parameters step through their
@@ -189,6 +199,10 @@ SessionResult playSession (PreparedProcessor& prepared, const Session& session, 
             for (size_t k = 0; k < prepared.others.size(); ++k)
                 automate (*prepared.others[k], movingValue (*prepared.others[k], block, (int) k));
             counter.tolerateLocks (false);
+
+            callOurListeners (processor, *prepared.power);
+            for (auto* parameter : prepared.others)
+                callOurListeners (processor, *parameter);
 
             const auto silent = t >= silenceFrom && t < silenceUntil;
             fillGuitarLike (buffer, session.blockSize, firstSample, rate, silent);
