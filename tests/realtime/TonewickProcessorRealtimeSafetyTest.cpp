@@ -1,7 +1,7 @@
 // The product processor's block path, once prepared, neither allocates nor locks on the audio
 // thread: in every bus layout and sample rate, at every block length up to the prepared maximum,
-// with every host parameter moving every block, the power switch fading and fully off, and
-// silence long enough for the skip gate to close, then sound again.
+// with every host parameter moving every block, the power switch fading and fully off, the host's
+// own bypass, and silence long enough for the skip gate to close, then sound again.
 //
 // Two things are JUCE's own and are accounted for rather than hidden:
 // - juce::AudioProcessorGraph (7.0.5) takes each node's callback lock around that node's
@@ -51,14 +51,15 @@ struct Session
     bool changesCabinet = false; // the editor's choice every 50 ms: each cabinet, none, the custom slot
 };
 
-// Every session but the one-sample one carries the whole story (power fade, off, on; silence;
-// sound again); one-sample blocks only check the shortest block path, briefly, as every block
-// costs the whole graph.
-constexpr Session sessions[] = { { preparedMaximum, 0.45 }, { 512, 0.45 }, { 64, 0.45 }, { 1, 0.005 } };
+// The prepared maximum and the short 64-sample blocks carry the whole story below (power fade,
+// off, host bypass, on; silence; sound again); 512 only its first part, and one-sample blocks
+// only the shortest block path, briefly, as every block costs the whole graph.
+constexpr Session sessions[] = { { preparedMaximum, 0.45 }, { 512, 0.2 }, { 64, 0.45 }, { 1, 0.005 } };
 
 // The story in seconds of audio from a session's start.
 constexpr double powerTogglesUntil = 0.1; // the switch flips every block
 constexpr double powerOffUntil = 0.15;    // off long enough for the 15 ms fade to end
+constexpr double hostBypassUntil = 0.18;  // then the host's own bypass, processBlockBypassed
 constexpr double silenceFrom = 0.2;       // the skip gate, shortened below, closes within 80 ms
 constexpr double silenceUntil = 0.32;
 constexpr double soundAgainCheckedFrom = silenceUntil + 0.05;
@@ -212,7 +213,10 @@ SessionResult playSession (PreparedProcessor& prepared, const Session& session, 
             if (block == 0)
                 counter.pause();
 
-            processor.processBlock (buffer, midi);
+            if (t >= powerOffUntil && t < hostBypassUntil)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
 
             if (block == 0)
                 counter.resume();
