@@ -23,28 +23,17 @@
 #include <benchmark/benchmark.h>
 
 #include "TonewickProcessor.h"
-
-#include <juce_events/juce_events.h>
+#include "common/BenchSignals.h"
 
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace
 {
-struct JuceSetUp
-{
-    JuceSetUp() { juce::MessageManager::getInstance(); }
-    ~JuceSetUp() { juce::MessageManager::deleteInstance(); }
-};
-
-void ensureJuce()
-{
-    static JuceSetUp setUp;
-}
-
 /** Per-thread CPU time: a system call here (about 1.5 us), so only used around whole loops. */
 double threadCpuSeconds()
 {
@@ -61,32 +50,28 @@ double wallSeconds()
 
 /** Two seconds of plucked notes with harmonics, looped: the skip gate stays open, so every module
     works all the time (the worst case). */
-std::vector<float> guitarLikeSource (double rate)
+bench_support::LoopingSignal guitarLikeSignal (double rate)
 {
     const auto length = (int) (2.0 * rate);
-    std::vector<float> source ((size_t) length);
-    const double notes[] = { 82.4, 110.0, 146.8, 196.0 };
     const auto noteLength = length / 4;
 
-    for (int i = 0; i < length; ++i)
-    {
-        const auto t = (double) (i % noteLength) / rate;
-        const auto f = notes[i / noteLength % 4];
-        double v = 0.0;
-        for (int h = 1; h <= 6; ++h)
-            v += std::sin (2.0 * juce::MathConstants<double>::pi * f * h * t) / h;
-        source[(size_t) i] = (float) (0.3 * std::exp (-2.0 * t) * v);
-    }
-    return source;
+    return { 1, length, [rate, noteLength] (int, int i) {
+                const double notes[] = { 82.4, 110.0, 146.8, 196.0 };
+                const auto t = (double) (i % noteLength) / rate;
+                const auto f = notes[i / noteLength % 4];
+                double v = 0.0;
+                for (int h = 1; h <= 6; ++h)
+                    v += std::sin (2.0 * juce::MathConstants<double>::pi * f * h * t) / h;
+                return (float) (0.3 * std::exp (-2.0 * t) * v);
+            } };
 }
 
-/** A processor as a host would run it in the given settings, with its input source. */
+/** A processor as a host would run it in the given settings, with its input signal. */
 struct Rig
 {
     Rig (double rate, int blockSize, int channels, bool powerOn, bool highQuality)
-        : source (guitarLikeSource (rate)), buffer (channels, blockSize)
+        : signal (guitarLikeSignal (rate)), buffer (channels, blockSize)
     {
-        ensureJuce();
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
         layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
@@ -104,14 +89,7 @@ struct Rig
             processNextBlock();
     }
 
-    void fillNextBlock()
-    {
-        const auto n = buffer.getNumSamples();
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            for (int i = 0; i < n; ++i)
-                buffer.setSample (c, i, source[(position + (size_t) i) % source.size()]);
-        position = (position + (size_t) n) % source.size();
-    }
+    void fillNextBlock() { signal.next (buffer); }
 
     void processNextBlock()
     {
@@ -120,8 +98,7 @@ struct Rig
     }
 
     TonewickProcessor processor;
-    std::vector<float> source;
-    size_t position = 0;
+    bench_support::LoopingSignal signal;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
 };
