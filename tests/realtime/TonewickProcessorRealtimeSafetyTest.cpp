@@ -17,6 +17,7 @@
 #include "TonewickProcessor.h"
 #include "common/AllocationCounter.h"
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -365,6 +366,71 @@ TEST (TonewickProcessorVaryingBlockLengths, AllocateOnlyInJucesGraphOncePerLengt
 
     EXPECT_EQ (locks, 0) << firstOffence;
     EXPECT_LE (allocations, expectedChanges) << firstOffence;
+
+    if (allocations > 0)
+        EXPECT_NE (firstOffence.find ("juce::GraphRenderSequence<float>::perform"), std::string::npos) << firstOffence;
+}
+
+// A rewiring while the audio plays (the editor's mono/stereo switch, a state load) hands the
+// audio thread a new render sequence of JUCE's graph. Its output buffer is sized for the graph's
+// internal channels, not the block's, so the first block through it resizes it: one allocation
+// per rewiring, inside JUCE 7.0.5's graph, and nothing else.
+TEST (TonewickProcessorRewiredWhilePlaying, AllocatesOnlyInJucesGraphOncePerRewiring)
+{
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizer owns the allocator";
+
+    constexpr int rewirings = 3;
+    PreparedProcessor setUp (layouts[1], 48000.0, 256);
+    auto& processor = setUp.processor;
+
+    std::atomic<int> blocksPlayed { 0 };
+    std::atomic<bool> stop { false };
+    long allocations = 0, locks = 0;
+    std::string firstOffence;
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        // The first block after preparation resizes the graph's buffer as well.
+        fillGuitarLike (buffer, 256, 0, 48000.0, false);
+        processor.processBlock (buffer, midi);
+
+        AllocationCounter counter;
+        setUp.allowGraphNodeLocks (counter);
+
+        for (int block = 1; ! stop; ++block)
+        {
+            fillGuitarLike (buffer, 256, (long long) block * 256, 48000.0, false);
+            processor.processBlock (buffer, midi);
+            ++blocksPlayed;
+        }
+
+        counter.pause();
+        allocations = counter.count();
+        locks = counter.lockCount();
+        firstOffence = counter.firstOffence();
+    });
+
+    const auto waitForBlocks = [&] (int count) {
+        const auto target = blocksPlayed.load() + count;
+        while (blocksPlayed.load() < target)
+            std::this_thread::yield();
+    };
+
+    // This thread is the message thread.
+    waitForBlocks (10);
+    for (int i = 0; i < rewirings; ++i)
+    {
+        processor.rewireGraph();
+        waitForBlocks (10);
+    }
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ (locks, 0) << firstOffence;
+    EXPECT_LE (allocations, rewirings) << firstOffence;
 
     if (allocations > 0)
         EXPECT_NE (firstOffence.find ("juce::GraphRenderSequence<float>::perform"), std::string::npos) << firstOffence;
