@@ -138,7 +138,7 @@ void AllocationCounter::tolerateLocks (bool on) { locksTolerated = on; }
 
 std::string AllocationCounter::firstOffence() const
 {
-    if (! ::recordedOffence.complete.load (std::memory_order_acquire))
+    if (! recordedOffence.complete.load (std::memory_order_acquire))
         return {};
 
     // Printing allocates: none of that is the code under test.
@@ -148,6 +148,7 @@ std::string AllocationCounter::firstOffence() const
     insideCounter = wasInside;
     return text;
 }
+
 void AllocationCounter::pause() { setWatching (scope, false); }
 void AllocationCounter::resume() { setWatching (scope, true); }
 bool AllocationCounter::isAvailable() { return TONEWICK_COUNT_ALLOCATIONS != 0; }
