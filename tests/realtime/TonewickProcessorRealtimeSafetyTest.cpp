@@ -435,3 +435,34 @@ TEST (TonewickProcessorRewiredWhilePlaying, AllocatesOnlyInJucesGraphOncePerRewi
     if (allocations > 0)
         EXPECT_NE (firstOffence.find ("juce::GraphRenderSequence<float>::perform"), std::string::npos) << firstOffence;
 }
+
+// With several instances in a session, destroying the one whose logger is current leaves no
+// logger at all, and JUCE's Logger::writeToLog then writes to stderr: a system call on the audio
+// thread. The block path logs when a power fade-out ends (onPluginWasBypassed's default).
+// Disabled until that audio-thread log call goes to the processor's own silent logger (or
+// nowhere) instead of juce::Logger::writeToLog.
+TEST (TonewickProcessorLogging, DISABLED_AudioThreadWritesNothingToStderrOnceAnotherInstanceIsGone)
+{
+    PreparedProcessor first (layouts[1], 48000.0, 256);
+    std::make_unique<TonewickProcessor>().reset(); // the later instance's logger was current
+
+    testing::internal::CaptureStderr();
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            if (block == 5)
+                automate (*first.power, 0.0f); // fades out within 3 blocks
+            if (block == 20)
+                automate (*first.power, 1.0f);
+            fillGuitarLike (buffer, 256, (long long) block * 256, 48000.0, false);
+            first.processor.processBlock (buffer, midi);
+        }
+    });
+    audio.join();
+    const auto written = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE (written.empty()) << written;
+}
