@@ -9,6 +9,9 @@
 #include "cabinet/GemelCabConfig.h"
 #include "edition/GemelRoomReverbConfig.h"
 #include "edition/GemelSubbandReverbConfig.h"
+#include "kx_ui_loader/hover/HoverFrameButton.h"
+#include "kx_ui_loader/loader/PackedAssetImageLoader.h"
+#include "nimbleworks/packedassets/DefaultSource.h"
 #include "effects/CompressorPreProcessor.h"
 #include "effects/GemelOdPedalConfig.h"
 #include "effects/VibratoPostProcessor.h"
@@ -299,6 +302,17 @@ void TonewickProcessor::wireRoomReverbBeforeOutput()
 }
 
 //==============================================================================
+std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> TonewickProcessor::createUIImageLoader()
+{
+    return std::make_unique<KorvaneDigital::UILoading::PackedAssetImageLoader> (nw::packedassets::createDefaultSource());
+}
+
+void TonewickProcessor::registerGUIFactories()
+{
+    TonewickProcessorBase::registerGUIFactories();
+    uiLoader->getFactoryRegistry().registerFactory<HoverFrameButtonFactory> ("HOOVERABLE", KorvaneDigital::UILoading::UILoader::rasterImageType);
+}
+
 juce::AudioProcessorEditor* TonewickProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
