@@ -9,15 +9,15 @@
 #include "cabinet/GemelCabConfig.h"
 #include "edition/GemelRoomReverbConfig.h"
 #include "edition/GemelSubbandReverbConfig.h"
-#include "kx_ui_loader/hover/HoverFrameButton.h"
-#include "kx_ui_loader/loader/PackedAssetImageLoader.h"
-#include "nimbleworks/packedassets/DefaultSource.h"
 #include "effects/CompressorPreProcessor.h"
 #include "effects/GemelOdPedalConfig.h"
 #include "effects/VibratoPostProcessor.h"
 #include "effects/VibratoPreProcessor.h"
 #include "gate/EditionSkipGateTiming.h"
+#include "kx_ui_loader/hover/HoverFrameButton.h"
+#include "kx_ui_loader/loader/PackedAssetImageLoader.h"
 #include "nimbleworks/graph/ScopedGraphEdit.h"
+#include "nimbleworks/packedassets/DefaultSource.h"
 #include "parameters/ProductParameters.h"
 
 #include <cmath>
@@ -310,7 +310,9 @@ std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> TonewickProcessor::creat
 void TonewickProcessor::registerGUIFactories()
 {
     TonewickProcessorBase::registerGUIFactories();
-    uiLoader->getFactoryRegistry().registerFactory<HoverFrameButtonFactory> ("HOOVERABLE", KorvaneDigital::UILoading::UILoader::rasterImageType);
+
+    if (uiLoader != nullptr)
+        uiLoader->getFactoryRegistry().registerFactory<HoverFrameButtonFactory> ("HOOVERABLE", KorvaneDigital::UILoading::UILoader::rasterImageType);
 }
 
 juce::AudioProcessorEditor* TonewickProcessor::createEditor()

@@ -532,6 +532,10 @@ std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> TonewickProcessorBase::c
 void TonewickProcessorBase::registerGUIFactories()
 {
     using KorvaneDigital::UILoading::UILoader;
+
+    if (uiLoader == nullptr) // the skin is not set up yet: getUILoader() registers
+        return;
+
     auto& registry = uiLoader->getFactoryRegistry();
 
     // "SWITCH" replaces the loader's built-in image switch, which stays on as "TOGGLE".

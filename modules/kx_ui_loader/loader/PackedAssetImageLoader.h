@@ -4,6 +4,8 @@
 #include "nimbleworks/packedassets/PackedAssetSource.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace KorvaneDigital::UILoading
 {
