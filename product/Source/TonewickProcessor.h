@@ -20,13 +20,6 @@
 class TonewickProcessor : public TonewickProcessorBase
 {
 public:
-    static const juce::String versionNumber;
-    static const juce::Identifier stateTag;
-    static const juce::Identifier versionNumberId;
-    static const juce::Identifier monoOnId;
-    static const juce::Identifier ultraQualityOnId;
-    static const juce::Identifier parametersTag;
-
     // Factory keys of this edition's effect modules.
     static constexpr int pannerModuleKey = 7;
     static constexpr int vibratoPreModuleKey = 12;
@@ -48,22 +41,20 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> getParameters() override;
 
-    void getStateInformation (juce::MemoryBlock&) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
-
-    /** Hands the saved module states to the live modules of the same node id. */
-    void loadGraphState (const juce::XmlElement& graphElement);
-
     //==============================================================================
     GateModeParameters getGateModeParameters (GateMode mode) override;
     void updateNodeChannelsAndConnections() override;
     void initializeModules() override;
     void onCabSelectionChanged (int index) override;
+    /** Both skins read the packed asset archive that ships with the plug-in. */
+    std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> createUIImageLoader() override;
+    /** The family's skin widgets, and the hover-frame button for "HOOVERABLE" elements. */
+    void registerGUIFactories() override;
     void parameterValueChanged (int parameterIndex, float newValue) override;
 
     /** The developer trees as one block of the plug-in state, and back. */
-    void getChildClassStateInformation (juce::MemoryBlock& block);
-    void setChildClassStateInformation (const void* data, int size);
+    void getChildClassStateInformation (juce::MemoryBlock& block) override;
+    void setChildClassStateInformation (const void* data, int size) override;
 
     //==============================================================================
     // Each does exactly its step of updateNodeChannelsAndConnections().

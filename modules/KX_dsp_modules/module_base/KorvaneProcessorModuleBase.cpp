@@ -35,8 +35,9 @@ void KorvaneProcessorModuleBase::setStateInformation (const void* data, int size
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
     const auto restored = juce::ValueTree::fromXml (text);
 
-    // A corrupt state must not wipe the module's settings: keep them and report.
-    if (! restored.isValid())
+    // A corrupt state must not wipe the module's settings: keep them and report. JUCE's parser
+    // makes an element even of a cut-off tag ("<abc x="), so a tree of another type is refused too.
+    if (! restored.isValid() || ! restored.hasType (moduleTree.getType()))
     {
         juce::Logger::writeToLog ("KorvaneProcessorModuleBase::setStateInformation: unreadable state for " + name + ", kept the current settings");
         return;
@@ -74,7 +75,17 @@ void KorvaneProcessorModuleBase::followLinkedBypass()
     const auto valueOf = [] (const juce::AudioProcessorParameter& parameter) { return parameter.getValue(); };
     const bool linkedBypassed = valueOf (*linked) >= 0.5f;
     if (linkedBypassed != (valueOf (*bypassParameter) >= 0.5f))
-        bypassParameter->setValueNotifyingHost (linkedBypassed ? 1.0f : 0.0f);
+        setBypassDirectly (linkedBypassed);
+}
+
+void KorvaneProcessorModuleBase::setBypassDirectly (bool shouldBeBypassed)
+{
+    if (bypassParameter == nullptr)
+        return;
+
+    const auto value = shouldBeBypassed ? 1.0f : 0.0f;
+    static_cast<juce::AudioProcessorParameter&> (*bypassParameter).setValue (value);
+    bypassMixer.parameterValueChanged (0, value);
 }
 
 void KorvaneProcessorModuleBase::processWithBypassChecks (EffectType effectType,
