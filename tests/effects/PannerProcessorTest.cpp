@@ -74,7 +74,7 @@ TEST (PannerParameter, ReversedMappingDefaultAndTexts)
         { 0.5f, 0.0f, ">C<" },
         { 0.75f, -50.0f, "<50" },
         { 0.65f, -30.0f, "<30" },
-        { 0.5625f, -12.5f, "<12.5" },
+        { 0.56f, -12.0f, "<12" },
         { 1.0f, -100.0f, "<100" },
     };
 
@@ -83,6 +83,29 @@ TEST (PannerParameter, ReversedMappingDefaultAndTexts)
         EXPECT_NEAR (pan->convertFrom0to1 (c.normalised), c.position, 1.0e-4f) << c.normalised;
         EXPECT_NEAR (pan->convertTo0to1 (c.position), c.normalised, 1.0e-6f) << c.position;
         EXPECT_EQ (asHostSeesIt.getText (c.normalised, 2), juce::String (c.text)) << c.normalised;  // the length is ignored
+    }
+}
+
+TEST (PannerParameter, HostTextEntryReadsTheDisplayedTexts)
+{
+    const auto parameters = kx::PannerProcessor::getParameters();
+    const juce::AudioProcessorParameter& pan = *parameters.front();
+
+    // A host offers the displayed text back for editing: "<30" must stay left of centre.
+    struct Case { const char* text; float normalised; };
+    const Case cases[] {
+        { "<30", 0.65f }, { "30>", 0.35f }, { ">C<", 0.5f }, { " <12.5 ", 0.56f },
+        { "-50", 0.75f }, { "50", 0.25f }, { "<250", 1.0f }, { "250>", 0.0f }, { "rubbish", 0.5f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (pan.getValueForText (c.text), c.normalised, 1.0e-6f) << c.text;
+
+    // Positions are whole numbers, so any normalised value shows a text that reads back to it.
+    EXPECT_EQ (pan.getText (0.5625f, 0), "<12");
+    for (float normalised = 0.0f; normalised <= 1.0f; normalised += 0.005f)
+    {
+        const auto text = pan.getText (normalised, 0);
+        EXPECT_EQ (pan.getText (pan.getValueForText (text), 0), text) << normalised;
     }
 }
 

@@ -27,14 +27,31 @@ juce::String PannerProcessor::panToText (float position)
     return ">C<";
 }
 
+float PannerProcessor::textToPan (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    const auto magnitude = std::abs (trimmed.retainCharacters ("0123456789.").getFloatValue());
+
+    auto position = trimmed.getFloatValue(); // a plain number; ">C<" reads as 0
+    if (trimmed.startsWithChar ('<'))
+        position = -magnitude;
+    else if (trimmed.endsWithChar ('>'))
+        position = magnitude;
+
+    return juce::jlimit (panStart, panEnd, position);
+}
+
 std::vector<std::unique_ptr<juce::RangedAudioParameter>> PannerProcessor::getParameters()
 {
     juce::NormalisableRange<float> range (panStart, panEnd, positionFromNormalised, normalisedFromPosition);
+    range.interval = 1.0f; // whole positions: the mapping constructor leaves the range continuous
 
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
     parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
         PAN_ID, "Pan", range, 0.0f,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction ([] (float value, int) { return panToText (value); })));
+        juce::AudioParameterFloatAttributes()
+            .withStringFromValueFunction ([] (float value, int) { return panToText (value); })
+            .withValueFromStringFunction ([] (const juce::String& text) { return textToPan (text); })));
     return parameters;
 }
 
