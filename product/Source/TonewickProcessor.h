@@ -1,11 +1,22 @@
 #pragma once
 
 #include "Tonewick_core/processor/TonewickProcessorBase.h"
+#include "dev_trees/DeveloperTrees.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The plug-in's processor: the family base with its parameters and base chain (amplifier,
-    cabinet, Vorlex drive), state save and restore, and JUCE's generic editor. */
+#include <memory>
+
+/**
+    The plug-in's processor: the family base with this edition's amplifier and cabinets, and the
+    effect modules wired around them:
+
+    input → clipper → overdrive pedal → compressor → vibrato pre → sub-band reverb → amplifier
+          → vibrato post → cabinet → Vorlex drive → (panner, mono to stereo only) → room reverb → output
+
+    It owns the developer trees and the modules' state blocks, keeps the blocks in step with the
+    "Pedal" and reverb parameters, and gives the gate its two mode settings.
+*/
 class TonewickProcessor : public TonewickProcessorBase
 {
 public:
@@ -16,10 +27,26 @@ public:
     static const juce::Identifier ultraQualityOnId;
     static const juce::Identifier parametersTag;
 
+    // Factory keys of this edition's effect modules.
+    static constexpr int pannerModuleKey = 7;
+    static constexpr int vibratoPreModuleKey = 12;
+    static constexpr int vibratoPostModuleKey = 13;
+    static constexpr int compressorModuleKey = 14;
+    static constexpr int subbandReverbModuleKey = 15;
+    static constexpr int roomReverbModuleKey = 17;
+    static constexpr int odPedalModuleKey = 18;
+    static constexpr int clipperModuleKey = 102;
+
+    static constexpr double tailLengthSeconds = 6.0;
+
     TonewickProcessor();
     ~TonewickProcessor() override;
 
+    //==============================================================================
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    double getTailLengthSeconds() const override { return tailLengthSeconds; }
     juce::AudioProcessorEditor* createEditor() override;
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> getParameters() override;
 
     void getStateInformation (juce::MemoryBlock&) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -27,11 +54,44 @@ public:
     /** Hands the saved module states to the live modules of the same node id. */
     void loadGraphState (const juce::XmlElement& graphElement);
 
+    //==============================================================================
+    GateModeParameters getGateModeParameters (GateMode mode) override;
+    void updateNodeChannelsAndConnections() override;
+    void initializeModules() override;
+    void onCabSelectionChanged (int index) override;
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+
+    /** The developer trees as one block of the plug-in state, and back. */
+    void getChildClassStateInformation (juce::MemoryBlock& block);
+    void setChildClassStateInformation (const void* data, int size);
+
+    //==============================================================================
+    // Each does exactly its step of updateNodeChannelsAndConnections().
+    void insertVibratoNodesIntoGraph (int channels);
+    void insertCompressorNodeIntoGraph (int channels);
+    void insertOdPedalNodeIntoGraph (int channels);
+    void insertSubbandReverbNodeIntoGraph (int channels);
+    void insertClipperNodeAsFirst (int channels);
+    void wirePannerIfMonoToStereo();
+    void wireRoomReverbBeforeOutput();
+
+    TonewickGemel::DeveloperTrees& getDeveloperTrees() noexcept { return *developerTrees; }
+
+    juce::AudioParameterBool* pedalParameter = nullptr;
+
+    NodePtr vibratoPreNode, vibratoPostNode, compressorNode, subbandReverbNode, odPedalNode, pannerNode,
+        roomReverbNode, clipperNode;
+
 private:
-    /** The family's modules with this edition's amplifier and cabinets. Runs before owner is
-        constructed: the creators keep only its address. */
+    /** The family's modules with this edition's amplifier, cabinets and effects. Runs before owner
+        is constructed: the creators keep only its address and run once its members exist. */
     static Nimbleworks::ModuleFactory::CreatorMap getModuleConstructors (TonewickProcessorBase& owner);
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    void createEffectModules();
+    /** The parameters whose changes the state blocks follow. */
+    juce::Array<juce::AudioProcessorParameter*> watchedParameters() const;
+
+    std::unique_ptr<TonewickGemel::DeveloperTrees> developerTrees;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonewickProcessor)
 };

@@ -141,7 +141,9 @@ TEST (HostConformance, ParameterList)
     auto& plugin = *loaded.plugin;
 
     EXPECT_EQ (parameterNames (plugin), juce::StringArray ({ "Input Volume", "Output Volume", "Gate Enable", "Gate Mode",
-                                                             "Gate Threshold", "Power", "DSP Quality" }));
+                                                             "Gate Threshold", "Power", "DSP Quality", "Amp Gain", "Pedal",
+                                                             "Reverb Enable", "Reverb Level", "Reverb Size", "Vibrato Enable",
+                                                             "Vibrato Intensity", "Vibrato Speed", "Room Level", "Pan" }));
 
     auto* quality = parameterNamed (plugin, "DSP Quality");
     ASSERT_NE (quality, nullptr);

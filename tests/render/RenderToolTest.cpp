@@ -66,7 +66,7 @@ protected:
 
 TEST_F (RenderToolTest, RendersAtTheRequestedRateAndReportsLevels)
 {
-    const auto result = runTool ({ "--set", "DSP-Quality=Normal", "--rate", "48000", "--block", "100",
+    const auto result = runTool ({ "--set", "DSP-Quality=Normal", "--set", "Reverb On=0", "--set", "Room=0", "--rate", "48000", "--block", "100",
                                    input.getFullPathName(), output.getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
@@ -81,7 +81,8 @@ TEST_F (RenderToolTest, RendersAtTheRequestedRateAndReportsLevels)
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->sampleRate, 48000.0);
     EXPECT_EQ (reader->numChannels, 2u);
-    EXPECT_EQ (reader->lengthInSamples, 9600);
+    // The input, then the plug-in's 6 s tail.
+    EXPECT_EQ (reader->lengthInSamples, 9600 + 6 * 48000);
 
     // The tone comes out through amplifier and cabinet: audible, within full scale, the same on
     // both channels of a mono input, and rich in harmonics a pure tone does not have.

@@ -406,6 +406,18 @@ void TonewickProcessorBase::removeOutputConnections (const NodePtr& node)
             graph->removeConnection (c, editUpdateKind);
 }
 
+void TonewickProcessorBase::addConnection (const juce::AudioProcessorGraph::Connection& connection)
+{
+    if (graph != nullptr)
+        graph->addConnection (connection, editUpdateKind);
+}
+
+void TonewickProcessorBase::removeConnection (const juce::AudioProcessorGraph::Connection& connection)
+{
+    if (graph != nullptr)
+        graph->removeConnection (connection, editUpdateKind);
+}
+
 void TonewickProcessorBase::distributeNodesVertically()
 {
     const auto& nodes = graph->graph.getNodes();

@@ -120,6 +120,9 @@ public:
     /** Moves every connection leaving `other` so that it passes through `node` first. */
     void placeNodeAfterOther (const NodePtr& node, const NodePtr& other);
     void removeOutputConnections (const NodePtr& node);
+    /** One connection made or removed the way the current rewiring makes its own. */
+    void addConnection (const juce::AudioProcessorGraph::Connection& connection);
+    void removeConnection (const juce::AudioProcessorGraph::Connection& connection);
 
     Nimbleworks::ProcessorGraph& getGraph() noexcept { return *graph; }
     juce::Component& getSkin();
