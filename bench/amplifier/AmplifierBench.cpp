@@ -6,8 +6,8 @@
 
 #include "Tonewick_core/amp/AmpProcessor.h"
 #include "amp/GemelConfig.h"
+#include "common/BenchBlockLoops.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace
@@ -47,15 +47,8 @@ void BM_AmpProcessBlock (benchmark::State& state)
     juce::MidiBuffer midi;
     int64_t position = 0;
 
-    for (auto _ : state)
-    {
-        fillBlock (block, position, rate);
-        const auto start = std::chrono::high_resolution_clock::now();
-        amp.processBlock (block, midi);
-        const auto end = std::chrono::high_resolution_clock::now();
-        state.SetIterationTime (std::chrono::duration<double> (end - start).count());
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-    }
+    bench_support::timeEachBlock (state, block, [&] (auto& b) { fillBlock (b, position, rate); },
+                                  [&] (auto& b) { amp.processBlock (b, midi); });
 
     const auto blockSeconds = blockSize / rate;
     state.counters["core_share"] = benchmark::Counter (blockSeconds * (double) state.iterations(),

@@ -1,9 +1,9 @@
 // Cabinet cost per block: each compiled-in response format and a one-second custom response,
 // mono and stereo. Responses are decaying noise of the compiled-in formats' lengths and rates.
 #include "Tonewick_core/cabinet/CabProcessor.h"
+#include "common/BenchSignals.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {
@@ -20,25 +20,14 @@ juce::AudioBuffer<float> decayingNoise (int length, double rate, double decaySec
     return buffer;
 }
 
-juce::MemoryBlock wavImage (const juce::AudioBuffer<float>& buffer, double rate, int bits)
-{
-    juce::MemoryBlock image;
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::MemoryOutputStream (image, false), rate, 1, bits, {}, 0));
-        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-    }
-    return image;
-}
-
 struct Responses
 {
     Responses()
     {
-        images.push_back (wavImage (decayingNoise (19200, 96000.0, 0.05), 96000.0, 32));
-        images.push_back (wavImage (decayingNoise (8192, 48000.0, 0.05), 48000.0, 24));
-        images.push_back (wavImage (decayingNoise (19200, 96000.0, 0.05), 96000.0, 24));
+        using bench_support::makeWavImage;
+        images.push_back (makeWavImage (decayingNoise (19200, 96000.0, 0.05), 96000.0, 32));
+        images.push_back (makeWavImage (decayingNoise (8192, 48000.0, 0.05), 48000.0, 24));
+        images.push_back (makeWavImage (decayingNoise (19200, 96000.0, 0.05), 96000.0, 24));
         for (const auto& image : images)
             config.addIR (static_cast<const char*> (image.getData()), (int) image.getSize());
     }
@@ -66,9 +55,7 @@ void cabinetBlock (benchmark::State& state)
 
     juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::Random random (7);
-    for (int channel = 0; channel < channels; ++channel)
-        for (int n = 0; n < blockSize; ++n)
-            buffer.setSample (channel, n, random.nextFloat() - 0.5f);
+    bench_support::fillNoise (buffer, random);
     const auto input = buffer;
     juce::MidiBuffer midi;
 

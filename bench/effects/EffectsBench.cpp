@@ -5,11 +5,12 @@
 
 #include "KX_dsp_modules/clipper/ClipperProcessor.h"
 #include "KX_dsp_modules/panner/PannerProcessor.h"
+#include "common/BenchBlockLoops.h"
+#include "common/BenchSignals.h"
 #include "effects/CompressorPreProcessor.h"
 #include "effects/VibratoPostProcessor.h"
 #include "effects/VibratoPreProcessor.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace
@@ -17,41 +18,15 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 128;
 
-struct Signal
-{
-    Signal()
-    {
-        juce::Random random (3);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < source.getNumSamples(); ++i)
-                source.setSample (ch, i, 0.6f * (float) std::sin (0.03 * i) + 0.1f * (random.nextFloat() - 0.5f));
-    }
-
-    /** Refreshes the block from the source, so no module works on its own output for ever. */
-    void next (juce::AudioBuffer<float>& block)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, source, ch, offset, blockSize);
-        offset = (offset + blockSize) % (source.getNumSamples() - blockSize);
-    }
-
-    juce::AudioBuffer<float> source { 2, 48000 };
-    int offset = 0;
-};
-
 template <typename Body>
 void runBlocks (benchmark::State& state, Body&& processOneBlock)
 {
-    Signal signal;
+    juce::Random random (3);
+    bench_support::LoopingSignal signal (2, 48000, [&] (int, int i) {
+        return 0.6f * (float) std::sin (0.03 * i) + 0.1f * (random.nextFloat() - 0.5f);
+    });
     juce::AudioBuffer<float> block (2, blockSize);
-    for (auto _ : state)
-    {
-        signal.next (block);
-        const auto start = std::chrono::steady_clock::now();
-        processOneBlock (block);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
-    }
+    bench_support::timeEachBlock (state, block, [&] (auto& b) { signal.next (b); }, processOneBlock);
     state.SetLabel ("48 kHz, 128 stereo");
 }
 

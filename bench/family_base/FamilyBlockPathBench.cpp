@@ -4,29 +4,16 @@
 #include <benchmark/benchmark.h>
 
 #include "TonewickProcessor.h"
-
-#include <juce_events/juce_events.h>
+#include "common/BenchSignals.h"
 
 namespace
 {
-struct JuceSetUp
-{
-    JuceSetUp() { juce::MessageManager::getInstance(); }
-    ~JuceSetUp() { juce::MessageManager::deleteInstance(); }
-};
-
-void setUpJuce()
-{
-    static JuceSetUp setUp;
-}
-
 /** The plug-in's own processor: the family block path over the real amplifier, cabinet and drive. */
 using FamilyProcessor = TonewickProcessor;
 
 /** Arguments: block size, channel configuration (0 mono, 1 stereo, 2 mono from stereo), power on. */
 void blockPath (benchmark::State& state)
 {
-    setUpJuce();
     const auto blockSize = (int) state.range (0);
     const auto config = (int) state.range (1);
     const auto powerOn = state.range (2) != 0;
@@ -49,9 +36,7 @@ void blockPath (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (c, i, 0.5f * (random.nextFloat() - 0.5f));
+        bench_support::fillNoise (buffer, random, 0.5f);
         state.ResumeTiming();
 
         processor.processBlock (buffer, midi);
@@ -63,7 +48,6 @@ void blockPath (benchmark::State& state)
 
 void rewire (benchmark::State& state)
 {
-    setUpJuce();
     FamilyProcessor processor;
     processor.prepareToPlay (48000.0, 128);
 

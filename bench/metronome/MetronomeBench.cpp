@@ -1,35 +1,14 @@
-// Cost of the metronome's audio-thread work, the allocations it makes (counted by a replaced
-// global allocator; expected 0), and the onset drift over one hour of simulated playback.
+// Cost of the metronome's audio-thread work, the allocations it makes (expected 0), and the
+// onset drift over one hour of simulated playback.
 
 #include "KX_core/metronome/Metronome.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "common/BenchAllocationCounter.h"
+#include "common/BenchSignals.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -47,18 +26,11 @@ struct BenchSounds
 
     MetronomeSoundData add (double frequency)
     {
-        std::vector<float> samples (9974);
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = (float) (0.8 * std::exp (-(double) i / 900.0) * std::sin (juce::MathConstants<double>::twoPi * frequency * (double) i / 44100.0));
+        juce::AudioBuffer<float> tone (1, 9974);
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            tone.setSample (0, i, (float) (0.8 * std::exp (-(double) i / 900.0) * std::sin (juce::MathConstants<double>::twoPi * frequency * (double) i / 44100.0)));
 
-        files.emplace_back();
-        {
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (new juce::MemoryOutputStream (files.back(), false), 44100.0, 1, 16, {}, 0));
-            const float* channels[] = { samples.data() };
-            writer->writeFromFloatArrays (channels, 1, (int) samples.size());
-        }
+        files.push_back (bench_support::makeWavImage (tone, 44100.0, 16));
         return { files.back().getData(), files.back().getSize() };
     }
 
@@ -83,8 +55,7 @@ void MetronomeProcessBlock (benchmark::State& state)
     metronome.startPlaying();
     juce::AudioBuffer<float> buffer (2, blockSize);
 
-    allocations = 0;
-    counting = true;
+    const bench_support::AllocationCounter allocations;
     long blocks = 0;
     for (auto _ : state)
     {
@@ -94,8 +65,7 @@ void MetronomeProcessBlock (benchmark::State& state)
             metronome.switchChosenSound();
         benchmark::ClobberMemory();
     }
-    counting = false;
-    state.counters["allocations"] = (double) allocations.load();
+    state.counters["allocations"] = (double) allocations.count();
 }
 BENCHMARK (MetronomeProcessBlock)->Arg (64)->Arg (512);
 
@@ -108,15 +78,13 @@ void MetronomeAddClickTo (benchmark::State& state)
     juce::AudioBuffer<float> host (2, 512);
     host.clear();
 
-    allocations = 0;
-    counting = true;
+    const bench_support::AllocationCounter allocations;
     for (auto _ : state)
     {
         metronome.addClickTo (host);
         benchmark::ClobberMemory();
     }
-    counting = false;
-    state.counters["allocations"] = (double) allocations.load();
+    state.counters["allocations"] = (double) allocations.count();
 }
 BENCHMARK (MetronomeAddClickTo);
 

@@ -28,19 +28,33 @@ std::vector<float> testSignal (int numInputs)
     return signal;
 }
 
+/** A weight matrix of rows x cols drawn uniformly from [-limit, limit). */
+std::vector<std::vector<float>> randomMatrix (std::mt19937& rng, float limit, int rows, int cols)
+{
+    std::uniform_real_distribution<float> dist (-limit, limit);
+    std::vector<std::vector<float>> m ((size_t) rows, std::vector<float> ((size_t) cols));
+    for (auto& row : m)
+        for (auto& v : row)
+            v = dist (rng);
+    return m;
+}
+
+/** Steps per second, and their inverse as "ns_per_step", of a benchmark that runs a block of
+    network steps per iteration. */
+void reportSteps (benchmark::State& state)
+{
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.counters["ns_per_step"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                        benchmark::Counter::kIs1000);
+}
+
 template <typename LSTMLayer>
 void randomise (LSTMLayer& layer)
 {
     std::mt19937 rng (17);
     const float scale = 1.0f / std::sqrt ((float) LSTMLayer::outSize);
-    std::uniform_real_distribution<float> dist (-scale, scale);
-    auto matrix = [&] (int rows, int cols) {
-        std::vector<std::vector<float>> m ((size_t) rows, std::vector<float> ((size_t) cols));
-        for (auto& row : m)
-            for (auto& v : row)
-                v = dist (rng);
-        return m;
-    };
+    const auto matrix = [&] (int rows, int cols) { return randomMatrix (rng, scale, rows, cols); };
     layer.setWVals (matrix (LSTMLayer::inSize, 4 * LSTMLayer::outSize));
     layer.setUVals (matrix (LSTMLayer::outSize, 4 * LSTMLayer::outSize));
     layer.setBVals (matrix (1, 4 * LSTMLayer::outSize)[0]);
@@ -71,10 +85,7 @@ void recurrentModelStep (benchmark::State& state)
             sum += model->forward (signal.data() + i * In);
         benchmark::DoNotOptimize (sum);
     }
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["ns_per_step"] = benchmark::Counter ((double) state.iterations() * blockSize,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                        benchmark::Counter::kIs1000);
+    reportSteps (state);
     state.SetLabel (kernel == neural::Kernel::avx512 ? "avx512" : kernel == neural::Kernel::avx2 ? "avx2" : "baseline");
 }
 
@@ -84,17 +95,9 @@ void driveNetworkStep (benchmark::State& state)
                                    neural::DenseT<float, 16, 16>, neural::TanhActivationT<float, 16>, neural::DenseT<float, 16, 1>>;
     Network network;
     std::mt19937 rng (5);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    auto matrix = [&] (int rows, int cols) {
-        std::vector<std::vector<float>> m ((size_t) rows, std::vector<float> ((size_t) cols));
-        for (auto& row : m)
-            for (auto& v : row)
-                v = dist (rng);
-        return m;
-    };
-    network.get<0>().setWeights (matrix (16, 2));
-    network.get<2>().setWeights (matrix (16, 16));
-    network.get<4>().setWeights (matrix (1, 16));
+    network.get<0>().setWeights (randomMatrix (rng, 0.5f, 16, 2));
+    network.get<2>().setWeights (randomMatrix (rng, 0.5f, 16, 16));
+    network.get<4>().setWeights (randomMatrix (rng, 0.5f, 1, 16));
     const auto signal = testSignal (2);
 
     for (auto _ : state)
@@ -104,10 +107,7 @@ void driveNetworkStep (benchmark::State& state)
             sum += network.forward (signal.data() + i * 2);
         benchmark::DoNotOptimize (sum);
     }
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["ns_per_step"] = benchmark::Counter ((double) state.iterations() * blockSize,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                        benchmark::Counter::kIs1000);
+    reportSteps (state);
 }
 
 template <float (*Tanh) (float)>

@@ -5,9 +5,10 @@
 
 #include "KX_dsp_modules/od_pedal/OdPedalProcessor.h"
 #include "Tonewick_core/gate/SkipGate.h"
+#include "common/BenchBlockLoops.h"
+#include "common/BenchSignals.h"
 #include "effects/GemelOdPedalConfig.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace
@@ -40,25 +41,14 @@ void BM_OdPedalBlock (benchmark::State& state)
     Rig rig (atHostRate);
     rig.pedal.prepareToPlay (rate, blockSize);
 
-    juce::AudioBuffer<float> source (2, 48000), block (2, blockSize);
     juce::Random random (3);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < source.getNumSamples(); ++i)
-            source.setSample (ch, i, 0.3f * (float) std::sin (0.0144 * i) + 0.02f * (random.nextFloat() - 0.5f));
-
+    bench_support::LoopingSignal signal (2, 48000, [&] (int, int i) {
+        return 0.3f * (float) std::sin (0.0144 * i) + 0.02f * (random.nextFloat() - 0.5f);
+    });
+    juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
-    int offset = 0;
-    for (auto _ : state)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, source, ch, offset, blockSize);
-        offset = (offset + blockSize) % (source.getNumSamples() - blockSize);
-
-        const auto start = std::chrono::steady_clock::now();
-        rig.pedal.processBlock (block, midi);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
-    }
+    bench_support::timeEachBlock (state, block, [&] (auto& b) { signal.next (b); },
+                                  [&] (auto& b) { rig.pedal.processBlock (b, midi); });
     state.SetLabel ((juce::String ("48 kHz, 128 stereo, ") + modeLabel (atHostRate)).toRawUTF8());
 }
 

@@ -3,36 +3,19 @@
 #include <benchmark/benchmark.h>
 
 #include "TonewickProcessor.h"
-
-#include <juce_events/juce_events.h>
+#include "common/BenchSignals.h"
 
 namespace
 {
-/** JUCE's message manager, set up once for all benchmarks (the processor's graph needs it). */
-struct JuceSetUp
-{
-    JuceSetUp() { juce::MessageManager::getInstance(); }
-    ~JuceSetUp() { juce::MessageManager::deleteInstance(); }
-};
-
-JuceSetUp& juceSetUp()
-{
-    static JuceSetUp setUp;
-    return setUp;
-}
-
 void processBlock (benchmark::State& state)
 {
-    juceSetUp();
     const auto blockSize = (int) state.range (0);
     TonewickProcessor processor;
     processor.prepareToPlay (48000.0, blockSize);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::Random random (1);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < blockSize; ++i)
-            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+    bench_support::fillNoise (buffer, random);
 
     juce::MidiBuffer midi;
 
@@ -47,7 +30,6 @@ void processBlock (benchmark::State& state)
 
 void saveAndRestoreState (benchmark::State& state)
 {
-    juceSetUp();
     TonewickProcessor processor;
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "KX_dsp_modules/resampler/AudioResampler.h"
+#include "common/BenchSignals.h"
 
 #include <chrono>
 #include <cmath>
@@ -14,13 +15,6 @@ namespace
 constexpr int blockSize = 512;
 constexpr double modelRate = 96000.0;
 constexpr int channels = 2;
-
-void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, random.nextFloat() - 0.5f);
-}
 
 /** Times one direction per block with the manual clock; the other direction runs untimed so
     the stream stays valid. */
@@ -35,7 +29,7 @@ void resamplerBlock (benchmark::State& state, bool timeUp)
 
     for (auto _ : state)
     {
-        fillNoise (buffer, random);
+        bench_support::fillNoise (buffer, random);
         juce::dsp::AudioBlock<float> block (buffer);
 
         const auto t0 = std::chrono::steady_clock::now();

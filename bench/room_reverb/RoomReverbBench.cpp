@@ -3,6 +3,9 @@
 // 96 kHz like the edition's. Also the cost of a preparation (a new convolution).
 #include <benchmark/benchmark.h>
 #include "KX_dsp_modules/room_reverb/RoomReverbProcessor.h"
+#include "common/BenchBlockLoops.h"
+#include "common/BenchSignals.h"
+#include "edition/GemelRoomReverbConfig.h"
 
 #include <chrono>
 #include <cmath>
@@ -10,7 +13,9 @@
 
 namespace
 {
-class BenchRoom : public kx::RoomReverbConfigBase
+/** The edition's room tuning with a response of the same shape (1.05 s of decaying stereo
+    noise at 96 kHz), so the cost does not hang on what the resource table holds. */
+class BenchRoom : public TonewickGemel::GemelRoomReverbConfig
 {
 public:
     BenchRoom()
@@ -21,40 +26,29 @@ public:
             for (int i = 0; i < response.getNumSamples(); ++i)
                 response.setSample (ch, i, (random.nextFloat() - 0.5f) * std::exp (-i / 15000.0f));
 
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), 96000.0, 2, 32, {}, 0));
-        writer->writeFromAudioSampleBuffer (response, 0, response.getNumSamples());
+        bytes = bench_support::makeWavImage (response, 96000.0, 32);
     }
 
     const char* getIrData() const override { return static_cast<const char*> (bytes.getData()); }
     int getIrSize() const override { return (int) bytes.getSize(); }
-    double getIrSampleRate() const override { return 96000.0; }
-    juce::String getDisplayName() const override { return "Bench Room"; }
-    float getDefaultPreDelayMs() const override { return 8.1f; }
-    bool getDefaultPolarityInvert() const override { return false; }
-    float getDefaultWetEndpointDB() const override { return 3.0f; }
-    float getDefaultWetSkew() const override { return 0.9f; }
-    float getDefaultDryEndpointDB() const override { return -6.0f; }
-    float getDefaultDrySkew() const override { return 1.72f; }
-    float getDefaultCrossfeedPercent() const override { return 95.0f; }
-    float getDefaultWetTrimDB() const override { return 5.2f; }
 
 private:
     juce::MemoryBlock bytes;
 };
 
+/** The module with its state set to the room's defaults, as the product starts it. */
 struct Room
 {
     Room()
     {
-        state.preDelayMs = 8.1f;
-        state.wetEndpointDb = 3.0f;
-        state.wetSkew = 0.9f;
-        state.dryEndpointDb = -6.0f;
-        state.drySkew = 1.72f;
-        state.crossfeedPercent = 95.0f;
-        state.wetTrimDb = 5.2f;
+        const TonewickGemel::GemelRoomReverbConfig defaults;
+        state.preDelayMs = defaults.getDefaultPreDelayMs();
+        state.wetEndpointDb = defaults.getDefaultWetEndpointDB();
+        state.wetSkew = defaults.getDefaultWetSkew();
+        state.dryEndpointDb = defaults.getDefaultDryEndpointDB();
+        state.drySkew = defaults.getDefaultDrySkew();
+        state.crossfeedPercent = defaults.getDefaultCrossfeedPercent();
+        state.wetTrimDb = defaults.getDefaultWetTrimDB();
         state.monoInput = false;
     }
 
@@ -74,22 +68,7 @@ void oneSecondOfAudio (benchmark::State& benchState)
     for (int i = 0; i < 200 && ! r.module.isImpulseResponseInstalled(); ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    juce::Random random (1);
-    const auto blocksPerSecond = (int) std::ceil (rate / blockSize);
-
-    for (auto _ : benchState)
-    {
-        for (int b = 0; b < blocksPerSecond; ++b)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (ch, i, 0.3f * (random.nextFloat() - 0.5f));
-            r.module.processBlock (buffer, midi);
-        }
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
+    bench_support::processOneSecondPerIteration (benchState, r.module, rate, blockSize);
 }
 
 // What every preparation costs: decoding nothing, but resampling the response and building a
@@ -108,14 +87,7 @@ void prepare (benchmark::State& benchState)
 
 BENCHMARK (oneSecondOfAudio)
     ->ArgNames ({ "rate", "block" })
-    ->Args ({ 48000, 32 })
-    ->Args ({ 48000, 64 })
-    ->Args ({ 48000, 256 })
-    ->Args ({ 48000, 2048 })
-    ->Args ({ 96000, 32 })
-    ->Args ({ 96000, 64 })
-    ->Args ({ 96000, 256 })
-    ->Args ({ 96000, 2048 })
+    ->ArgsProduct ({ { 48000, 96000 }, { 32, 64, 256, 2048 } })
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (prepare)->ArgName ("rate")->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond);

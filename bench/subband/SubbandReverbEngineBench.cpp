@@ -75,10 +75,7 @@ void configureForNewRate (benchmark::State& state)
 
 BENCHMARK (oneSecondOfAudio)
     ->ArgNames ({ "rate", "resonators" })
-    ->Args ({ 48000, 800 })
-    ->Args ({ 48000, 2000 })
-    ->Args ({ 96000, 800 })
-    ->Args ({ 96000, 2000 })
+    ->ArgsProduct ({ { 48000, 96000 }, { 800, 2000 } })
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (rebuildWhenSizeMoves)->ArgName ("resonators")->Arg (800)->Arg (2000)->Unit (benchmark::kMicrosecond);

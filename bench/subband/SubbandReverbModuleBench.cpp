@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 #include "edition/GemelSubbandReverbConfig.h"
 #include "KX_dsp_modules/subband_reverb/SubbandDualMonoReverbProcessor.h"
-
-#include <cmath>
+#include "common/BenchBlockLoops.h"
+#include "common/BenchSignals.h"
 
 namespace
 {
@@ -33,12 +33,22 @@ struct Reverb
 
 constexpr int blockSize = 256;
 
-void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+/** A module prepared at 48 kHz with a block of noise to feed it. */
+struct PreparedReverb : Reverb
 {
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, 0.3f * (random.nextFloat() - 0.5f));
-}
+    explicit PreparedReverb (int count) : Reverb (count) { module.prepareToPlay (48000.0, blockSize); }
+
+    void processNoiseBlock()
+    {
+        bench_support::fillNoise (buffer, random, 0.3f);
+        module.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+    juce::Random random { 1 };
+};
 
 // Arguments: sample rate, active resonators.
 void stereoSecondOfAudio (benchmark::State& benchState)
@@ -46,67 +56,33 @@ void stereoSecondOfAudio (benchmark::State& benchState)
     const auto rate = (double) benchState.range (0);
     Reverb r ((int) benchState.range (1));
     r.module.prepareToPlay (rate, blockSize);
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    juce::Random random (1);
-    const auto blocksPerSecond = (int) std::ceil (rate / blockSize);
-
-    for (auto _ : benchState)
-    {
-        for (int b = 0; b < blocksPerSecond; ++b)
-        {
-            fillNoise (buffer, random);
-            r.module.processBlock (buffer, midi);
-        }
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
+    bench_support::processOneSecondPerIteration (benchState, r.module, rate, blockSize);
 }
 
 // One block in which "Reverb Size" has moved, less one block in which it has not: the rebuild
 // of both channels' resonators.
 void blockWithSizeMove (benchmark::State& benchState)
 {
-    Reverb r ((int) benchState.range (0));
-    r.module.prepareToPlay (48000.0, blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    juce::Random random (1);
-
+    PreparedReverb r ((int) benchState.range (0));
     for (auto _ : benchState)
     {
         r.size = r.size > 0.5f ? 0.2f : 0.8f;
-        fillNoise (buffer, random);
-        r.module.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        r.processNoiseBlock();
     }
 }
 
 void blockWithoutSizeMove (benchmark::State& benchState)
 {
-    Reverb r ((int) benchState.range (0));
-    r.module.prepareToPlay (48000.0, blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    juce::Random random (1);
-
+    PreparedReverb r ((int) benchState.range (0));
     for (auto _ : benchState)
-    {
-        fillNoise (buffer, random);
-        r.module.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
+        r.processNoiseBlock();
 }
+
 // Switching the reverb on after it has stood aside clears both engines inside that block.
 void resetWhenSwitchedOn (benchmark::State& benchState)
 {
-    Reverb r ((int) benchState.range (0));
-    r.module.prepareToPlay (48000.0, blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    juce::Random random (1);
-    fillNoise (buffer, random);
-    r.module.processBlock (buffer, midi);
+    PreparedReverb r ((int) benchState.range (0));
+    r.processNoiseBlock();
 
     for (auto _ : benchState)
     {
@@ -118,10 +94,7 @@ void resetWhenSwitchedOn (benchmark::State& benchState)
 
 BENCHMARK (stereoSecondOfAudio)
     ->ArgNames ({ "rate", "resonators" })
-    ->Args ({ 48000, 800 })
-    ->Args ({ 48000, 2000 })
-    ->Args ({ 96000, 800 })
-    ->Args ({ 96000, 2000 })
+    ->ArgsProduct ({ { 48000, 96000 }, { 800, 2000 } })
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (blockWithSizeMove)->ArgName ("resonators")->Arg (800)->Arg (2000)->Unit (benchmark::kMicrosecond);

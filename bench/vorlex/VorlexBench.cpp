@@ -5,8 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include "Tonewick_core/vorlex/Vorlex1Processor.h"
+#include "common/BenchBlockLoops.h"
+#include "common/BenchSignals.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace
@@ -14,46 +15,16 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 128;
 
-/** A guitar-like test signal: a decaying pluck with a little noise, refilled block by block so
-    the drive never works on its own output. */
-struct Signal
-{
-    Signal()
-    {
-        juce::Random random (3);
-        for (int ch = 0; ch < source.getNumChannels(); ++ch)
-            for (int i = 0; i < source.getNumSamples(); ++i)
-                source.setSample (ch, i, 0.6f * (float) std::sin (0.03 * i) * std::exp (-1.0e-4f * (float) (i % 24000))
-                                             + 0.05f * (random.nextFloat() - 0.5f));
-    }
-
-    void next (juce::AudioBuffer<float>& block)
-    {
-        const auto length = block.getNumSamples();
-        if (offset + length > source.getNumSamples())
-            offset = 0;
-        for (int ch = 0; ch < block.getNumChannels(); ++ch)
-            block.copyFrom (ch, 0, source, ch % 2, offset, length);
-        offset += length;
-    }
-
-    juce::AudioBuffer<float> source { 2, 96000 };
-    int offset = 0;
-};
-
+/** Times the block call on a guitar-like test signal: a decaying pluck with a little noise. */
 template <typename Body>
 void runBlocks (benchmark::State& state, int channels, int length, Body&& processOneBlock)
 {
-    Signal signal;
+    juce::Random random (3);
+    bench_support::LoopingSignal signal (2, 96000, [&] (int, int i) {
+        return 0.6f * (float) std::sin (0.03 * i) * std::exp (-1.0e-4f * (float) (i % 24000)) + 0.05f * (random.nextFloat() - 0.5f);
+    });
     juce::AudioBuffer<float> block (channels, length);
-    for (auto _ : state)
-    {
-        signal.next (block);
-        const auto start = std::chrono::steady_clock::now();
-        processOneBlock (block);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
-    }
+    bench_support::timeEachBlock (state, block, [&] (auto& b) { signal.next (b); }, processOneBlock);
     state.SetItemsProcessed (state.iterations() * length * channels);
 }
 

@@ -20,13 +20,6 @@
 class TonewickProcessor : public TonewickProcessorBase
 {
 public:
-    static const juce::String versionNumber;
-    static const juce::Identifier stateTag;
-    static const juce::Identifier versionNumberId;
-    static const juce::Identifier monoOnId;
-    static const juce::Identifier ultraQualityOnId;
-    static const juce::Identifier parametersTag;
-
     // Factory keys of this edition's effect modules.
     static constexpr int pannerModuleKey = 7;
     static constexpr int vibratoPreModuleKey = 12;
@@ -47,12 +40,6 @@ public:
     double getTailLengthSeconds() const override { return tailLengthSeconds; }
     juce::AudioProcessorEditor* createEditor() override;
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> getParameters() override;
-
-    void getStateInformation (juce::MemoryBlock&) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
-
-    /** Hands the saved module states to the live modules of the same node id. */
-    void loadGraphState (const juce::XmlElement& graphElement);
 
     //==============================================================================
     GateModeParameters getGateModeParameters (GateMode mode) override;

@@ -2,8 +2,12 @@
 
 #include "PedalTestHelpers.h"
 
+#include "neural_net/cpu/KernelSelection.h"
+
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using namespace pedal_test;
@@ -435,4 +439,109 @@ TEST (OdPedalProcessor, ANonFiniteInputSampleCostsOnlyItsOwnBlock)
                 EXPECT_GT (block.getRMSLevel (1, 0, blockSize), 0.01f);
             }
         }
+}
+
+// The pedal's sound, pinned: a fingerprint of the exact output bits for each way the product
+// runs it. A refactoring must leave every one unchanged; a deliberate change to the sound
+// records new ones. The network's arithmetic differs between its kernels, so the fingerprints
+// hold for the kernel they were recorded with.
+TEST (OdPedalProcessor, OutputMatchesItsRecordedFingerprints)
+{
+    if (neural::resolveKernel (neural::Kernel::automatic) != neural::Kernel::avx512)
+        GTEST_SKIP() << "the fingerprints were recorded with the AVX-512 kernel";
+
+    struct Case
+    {
+        const char* what;
+        double rate;
+        bool atHostRate;
+        int channels;
+        std::uint64_t fingerprint;
+    };
+    const Case cases[] {
+        { "stereo, 48 kHz, at the host rate", 48000.0, true, 2, 17430631633313309040ull },
+        { "mono, 48 kHz, at the host rate", 48000.0, true, 1, 4250016987280749045ull },
+        { "stereo, 96 kHz, at the host rate", 96000.0, true, 2, 7263816965911077838ull },
+        { "stereo, 44.1 kHz, resampled", 44100.0, false, 2, 17161189652262257004ull },
+        { "mono, 88.2 kHz, resampled", 88200.0, false, 1, 6764843480348799984ull },
+    };
+
+    for (const auto& c : cases)
+    {
+        PedalRig rig (c.atHostRate);
+        rig.prepare (c.rate, blockSize);
+
+        // Off, then on with trims moving, then off again: both paths and both fades.
+        const auto out = render (rig, c.rate, c.channels, 12, [&] (int block) {
+            rig.state.on = block >= 2 && block < 9;
+            if (block == 5)
+                rig.state.inputDb = 3.0f;
+            if (block == 7)
+                rig.state.outputDb = -6.0f;
+        });
+
+        // FNV-1a over every sample's bits, channel after channel.
+        std::uint64_t hash = 14695981039346656037ull;
+        for (int ch = 0; ch < out.getNumChannels(); ++ch)
+        {
+            const auto* bytes = reinterpret_cast<const unsigned char*> (out.getReadPointer (ch));
+            for (size_t i = 0; i < sizeof (float) * (size_t) out.getNumSamples(); ++i)
+                hash = (hash ^ bytes[i]) * 1099511628211ull;
+        }
+
+        EXPECT_EQ (hash, c.fingerprint) << c.what;
+    }
+}
+
+// The product's graph sets the pedal's channel counts, n in and n out, on JUCE's default buses.
+TEST (OdPedalProcessor, StartsWithDisabledStereoBusesAndTakesTheGraphsMonoOrStereoLayout)
+{
+    PedalRig rig;
+    auto& pedal = rig.pedal;
+
+    ASSERT_EQ (pedal.getBusCount (true), 1);
+    ASSERT_EQ (pedal.getBusCount (false), 1);
+    for (const bool isInput : { true, false })
+    {
+        const auto* bus = pedal.getBus (isInput, 0);
+        EXPECT_EQ (bus->getName(), isInput ? "Input" : "Output");
+        EXPECT_EQ (bus->getDefaultLayout(), juce::AudioChannelSet::stereo());
+        EXPECT_FALSE (bus->isEnabledByDefault());
+        EXPECT_FALSE (bus->isEnabled());
+    }
+    EXPECT_EQ (pedal.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (pedal.getTotalNumOutputChannels(), 0);
+
+    for (const int channels : { 2, 1, 2 })
+    {
+        auto layout = pedal.getBusesLayout();
+        layout.inputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (channels);
+        layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (channels);
+        EXPECT_TRUE (pedal.setBusesLayout (layout)) << channels;
+        EXPECT_EQ (pedal.getTotalNumInputChannels(), channels);
+        EXPECT_EQ (pedal.getTotalNumOutputChannels(), channels);
+    }
+
+    // Like every plain effect, the pedal passes its channels straight through: no up- or down-mix.
+    for (const auto& [in, out] : { std::pair { 1, 2 }, std::pair { 2, 1 } })
+    {
+        auto layout = pedal.getBusesLayout();
+        layout.inputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (in);
+        layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (out);
+        EXPECT_FALSE (pedal.setBusesLayout (layout)) << in << " -> " << out;
+        EXPECT_EQ (pedal.getTotalNumInputChannels(), 2);
+        EXPECT_EQ (pedal.getTotalNumOutputChannels(), 2);
+    }
+
+    EXPECT_EQ (pedal.getName(), "OdPedal");
+    EXPECT_EQ (pedal.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (pedal.acceptsMidi() || pedal.producesMidi() || pedal.isMidiEffect());
+    EXPECT_FALSE (pedal.hasEditor());
+    EXPECT_EQ (pedal.createEditor(), nullptr);
+    EXPECT_EQ (pedal.getNumPrograms(), 1);
+    EXPECT_EQ (pedal.getCurrentProgram(), 0);
+
+    juce::MemoryBlock stateData;
+    pedal.getStateInformation (stateData);
+    EXPECT_EQ (stateData.getSize(), 0u);
 }

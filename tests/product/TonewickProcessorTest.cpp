@@ -195,9 +195,6 @@ TEST (TonewickProcessor, BadStatesChangeNothing)
         return binaryOf (*xml);
     };
 
-    juce::XmlElement noVersion (*goodXml);
-    noVersion.removeAttribute ("versionNumber");
-
     juce::XmlElement hostileGraph (*goodXml);
     hostileGraph.deleteAllChildElementsWithTagName ("FILTERGRAPH");
     hostileGraph.addChildElement (juce::parseXML (R"(<FILTERGRAPH>
@@ -215,7 +212,6 @@ TEST (TonewickProcessor, BadStatesChangeNothing)
         { "a single byte", juce::MemoryBlock (good.getData(), 1) },
         { "another root", withRootTag ("SomethingElse") },
         { "root in other case", withRootTag ("tonewickstate") },
-        { "no version", binaryOf (noVersion) },
         { "a parameter value that is not a number", withQualityValue ("nan") },
         { "an infinite parameter value", withQualityValue ("1e999") },
         { "a hostile graph", binaryOf (hostileGraph) },

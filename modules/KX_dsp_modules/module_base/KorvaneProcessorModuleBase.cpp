@@ -35,8 +35,9 @@ void KorvaneProcessorModuleBase::setStateInformation (const void* data, int size
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
     const auto restored = juce::ValueTree::fromXml (text);
 
-    // A corrupt state must not wipe the module's settings: keep them and report.
-    if (! restored.isValid())
+    // A corrupt state must not wipe the module's settings: keep them and report. JUCE's parser
+    // makes an element even of a cut-off tag ("<abc x="), so a tree of another type is refused too.
+    if (! restored.isValid() || ! restored.hasType (moduleTree.getType()))
     {
         juce::Logger::writeToLog ("KorvaneProcessorModuleBase::setStateInformation: unreadable state for " + name + ", kept the current settings");
         return;

@@ -5,14 +5,15 @@
 namespace kx
 {
 /**
-    Common ground of the effect modules that keep no settings of their own (clipper, compressor,
-    vibrato halves, the reverbs): their settings live in a state block owned by the product
-    processor.
+    Common ground of the effect modules that keep no settings of their own (clipper, overdrive
+    pedal, compressor, vibrato halves, the reverbs): their settings live in a state block owned
+    by the product processor.
 
-    Stereo "Input" and "Output" buses enabled by default (a module may pass its own); a layout is accepted only when input
-    and output carry the same mono or stereo channel set. No editor, no MIDI, no tail, one
-    unnamed program and empty state calls. Unlike KorvaneProcessorModuleBase there is no bypass
-    switch and no module value tree.
+    Stereo "Input" and "Output" buses enabled by default (a module may pass its own, as the
+    overdrive pedal passes JUCE's disabled ones); a layout is accepted only when input and output
+    carry the same mono or stereo channel set. No editor, no MIDI, no tail, one unnamed program
+    and empty state calls. Unlike KorvaneProcessorModuleBase there is no bypass switch and no
+    module value tree.
 */
 class PlainEffectProcessor : public juce::AudioProcessor
 {

@@ -26,7 +26,9 @@ void setVoicingBands (MultibandEQ<numBands>& eq, const std::array<VoicingBand, n
 template <int numUnits>
 OdPedalProcessor<numUnits>::OdPedalProcessor (SilenceDetectorView skipGateToUse, OdPedalState& stateToUse,
                                               std::unique_ptr<OdPedalConfigBase> configToUse)
-    : skipGate (skipGateToUse),
+    : PlainEffectProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), false)
+                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), false)),
+      skipGate (skipGateToUse),
       state (stateToUse),
       config (std::move (configToUse))
 {

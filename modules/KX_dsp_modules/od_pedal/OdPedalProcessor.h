@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KX_dsp_modules/equaliser/MultibandEQ.h"
+#include "KX_dsp_modules/module_base/PlainEffectProcessor.h"
 #include "KX_dsp_modules/od_pedal/OdPedalConfigBase.h"
 #include "KX_dsp_modules/od_pedal/OdPedalModel.h"
 #include "KX_dsp_modules/od_pedal/OdPedalState.h"
@@ -50,9 +51,12 @@ concept SilenceDetectorLike = requires (const Detector& d) {
     2.3 s of audio, run once and shared by both channels); processBlock() allocates nothing,
     takes no lock and throws nothing. A block longer than prepared is processed in pieces of
     the prepared length.
+
+    Its stereo buses start disabled; the graph gives the pedal one or two channels in and as
+    many out.
 */
 template <int numUnits>
-class OdPedalProcessor : public juce::AudioProcessor
+class OdPedalProcessor : public PlainEffectProcessor
 {
 public:
     using Model = OdPedalModel<numUnits>;
@@ -74,25 +78,8 @@ public:
     const juce::String getName() const override { return "OdPedal"; }
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
-
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     /** Run the network at the host's rate instead of behind the resampler. Set before the first
         prepareToPlay(); `runAtHostRate` is the same switch. */

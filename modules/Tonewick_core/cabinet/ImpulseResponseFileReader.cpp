@@ -1,5 +1,9 @@
 #include "Tonewick_core/cabinet/ImpulseResponseFileReader.h"
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 namespace
 {
 ImpulseResponseFileReader::Result failure (ImpulseResponseFileReader::Error error, const juce::String& message)
@@ -13,7 +17,7 @@ ImpulseResponseFileReader::Result failure (ImpulseResponseFileReader::Error erro
 
 ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (! isRegularFile (file))
         return failure (Error::missingFile, "Error: IR file does not exist");
 
     return read (formats, file.createInputStream());
@@ -35,6 +39,9 @@ ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (juce::AudioFo
     if (! (rate > 0.0) || ! std::isfinite (rate))
         return failure (Error::noSampleRate, "Error: IR file has no sample rate");
 
+    if (rate < lowestSampleRate || rate > highestSampleRate)
+        return failure (Error::unsupportedSampleRate, "Error: IR sample rate not supported: " + juce::String (rate));
+
     if (length <= 0 || reader->numChannels == 0)
         return failure (Error::noSamples, "Error: IR file has no samples");
 
@@ -53,4 +60,15 @@ ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (juce::AudioFo
         return failure (Error::readFailed, "Error: Unable to read IR file");
 
     return result;
+}
+
+bool ImpulseResponseFileReader::isRegularFile (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return file.existsAsFile();
+#else
+    struct stat info {};
+    return file.getFullPathName().isNotEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0
+           && S_ISREG (info.st_mode);
+#endif
 }

@@ -82,6 +82,7 @@ TonewickProcessorBase::TonewickProcessorBase (std::unique_ptr<Nimbleworks::Modul
       moduleFactory (std::move (factory))
 {
     onPluginWasBypassed = [] { juce::Logger::writeToLog (bypassedMessage); };
+    formatManager.registerBasicFormats();
 
     addGuiStateUpdateFunctions();
     guiStateListener = std::make_unique<GuiStateListener> (guiState, &guiStateUpdateFunctions);
@@ -510,7 +511,8 @@ void TonewickProcessorBase::initializeModules()
 
     if (cabProcessor != nullptr)
     {
-        cabProcessor->setSelectedImpulseResponse (cabIrValue.load(), false);
+        installCustomImpulseResponse();
+        selectCabinetFromMessageThread();
         onCabSelectionChanged (cabIrValue.load());
     }
 
@@ -889,16 +891,18 @@ void TonewickProcessorBase::processSlice (juce::AudioBuffer<float>& host, juce::
             gate.computeGainsUnlinkedStereo (workChannels, numSamples);
     }
 
-    const auto chosenCab = cabIrValue.load();
-
-    if (chosenCab != appliedCabIrValue.load())
+    // While the message thread hands the cabinet a choice (a user's response being loaded), a
+    // pending choice waits for the next block instead of racing with it.
+    if (cabIrValue.load() != appliedCabIrValue.load() && ! cabHandOverBusy.test_and_set (std::memory_order_acquire))
     {
+        const auto chosenCab = cabIrValue.load();
         appliedCabIrValue = chosenCab;
 
         if (cabProcessor != nullptr)
             cabProcessor->setSelectedImpulseResponse (chosenCab, false);
 
         onCabSelectionChanged (chosenCab);
+        cabHandOverBusy.clear (std::memory_order_release);
     }
 
     if (gateOn && gate.isActive)

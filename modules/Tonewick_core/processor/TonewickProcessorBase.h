@@ -10,6 +10,7 @@
 #include "Tonewick_core/gate/SkipGate.h"
 #include "Tonewick_core/meters/TreeConnectedLevelMeterProcessor.h"
 #include "Tonewick_core/processor/FamilyParameters.h"
+#include "Tonewick_core/state/CustomImpulseResponse.h"
 #include "Tonewick_core/vorlex/Vorlex1Processor.h"
 #include "dsp_utils/SmoothedBufferValue.h"
 #include "nimbleworks/graph/ProcessorGraph.h"
@@ -32,9 +33,14 @@
     meters, the dry-path latency delay and the power switch's cross-fade, and runs every audio
     block through input gain, meters, gate, module chain, output gain and power fade.
 
+    It also writes and reads the plug-in state (parameters, graph module states, cabinet choice,
+    the user's impulse response and the product's own block) and keeps the user's impulse
+    response.
+
     A product derives from it, builds its module factory and parameter layout before the base
     exists, inserts its own modules with the graph helpers in its override of
-    updateNodeChannelsAndConnections(), and supplies the editor.
+    updateNodeChannelsAndConnections(), adds its own block to the state through
+    get/setChildClassStateInformation, and supplies the editor.
 */
 class TonewickProcessorBase : public KorvaneProcessorBase,
                               public juce::AudioProcessorValueTreeState::Listener,
@@ -59,6 +65,11 @@ public:
     static const juce::Identifier inputPeakLId, inputPeakRId, outputPeakLId, outputPeakRId, postGatePeakLId, postGatePeakRId;
     static const juce::Identifier meterDecayTimeId, crossOver1Id, crossOver2Id, ampDspBypassId, vorlexBypassId,
         showReferenceImageId, cabIsOffPropertyId;
+
+    // The plug-in state: root tag, version and attributes, in the order they are written.
+    static const juce::String stateVersionNumber;
+    static const juce::Identifier stateTag, versionNumberId, uiWidthId, monoOnId, cabIrValueId, ultraQualityOnId,
+        customIrPathId, customIrWavDataId, customIrSampleRateId, childStateId, legacyParamTag;
 
     static constexpr double powerFadeSeconds = 0.015;
     static constexpr float clipLevel = 0.99f;
@@ -103,9 +114,37 @@ public:
     virtual void buildSkin() {}
     virtual void onCabSelectionChanged (int index);
 
+    /** The product's own block of the plug-in state; the family's versions write and read nothing.
+        An empty block is not saved. */
+    virtual void getChildClassStateInformation (juce::MemoryBlock&) {}
+    virtual void setChildClassStateInformation (const void*, int) {}
+
+    /** Converts a state of the older format (no "versionNumber": "PARAM" children directly under
+        the root) into a current root element, or returns null. A saved impulse-response path is
+        loaded; a response the choice needs but that cannot be loaded turns the cabinet off. */
+    virtual std::unique_ptr<juce::XmlElement> setLegacyStateInformation (const void* data, int sizeInBytes);
+
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int, bool) override {}
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    //==============================================================================
+    // Plug-in state. The host calls these on its message thread; a load suspends processing.
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Hands saved module states to the live modules: each live node gets the state of at most
+        one saved node with the same module key and instance id, passed through a freshly built
+        module of that key. Nodes and connections of the live graph do not change. */
+    void loadGraphState (const juce::XmlElement& graphElement);
+
+    /** Loads the user's impulse-response file (first second, one or two channels) and selects
+        it (cabinet index 2). On failure raises exactly one error flag and changes nothing else.
+        Message thread. */
+    bool setCustomIRPath (juce::StringRef path);
+    juce::StringRef getCustomIRPath() const noexcept { return customIr.getPath(); }
+    const CustomImpulseResponse& getCustomImpulseResponse() const noexcept { return customIr; }
+    void resetNeedsToDisplayCustomIrError();
 
     //==============================================================================
     /** Rebuilds the graph's wiring; the audio thread keeps playing the previous wiring until the
@@ -180,6 +219,11 @@ public:
     dsputils::SmoothedBufferValue<float> powerFade;
 
     int uiWidth = 903;
+    juce::AudioFormatManager formatManager;
+    /** Raised by a failed setCustomIRPath: no file or no reader for it; reading failed; longer
+        than 15 seconds. The editor shows the first raised one and resets them. */
+    std::atomic<bool> customIrLoadError { false }, customIrReadError { false }, customIrTooLongError { false };
+
     std::atomic<int> cabIrValue { 0 };
     std::atomic<int> appliedCabIrValue { 0 };
     std::atomic<bool> gateModeReloadRequested { false };
@@ -223,6 +267,27 @@ protected:
     ChannelConfigTimerCallback channelConfigTimer { *this };
 
 private:
+    /** Held while a thread hands the cabinet module a choice. The message thread waits for it
+        (the audio thread holds it only for one lock-free hand-over); the audio thread never
+        waits: when it finds the flag taken it leaves the pending choice for its next block. */
+    class ScopedCabHandOver
+    {
+    public:
+        explicit ScopedCabHandOver (std::atomic_flag& flagToHold);
+        ~ScopedCabHandOver();
+
+    private:
+        std::atomic_flag& flag;
+    };
+
+    void loadStateFrom (const void* data, int sizeInBytes);
+    void readCustomImpulseResponseFrom (const juce::XmlElement& root);
+    void readParametersFrom (const juce::XmlElement& root);
+    /** Converts the held impulse response for the cabinet module and gives it to it. */
+    void installCustomImpulseResponse();
+    /** Hands the cabinet module cabIrValue from the message thread, kept apart from the block path. */
+    void selectCabinetFromMessageThread();
+
     void initializeGraph();
     void addGuiStateUpdateFunctions();
     void setInitialGuiState();
@@ -244,6 +309,8 @@ private:
     Nimbleworks::ProcessorGraph::UpdateKind editUpdateKind = Nimbleworks::ProcessorGraph::UpdateKind::sync;
     /** "cabIsOff" written from the audio thread waits here for the message thread: -1 none, else 0/1. */
     std::atomic<int> pendingCabIsOff { -1 };
+    std::atomic_flag cabHandOverBusy = ATOMIC_FLAG_INIT;
+    CustomImpulseResponse customIr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonewickProcessorBase)
 };

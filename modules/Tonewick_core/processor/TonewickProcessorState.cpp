@@ -1,0 +1,495 @@
+// The plug-in state and the user's impulse response of TonewickProcessorBase.
+
+#include "Tonewick_core/cabinet/ImpulseResponseFileReader.h"
+#include "Tonewick_core/processor/TonewickProcessorBase.h"
+#include "Tonewick_core/state/StateAudioCoding.h"
+#include "nimbleworks/graph/Base64Block.h"
+#include "nimbleworks/graph/ScopedGraphEdit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <thread>
+#include <vector>
+
+const juce::String TonewickProcessorBase::stateVersionNumber { "1.0.213" };
+const juce::Identifier TonewickProcessorBase::stateTag { "TonewickState" };
+const juce::Identifier TonewickProcessorBase::versionNumberId { "versionNumber" };
+const juce::Identifier TonewickProcessorBase::uiWidthId { "uiWidth" };
+const juce::Identifier TonewickProcessorBase::monoOnId { "monoOn" };
+const juce::Identifier TonewickProcessorBase::cabIrValueId { "cabIrValue" };
+const juce::Identifier TonewickProcessorBase::ultraQualityOnId { "ultraQualityOn" };
+const juce::Identifier TonewickProcessorBase::customIrPathId { "customIrPath" };
+const juce::Identifier TonewickProcessorBase::customIrWavDataId { "customIrWavData" };
+const juce::Identifier TonewickProcessorBase::customIrSampleRateId { "customIrSampleRate" };
+const juce::Identifier TonewickProcessorBase::childStateId { "childState" };
+const juce::Identifier TonewickProcessorBase::legacyParamTag { "PARAM" };
+
+namespace
+{
+using Graph = Nimbleworks::ProcessorGraph;
+
+void log (const juce::String& message)
+{
+    juce::Logger::writeToLog (message);
+}
+
+/** Every way out of a state load resumes processing. */
+class ScopedProcessingSuspension
+{
+public:
+    explicit ScopedProcessingSuspension (juce::AudioProcessor& p) : processor (p) { processor.suspendProcessing (true); }
+    ~ScopedProcessingSuspension() { processor.suspendProcessing (false); }
+
+private:
+    juce::AudioProcessor& processor;
+};
+
+/** The first child whose tag matches, whatever its case. */
+const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
+{
+    for (auto* child : parent.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (tag))
+            return child;
+
+    return nullptr;
+}
+
+/** An integer "PROPERTY" of a saved graph node, as ProcessorGraph writes it. */
+std::optional<int> savedNodeProperty (const juce::XmlElement& filter, const juce::String& name)
+{
+    for (auto* property : filter.getChildWithTagNameIterator (Graph::propertyAttrName))
+        if (property->getStringAttribute (Graph::nameTag) == name && property->hasAttribute (Graph::valueTag))
+            return property->getIntAttribute (Graph::valueTag);
+
+    return std::nullopt;
+}
+
+/** True when a saved node's "STATE" can be handed on: it decodes, and for a module that keeps its
+    settings in a value tree it is that module's XML. A module built from anything else would
+    only hand the live module its defaults, wiping what the user set. */
+bool savedModuleStateIsUsable (const juce::XmlElement& filter, juce::AudioProcessor& liveModule)
+{
+    const auto* stateElement = filter.getChildByName (Graph::stateAttrName);
+
+    if (stateElement == nullptr)
+        return false;
+
+    juce::MemoryBlock bytes;
+
+    if (! Nimbleworks::decodeBase64Block (stateElement->getAllSubText().trim(), bytes))
+        return false;
+
+    auto* moduleWithTree = dynamic_cast<KorvaneProcessorModuleBase*> (&liveModule);
+
+    if (moduleWithTree == nullptr)
+        return true;
+
+    return ! bytes.isEmpty() && juce::ValueTree::fromXml (bytes.toString()).hasType (moduleWithTree->getModuleTree().getType());
+}
+
+/** The saved nodes that the live graph takes: for each live node, the first saved node of the same
+    module key and instance id, if its state can be handed on. However many nodes the saved XML
+    holds, a state load therefore never builds more modules than the live graph has. */
+struct SavedNodeChoice
+{
+    juce::XmlElement graph { Graph::graphAttrName }; // the chosen "FILTER" elements, no connections
+    std::vector<std::pair<Graph::NodeID, Graph::NodeID>> savedToLive;
+
+    bool takes (Graph::NodeID saved) const
+    {
+        return std::any_of (savedToLive.begin(), savedToLive.end(), [saved] (const auto& pair) { return pair.first == saved; });
+    }
+
+    Graph::NodeID liveNodeFor (Graph::NodeID saved) const
+    {
+        for (const auto& [savedId, liveId] : savedToLive)
+            if (savedId == saved)
+                return liveId;
+
+        return {};
+    }
+};
+
+SavedNodeChoice chooseSavedNodes (const juce::XmlElement& graphElement, juce::AudioProcessorGraph& live,
+                                  const juce::Identifier& instanceId)
+{
+    SavedNodeChoice choice;
+
+    for (auto* liveNode : live.getNodes())
+    {
+        const auto& properties = liveNode->properties;
+
+        if (! properties.contains (Graph::factoryId) || ! properties.contains (instanceId))
+            continue;
+
+        const auto key = (int) properties[Graph::factoryId];
+        const auto instance = (int) properties[instanceId];
+
+        for (auto* filter : graphElement.getChildWithTagNameIterator (Graph::filterAttrName))
+        {
+            if (savedNodeProperty (*filter, Graph::factoryId) != key || savedNodeProperty (*filter, instanceId.toString()) != instance)
+                continue;
+
+            const auto uid = savedNodeProperty (*filter, Graph::nodeId);
+
+            if (! uid.has_value() || *uid <= 0 || choice.takes (Graph::NodeID { (juce::uint32) *uid }))
+                break;
+
+            if (! savedModuleStateIsUsable (*filter, *liveNode->getProcessor()))
+            {
+                log ("Saved state of node " + juce::String (key) + "/" + juce::String (instance) + " is unreadable, kept the current one");
+                break;
+            }
+
+            choice.graph.addChildElement (new juce::XmlElement (*filter));
+            choice.savedToLive.emplace_back (Graph::NodeID { (juce::uint32) *uid }, liveNode->nodeID);
+            break;
+        }
+    }
+
+    return choice;
+}
+
+bool isRegularFilePath (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) && ImpulseResponseFileReader::isRegularFile (juce::File (path));
+}
+} // namespace
+
+//==============================================================================
+TonewickProcessorBase::ScopedCabHandOver::ScopedCabHandOver (std::atomic_flag& flagToHold) : flag (flagToHold)
+{
+    while (flag.test_and_set (std::memory_order_acquire))
+        std::this_thread::yield();
+}
+
+TonewickProcessorBase::ScopedCabHandOver::~ScopedCabHandOver()
+{
+    flag.clear (std::memory_order_release);
+}
+
+//==============================================================================
+void TonewickProcessorBase::getStateInformation (juce::MemoryBlock& destination)
+{
+    log ("entering getStateInformation (base tonewick)");
+
+    juce::XmlElement root (stateTag);
+    root.setAttribute (versionNumberId, stateVersionNumber);
+
+    if (auto params = parameters.copyState().createXml())
+        root.addChildElement (params.release());
+
+    root.setAttribute (uiWidthId, uiWidth);
+    root.setAttribute (monoOnId, getIsMono() ? 1 : 0);
+    root.setAttribute (cabIrValueId, cabIrValue.load());
+    root.setAttribute (ultraQualityOnId, getIsUltraQualityOn() ? 1 : 0);
+    root.setAttribute (customIrPathId, customIr.getPath());
+    root.setAttribute (customIrWavDataId, customIr.toBase64());
+    root.setAttribute (customIrSampleRateId, customIr.getSampleRate());
+
+    juce::MemoryBlock childState;
+    getChildClassStateInformation (childState);
+
+    if (! childState.isEmpty())
+        root.setAttribute (childStateId, childState.toBase64Encoding());
+
+    {
+        const Nimbleworks::ScopedGraphEdit edit;
+        root.addChildElement (graph->createXml().release());
+    }
+
+    copyXmlToBinary (root, destination);
+}
+
+void TonewickProcessorBase::setStateInformation (const void* data, int sizeInBytes)
+{
+    log ("entering setStateInformation at " + juce::Time::getCurrentTime().toISO8601 (true));
+
+    const ScopedProcessingSuspension suspension (*this);
+    loadStateFrom (data, sizeInBytes);
+}
+
+void TonewickProcessorBase::loadStateFrom (const void* data, int sizeInBytes)
+{
+    auto root = data != nullptr && sizeInBytes > 0 ? getXmlFromBinary (data, sizeInBytes) : nullptr;
+
+    if (root == nullptr)
+    {
+        log ("Error: stateXml is null. Can not load state.");
+        return;
+    }
+
+    if (! root->hasAttribute (versionNumberId.toString()))
+    {
+        log ("Loading legacy state");
+        root = setLegacyStateInformation (data, sizeInBytes);
+
+        if (root == nullptr)
+            return;
+    }
+
+    if (! root->hasTagName (stateTag.toString()))
+        return;
+
+    uiWidth = root->getIntAttribute (uiWidthId, 1000);
+    setMonoOn (root->getBoolAttribute (monoOnId, true));
+    cabIrValue = root->getIntAttribute (cabIrValueId, 0);
+    setUltraQualityOn (root->getBoolAttribute (ultraQualityOnId, true));
+    readCustomImpulseResponseFrom (*root);
+
+    readParametersFrom (*root);
+
+    const auto* graphState = findChildIgnoringCase (*root, Graph::graphAttrName);
+    log ("Loading graph state, found: " + juce::String (graphState != nullptr ? "yes" : "no"));
+
+    if (graphState != nullptr)
+    {
+        log ("Loading graph state");
+        loadGraphState (*graphState);
+    }
+
+    rewireGraph();
+    initializeModules();
+    refreshChannelConfig();
+    onSetStateUpdate();
+
+    const auto childStateText = root->getStringAttribute (childStateId);
+
+    if (childStateText.isNotEmpty())
+    {
+        juce::MemoryBlock childState;
+
+        if (Nimbleworks::decodeBase64Block (childStateText, childState) && ! childState.isEmpty())
+            setChildClassStateInformation (childState.getData(), (int) childState.getSize());
+        else
+            log ("Error: childState does not decode, the product's own settings are kept");
+    }
+}
+
+void TonewickProcessorBase::readCustomImpulseResponseFrom (const juce::XmlElement& root)
+{
+    const auto path = root.getStringAttribute (customIrPathId);
+    const auto sampleRate = root.getDoubleAttribute (customIrSampleRateId, 0.0);
+    const auto wavText = root.getStringAttribute (customIrWavDataId);
+
+    if (wavText.isEmpty())
+    {
+        customIr.setPath (path);
+        customIr.setSamples ({}, state_audio::isAcceptedSampleRate (sampleRate) ? sampleRate : 0.0);
+        return;
+    }
+
+    // Projects are shared: an embedded response at a rate no interface runs at, or one that does
+    // not decode, is refused and the response already held stays.
+    if (! state_audio::isAcceptedSampleRate (sampleRate))
+    {
+        log ("Error: embedded IR has an unsupported sample rate (" + juce::String (sampleRate) + "), kept the current one");
+        return;
+    }
+
+    auto samples = base64ToAudioBuffer (wavText, sampleRate);
+
+    if (samples.getNumSamples() <= 0)
+    {
+        log ("Error: embedded IR does not decode, kept the current one");
+        return;
+    }
+
+    customIr.setPath (path);
+    customIr.setSamples (std::move (samples), sampleRate);
+}
+
+void TonewickProcessorBase::readParametersFrom (const juce::XmlElement& root)
+{
+    const auto* params = root.getChildByName (parameters.state.getType());
+    log ("Loading param tree, found: " + juce::String (params != nullptr ? "yes" : "no"));
+
+    if (params == nullptr)
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*params);
+
+    // A value that is not a finite number would reach the audio thread unchecked: such a
+    // parameter keeps its current value.
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        auto child = tree.getChild (i);
+        const auto value = child.getProperty ("value");
+
+        if (value.isVoid() || std::isfinite ((double) value))
+            continue;
+
+        if (auto* current = parameters.getRawParameterValue (child.getProperty ("id").toString()))
+            child.setProperty ("value", current->load(), nullptr);
+        else
+            tree.removeChild (i, nullptr);
+    }
+
+    if (tree.hasType (parameters.state.getType()))
+        parameters.replaceState (tree);
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> TonewickProcessorBase::setLegacyStateInformation (const void* data, int sizeInBytes)
+{
+    const auto oldRoot = data != nullptr && sizeInBytes > 0 ? getXmlFromBinary (data, sizeInBytes) : nullptr;
+
+    if (oldRoot == nullptr)
+    {
+        log ("Error: oldStateXml is null. Can not load state.");
+        return nullptr;
+    }
+
+    log ("old state:" + oldRoot->toString());
+
+    auto params = std::make_unique<juce::XmlElement> (parameters.state.getType());
+
+    for (auto* oldParam : oldRoot->getChildWithTagNameIterator (legacyParamTag.toString()))
+    {
+        auto* param = params->createNewChildElement (legacyParamTag);
+        param->setAttribute ("id", oldParam->getStringAttribute ("id"));
+        param->setAttribute ("value", oldParam->getDoubleAttribute ("value", 0.0));
+    }
+
+    auto newRoot = std::make_unique<juce::XmlElement> (stateTag);
+    newRoot->addChildElement (params.release());
+
+    for (int i = 0; i < oldRoot->getNumAttributes(); ++i)
+        newRoot->setAttribute (oldRoot->getAttributeName (i), oldRoot->getAttributeValue (i));
+
+    if (newRoot->hasAttribute (customIrPathId.toString()))
+    {
+        const auto path = newRoot->getStringAttribute (customIrPathId);
+        const auto cab = newRoot->getIntAttribute (cabIrValueId, 0);
+
+        if (cab == CabProcessor::customCabinet || isRegularFilePath (path))
+        {
+            if (setCustomIRPath (path))
+            {
+                newRoot->setAttribute (customIrWavDataId, customIr.toBase64());
+                newRoot->setAttribute (customIrSampleRateId, customIr.getSampleRate());
+            }
+            else if (cab == CabProcessor::customCabinet)
+            {
+                newRoot->setAttribute (cabIrValueId, (int) CabProcessor::noCabinet);
+            }
+        }
+        else
+        {
+            newRoot->removeAttribute (customIrPathId);
+        }
+    }
+
+    log ("new state tree: " + newRoot->toString());
+    return newRoot;
+}
+
+//==============================================================================
+void TonewickProcessorBase::loadGraphState (const juce::XmlElement& graphElement)
+{
+    if (! graphElement.getTagName().equalsIgnoreCase (Graph::graphAttrName))
+    {
+        log ("No graph state found in XML");
+        return;
+    }
+
+    const Nimbleworks::ScopedGraphEdit edit;
+    const auto choice = chooseSavedNodes (graphElement, graph->graph, nodeInstanceId);
+
+    Graph saved (*moduleFactory, { true, true, true });
+    saved.restoreFromXml (choice.graph);
+
+    for (auto* savedNode : saved.graph.getNodes())
+    {
+        auto* liveNode = graph->graph.getNodeForId (choice.liveNodeFor (savedNode->nodeID));
+
+        if (liveNode == nullptr)
+        {
+            log ("Node not found in graph. Factory ID: " + savedNode->properties[Graph::factoryId].toString()
+                 + " Instance ID: " + savedNode->properties[nodeInstanceId].toString());
+            continue;
+        }
+
+        log ("Found Node of type: " + savedNode->getProcessor()->getName()
+             + " with instance ID: " + savedNode->properties[nodeInstanceId].toString());
+
+        juce::MemoryBlock moduleState;
+        savedNode->getProcessor()->getStateInformation (moduleState);
+        liveNode->getProcessor()->setStateInformation (moduleState.getData(), (int) moduleState.getSize());
+    }
+
+    // Saved nodes that no live node takes are only reported.
+    for (auto* filter : graphElement.getChildWithTagNameIterator (Graph::filterAttrName))
+        if (const auto uid = savedNodeProperty (*filter, Graph::nodeId); ! uid.has_value() || ! choice.takes (Graph::NodeID { (juce::uint32) *uid }))
+            log ("Node not found in graph. Factory ID: " + juce::String (savedNodeProperty (*filter, Graph::factoryId).value_or (-1))
+                 + " Instance ID: " + juce::String (savedNodeProperty (*filter, nodeInstanceId.toString()).value_or (-1)));
+}
+
+//==============================================================================
+bool TonewickProcessorBase::setCustomIRPath (juce::StringRef path)
+{
+    const juce::String pathText (path);
+    const auto file = juce::File::isAbsolutePath (pathText) ? juce::File (pathText) : juce::File();
+    auto result = ImpulseResponseFileReader::read (formatManager, file);
+
+    if (! result.wasOk())
+    {
+        log (result.message);
+
+        using Error = ImpulseResponseFileReader::Error;
+
+        if (result.error == Error::readFailed)
+            customIrReadError = true;
+        else if (result.error == Error::tooLong)
+            customIrTooLongError = true;
+        else
+            customIrLoadError = true;
+
+        return false;
+    }
+
+    customIr.setSamples (std::move (result.samples), result.sampleRate);
+    installCustomImpulseResponse();
+    customIr.setPath (pathText);
+
+    cabIrValue = (int) CabProcessor::customCabinet;
+    onCabSelectionChanged (CabProcessor::customCabinet);
+    selectCabinetFromMessageThread();
+    onCabSelectionChanged (cabIrValue.load());
+    return true;
+}
+
+void TonewickProcessorBase::resetNeedsToDisplayCustomIrError()
+{
+    customIrLoadError = false;
+    customIrReadError = false;
+    customIrTooLongError = false;
+}
+
+void TonewickProcessorBase::installCustomImpulseResponse()
+{
+    if (cabProcessor == nullptr || ! customIr.hasResponse())
+        return;
+
+    // The module trims and normalises in place; the processor keeps the file's samples, so that
+    // what it saves does not change with every load.
+    auto samples = customIr.getSamples();
+    const auto converted = cabProcessor->normaliseInpulseResponse (samples, customIr.getSampleRate(),
+                                                                   cabProcessor->normalisesCustomIRManually(), false);
+    const auto result = cabProcessor->setCustomImpulseResponse (converted);
+
+    if (result.failed())
+        log ("Error: custom IR not installed: " + result.getErrorMessage());
+}
+
+void TonewickProcessorBase::selectCabinetFromMessageThread()
+{
+    if (cabProcessor == nullptr)
+        return;
+
+    const ScopedCabHandOver handOver (cabHandOverBusy);
+    const auto index = cabIrValue.load();
+    cabProcessor->setSelectedImpulseResponse (index, false);
+    appliedCabIrValue = index;
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <memory>
+
+/**
+    Audio inside the plug-in state: the user's impulse response travels as a one-channel 32-bit
+    WAV image in JUCE's own base-64 text (MemoryBlock::toBase64Encoding), which standard base-64
+    readers do not accept.
+
+    The state is untrusted input (projects are shared): every reader here refuses sample rates
+    outside 8 to 384 kHz, reads at most two channels and never more than the caller's cap, so a
+    forged header cannot make it allocate gigabytes.
+*/
+namespace state_audio
+{
+constexpr double lowestSampleRate = 8000.0;
+constexpr double highestSampleRate = 384000.0;
+constexpr int maximumChannels = 2;
+
+inline bool isAcceptedSampleRate (double rate) noexcept
+{
+    return std::isfinite (rate) && rate >= lowestSampleRate && rate <= highestSampleRate;
+}
+
+/** A reader for WAV bytes (copied), or null when they are not a WAV the state accepts: no
+    samples, no channels or a sample rate outside the accepted range. */
+std::unique_ptr<juce::AudioFormatReader> createAcceptedWavReader (const void* data, size_t size, juce::WavAudioFormat& format);
+} // namespace state_audio
+
+/** The response's first channel as embedded WAV text; empty when the buffer has no samples or
+    the rate is not an accepted one. */
+juce::String audioBufferToBase64 (const juce::AudioBuffer<float>& buffer, double sampleRate);
+
+/** Decodes embedded WAV text into a buffer at sampleRate, reading at most one second of the
+    WAV's own rate. An empty buffer when the text does not decode or is refused. */
+juce::AudioBuffer<float> base64ToAudioBuffer (const juce::String& text, double sampleRate);
+
+/** Writes the buffer's first channel as a one-channel WAV of BitsPerSample at sampleRate into
+    block, replacing its contents (32 bits are written as floating point). Leaves block alone
+    when the buffer has no samples; false when nothing was written. */
+template <int BitsPerSample>
+bool saveBufferToMemoryBlock (const juce::AudioBuffer<float>& buffer, juce::MemoryBlock& block, double sampleRate,
+                              juce::WavAudioFormat& format)
+{
+    if (buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0 || ! (sampleRate > 0.0))
+        return false;
+
+    juce::MemoryBlock image;
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::MemoryOutputStream (image, false), sampleRate, 1, BitsPerSample, {}, 0));
+
+        if (writer == nullptr)
+            return false;
+
+        const float* firstChannel[] = { buffer.getReadPointer (0) };
+
+        if (! writer->writeFromFloatArrays (firstChannel, 1, buffer.getNumSamples()))
+            return false;
+    }
+
+    block = std::move (image);
+    return true;
+}
+
+/** Resamples every channel of source into destination with a fresh Lagrange interpolator
+    (five-sample history); speedRatio is source rate / destination rate. The destination gets
+    the source's channels and floor (length / speedRatio) samples. */
+template <typename BufferType>
+void resampleBuffer (const BufferType& source, BufferType& destination, double speedRatio)
+{
+    destination.clear();
+
+    if (! (speedRatio > 0.0) || ! std::isfinite (speedRatio))
+        return;
+
+    const auto outputLength = (int) ((double) source.getNumSamples() / speedRatio);
+
+    if (destination.getNumChannels() != source.getNumChannels() || destination.getNumSamples() != outputLength)
+        destination.setSize (source.getNumChannels(), outputLength);
+
+    for (int channel = 0; channel < source.getNumChannels(); ++channel)
+    {
+        juce::Interpolators::Lagrange interpolator;
+        // Bounded by the input's length: the last output samples never read past its end.
+        interpolator.process (speedRatio, source.getReadPointer (channel), destination.getWritePointer (channel),
+                              outputLength, source.getNumSamples(), 0);
+    }
+}
+
+/** Reads WAV bytes (up to two channels; at most sampleCap of the file's samples when sampleCap
+    is above 0) into output, resampled to targetSampleRate. Returns false, leaving output
+    untouched, when the bytes are not an accepted WAV, the target rate is not an accepted one or
+    the samples cannot be read. */
+template <typename BufferType>
+bool loadDataToBuffer (const void* data, size_t size, BufferType& output, double targetSampleRate,
+                       juce::WavAudioFormat& format, int sampleCap)
+{
+    if (! state_audio::isAcceptedSampleRate (targetSampleRate))
+        return false;
+
+    const auto reader = state_audio::createAcceptedWavReader (data, size, format);
+
+    if (reader == nullptr)
+        return false;
+
+    auto length = reader->lengthInSamples;
+
+    if (sampleCap > 0 && sampleCap < length)
+        length = sampleCap;
+
+    // Nothing longer than a second at the highest accepted rate is ever wanted, whatever the cap.
+    length = juce::jmin (length, (juce::int64) state_audio::highestSampleRate);
+
+    const auto channels = juce::jmin (state_audio::maximumChannels, (int) reader->numChannels);
+    BufferType samples (channels, (int) length);
+
+    if (! reader->read (samples.getArrayOfWritePointers(), channels, 0, (int) length))
+        return false;
+
+    const auto ratio = reader->sampleRate / targetSampleRate;
+    output.clear();
+
+    if (ratio != 1.0)
+    {
+        resampleBuffer (samples, output, ratio);
+    }
+    else
+    {
+        output.makeCopyOf (samples);
+    }
+
+    return true;
+}

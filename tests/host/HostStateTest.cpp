@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "PluginLoader.h"
+#include "common/TestWavImages.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::File bundle { TONEWICK_VST3_BUNDLE };
+
+std::unique_ptr<juce::AudioPluginInstance> load()
+{
+    // JUCE's Linux VST3 wrapper keeps its message thread only while an instance lives: one
+    // instance kept for the whole run, as a host session with the plug-in loaded does.
+    static const auto keepAlive = [] {
+        juce::String error;
+        return std::shared_ptr<juce::AudioPluginInstance> (RenderTool::loadVst3Plugin (bundle, 48000.0, 512, error));
+    }();
+    juce::ignoreUnused (keepAlive);
+
+    juce::String error;
+    auto plugin = RenderTool::loadVst3Plugin (bundle, 48000.0, 512, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+/** What the plug-in itself wrote, unwrapped from JUCE's host-side VST3 state. */
+std::unique_ptr<juce::XmlElement> pluginStateOf (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+
+    const auto wrapper = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (wrapper == nullptr || wrapper->getChildByName ("IComponent") == nullptr)
+        return nullptr;
+
+    juce::MemoryBlock component;
+    if (! component.fromBase64Encoding (wrapper->getChildByName ("IComponent")->getAllSubText()))
+        return nullptr;
+
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+/** Hands the plug-in a state of its own format, as a host restoring a project does. */
+void restorePluginState (juce::AudioPluginInstance& plugin, const juce::XmlElement& state)
+{
+    juce::MemoryBlock component;
+    juce::AudioProcessor::copyXmlToBinary (state, component);
+
+    juce::XmlElement wrapper ("VST3PluginState");
+    wrapper.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (wrapper, hostState);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (1024) == name)
+            return p;
+
+    ADD_FAILURE() << "no parameter " << name;
+    return nullptr;
+}
+
+const juce::XmlElement* savedParam (const juce::XmlElement& state, const juce::String& id)
+{
+    if (auto* params = state.getChildByName ("PARAMETERS"))
+        for (auto* param : params->getChildIterator())
+            if (param->getStringAttribute ("id") == id)
+                return param;
+    return nullptr;
+}
+
+/** Plays a decaying click through the plug-in and returns the output's peak; -1 for output that is not finite. */
+float playClick (juce::AudioPluginInstance& plugin)
+{
+    plugin.setNonRealtime (true);
+    plugin.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+
+    for (int block = 0; block < 8; ++block)
+    {
+        buffer.clear();
+        if (block == 0)
+            for (int c = 0; c < plugin.getTotalNumInputChannels(); ++c)
+                for (int i = 0; i < 64; ++i)
+                    buffer.setSample (c, i, 0.5f * std::exp (-i / 8.0f));
+
+        plugin.processBlock (buffer, midi);
+
+        for (int c = 0; c < plugin.getTotalNumOutputChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                if (! std::isfinite (buffer.getSample (c, i)))
+                    return -1.0f;
+                peak = juce::jmax (peak, std::abs (buffer.getSample (c, i)));
+            }
+    }
+
+    plugin.releaseResources();
+    return peak;
+}
+} // namespace
+
+TEST (HostState, ALegacyStateIsRestoredThroughTheBundle)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    // The older format: no version, parameters as direct children of the root.
+    juce::XmlElement legacy ("TonewickState");
+    legacy.setAttribute ("uiWidth", 950);
+    legacy.setAttribute ("monoOn", 0);
+    legacy.setAttribute ("cabIrValue", 3);
+    legacy.setAttribute ("ultraQualityOn", 0);
+    legacy.setAttribute ("customIrPath", "/a/project/folder/that/is/gone.wav");
+
+    for (const auto& [id, value] : { std::pair<const char*, double> { "Output-Volume", -6.5 }, { "DSP-Quality", 0.0 } })
+    {
+        auto* param = legacy.createNewChildElement ("PARAM");
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", value);
+    }
+
+    restorePluginState (*plugin, legacy);
+
+    EXPECT_EQ (parameterNamed (*plugin, "DSP Quality")->getCurrentValueAsText(), "Normal");
+
+    const auto state = pluginStateOf (*plugin);
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getStringAttribute ("versionNumber"), "1.0.213");
+    EXPECT_EQ (state->getIntAttribute ("uiWidth"), 950);
+    EXPECT_EQ (state->getIntAttribute ("monoOn"), 0);
+    EXPECT_EQ (state->getIntAttribute ("cabIrValue"), 3);
+    // The file is gone and not chosen: the path is dropped.
+    EXPECT_EQ (state->getStringAttribute ("customIrPath"), "");
+    ASSERT_NE (savedParam (*state, "Output-Volume"), nullptr);
+    EXPECT_DOUBLE_EQ (savedParam (*state, "Output-Volume")->getDoubleAttribute ("value"), -6.5);
+    EXPECT_NE (state->getChildByName ("FILTERGRAPH"), nullptr);
+
+    EXPECT_GT (playClick (*plugin), 0.0f);
+}
+
+TEST (HostState, AUsersImpulseResponseTravelsWithTheProjectIntoAFreshInstance)
+{
+    // A short, bright response, as a user's file might hold.
+    std::vector<float> response (2400);
+    for (size_t i = 0; i < response.size(); ++i)
+        response[i] = (i % 2 == 0 ? 0.6f : -0.6f) * std::exp (-(float) i / 300.0f);
+    const auto wavText = test_support::makeWavImage ({ response }, 48000.0).toBase64Encoding();
+
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    auto state = pluginStateOf (*first);
+    ASSERT_NE (state, nullptr);
+    state->setAttribute ("cabIrValue", 2);
+    state->setAttribute ("customIrPath", "/home/someone/irs/bright.wav");
+    state->setAttribute ("customIrWavData", wavText);
+    state->setAttribute ("customIrSampleRate", 48000.0);
+    restorePluginState (*first, *state);
+    EXPECT_GT (playClick (*first), 0.0f);
+
+    juce::MemoryBlock project;
+    first->getStateInformation (project);
+    first.reset();
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (project.getData(), (int) project.getSize());
+
+    const auto restored = pluginStateOf (*second);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getIntAttribute ("cabIrValue"), 2);
+    EXPECT_EQ (restored->getStringAttribute ("customIrPath"), "/home/someone/irs/bright.wav");
+    EXPECT_EQ (restored->getStringAttribute ("customIrWavData"), wavText);
+    EXPECT_EQ (restored->getDoubleAttribute ("customIrSampleRate"), 48000.0);
+    EXPECT_GT (playClick (*second), 0.0f);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "TonewickProcessor.h"
+#include "common/TestWavImages.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace plugin_state_test
+{
+/** A decaying response with a different sign pattern on every channel, so channels can be told apart. */
+inline juce::AudioBuffer<float> makeResponse (int length, int channels = 1)
+{
+    juce::Random random (17);
+    juce::AudioBuffer<float> response (channels, length);
+
+    for (int channel = 0; channel < channels; ++channel)
+        for (int n = 0; n < length; ++n)
+            response.setSample (channel, n, (random.nextBool() ? 0.5f : -0.5f) * std::exp (-(float) n / 2000.0f) + 0.01f * (float) channel);
+
+    return response;
+}
+
+/** A WAV file of the response that lives as long as the object. */
+class ResponseFile
+{
+public:
+    ResponseFile (const juce::AudioBuffer<float>& response, double sampleRate, int bitsPerSample = 32)
+    {
+        const auto image = test_support::makeWavImage (response, sampleRate, bitsPerSample);
+        file.getFile().replaceWithData (image.getData(), image.getSize());
+    }
+
+    explicit ResponseFile (const juce::MemoryBlock& bytes) { file.getFile().replaceWithData (bytes.getData(), bytes.getSize()); }
+
+    juce::String path() const { return file.getFile().getFullPathName(); }
+
+private:
+    juce::TemporaryFile file { ".wav" };
+};
+
+inline juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+inline std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& state)
+{
+    return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+}
+
+inline std::unique_ptr<juce::XmlElement> stateXmlOf (juce::AudioProcessor& processor)
+{
+    return xmlOf (stateOf (processor));
+}
+
+inline juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+
+inline void load (juce::AudioProcessor& processor, const juce::MemoryBlock& state)
+{
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+}
+
+inline void load (juce::AudioProcessor& processor, const juce::XmlElement& xml)
+{
+    load (processor, binaryOf (xml));
+}
+
+/** Sample-for-sample equality of one channel of each. */
+inline bool sameSamples (const juce::AudioBuffer<float>& a, int channelA, const juce::AudioBuffer<float>& b, int channelB)
+{
+    if (a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        if (a.getSample (channelA, i) != b.getSample (channelB, i))
+            return false;
+
+    return true;
+}
+
+/** Which error flags a load raised: bit 0 load, bit 1 read, bit 2 too long. */
+inline int raisedFlags (const TonewickProcessorBase& processor)
+{
+    return (processor.customIrLoadError ? 1 : 0) | (processor.customIrReadError ? 2 : 0) | (processor.customIrTooLongError ? 4 : 0);
+}
+} // namespace plugin_state_test
