@@ -391,6 +391,78 @@ TEST (PluginBundleConformance, PreparingAgainAtOtherRatesKeepsPlaying)
     }
 }
 
+TEST (PluginBundleConformance, EveryChannelLayoutItAcceptsPlaysTheNoteOnEveryOutput)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 24000;
+    const std::pair<int, int> layouts[] = { { 1, 1 }, { 1, 2 }, { 2, 1 }, { 2, 2 } };
+
+    for (const auto& [inputs, outputs] : layouts)
+    {
+        SCOPED_TRACE (juce::String (inputs) + " in, " + juce::String (outputs) + " out");
+        auto plugin = loadPlugin (rate, 512);
+        ASSERT_NE (plugin, nullptr);
+
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputs));
+        layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputs));
+        ASSERT_TRUE (plugin->setBusesLayout (layout));
+
+        plugin->setNonRealtime (true);
+        plugin->prepareToPlay (rate, 512);
+        const auto output = renderNote (*plugin, rate, length, 512);
+
+        ASSERT_EQ (output.getNumChannels(), outputs);
+        EXPECT_EQ (countBadSamples (output, outputs, length), 0);
+        for (int channel = 0; channel < outputs; ++channel)
+            for (int part = 0; part < 2; ++part)
+                EXPECT_GT (output.getRMSLevel (channel, part * length / 2, length / 2), 0.005f) << "channel " << channel << ", part " << part;
+    }
+}
+
+TEST (PluginBundleConformance, TheHostHearsTheLatencyOfEveryRateAndItMatchesTheDryPath)
+{
+    auto plugin = loadPlugin (44100.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    plugin->setNonRealtime (true);
+    auto* power = parameterNamed (*plugin, "Power");
+    ASSERT_NE (power, nullptr);
+
+    for (const auto rate : { 44100.0, 96000.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        power->setValue (1.0f);
+        plugin->prepareToPlay (rate, 512);
+
+        // Power off plays the dry input, delayed to line up with the processed signal: an
+        // impulse shows that delay once the 15 ms fade has ended.
+        power->setValue (0.0f);
+        juce::AudioBuffer<float> buffer (numBufferChannels (*plugin), 512);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 8; ++b)
+        {
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+        }
+
+        buffer.clear();
+        for (int channel = 0; channel < plugin->getTotalNumInputChannels(); ++channel)
+            buffer.setSample (channel, 100, 1.0f);
+        plugin->processBlock (buffer, midi);
+
+        int delay = -1;
+        for (int i = 0; i < 512 && delay < 0; ++i)
+            if (std::abs (buffer.getSample (0, i)) > 0.5f)
+                delay = i - 100;
+        ASSERT_GE (delay, 0);
+
+        // The plug-in announces a changed latency through the host's message thread.
+        for (int attempt = 0; attempt < 200 && plugin->getLatencySamples() != delay; ++attempt)
+            pumpMessages (10);
+        EXPECT_EQ (plugin->getLatencySamples(), delay);
+    }
+}
+
 TEST (PluginBundleConformance, OneSampleBlocksSoundAsFullBlocks)
 {
     constexpr double rate = 44100.0;
