@@ -114,10 +114,9 @@ juce::AudioBuffer<float> renderNote (juce::AudioPluginInstance& plugin, double r
     return output;
 }
 
-/** In real time the plug-in's graph builds its render sequence on the plug-in's message thread
-    after each preparation and plays silence until then, as a host's first blocks after starting
-    would be. Plays noise, as a host's audio thread does, until sound comes out; false if it
-    never does. */
+/** In real time the plug-in's graph builds its render sequence on the plug-in's own message
+    thread after each preparation and plays silence until then (a few milliseconds in a host).
+    Plays noise, as a host's audio thread does, until sound comes out; false if it never does. */
 bool playUntilSounding (juce::AudioPluginInstance& plugin, int blockSize)
 {
     std::mt19937 random (1);
@@ -374,8 +373,10 @@ TEST (PluginBundleConformance, PreparingAgainAtOtherRatesKeepsPlaying)
     // Offline, so that every block after a preparation counts (see playUntilSounding()).
     plugin->setNonRealtime (true);
 
-    // A host changes rate and block size with prepareToPlay alone.
-    const std::pair<double, int> settings[] = { { 44100.0, 512 }, { 96000.0, 128 }, { 48000.0, 1024 }, { 44100.0, 1 } };
+    // A host changes rate and block size with prepareToPlay alone. Below 44 kHz the plug-in
+    // plays silence, and plays again at the next usable rate.
+    const std::pair<double, int> settings[] = { { 44100.0, 512 }, { 96000.0, 128 }, { 22050.0, 256 },
+                                                { 48000.0, 1024 }, { 44100.0, 1 } };
     for (const auto& [rate, blockSize] : settings)
     {
         SCOPED_TRACE (juce::String (rate) + " Hz, blocks of " + juce::String (blockSize));
@@ -385,6 +386,12 @@ TEST (PluginBundleConformance, PreparingAgainAtOtherRatesKeepsPlaying)
         const auto output = renderNote (*plugin, rate, length, blockSize);
         const auto outputs = output.getNumChannels();
         EXPECT_EQ (countBadSamples (output, outputs, length), 0);
+
+        if (rate < 44000.0)
+        {
+            EXPECT_EQ (peakOf (output, outputs, 0, length), 0.0f);
+            continue;
+        }
 
         for (int part = 0; part < 3; ++part)
             EXPECT_GT (output.getRMSLevel (0, part * length / 3, length / 3), 0.005f) << "part " << part;
