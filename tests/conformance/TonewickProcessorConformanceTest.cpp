@@ -9,8 +9,8 @@ using namespace conformance;
 
 namespace
 {
-/** Plays the processor in blocks of blockSize: the plucked note from sample noteStart on (on every
-    input), silence before it and after it ends; returns the whole output. */
+/** Plays length samples through the processor in blocks of blockSize: the plucked note from its
+    start on every input, or silence; returns the whole output. */
 juce::AudioBuffer<float> render (TonewickProcessor& processor, double rate, int length, int blockSize, bool withNote = true)
 {
     const auto channels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
