@@ -2,7 +2,12 @@
 
 #include "KX_dsp_modules/smoothing/SmootherResettable.h"
 #include "Tonewick_core/equaliser/SimpleEQProcessor.h"
+#include "Tonewick_core/skin/SkinWidgetFactories.h"
+#include "kx_ui_loader/components/BuiltInFactories.h"
+#include "kx_ui_loader/loader/BinaryAssetImageLoader.h"
 #include "nimbleworks/graph/ScopedGraphEdit.h"
+
+#include "BinaryData.h"
 
 #include <cmath>
 #include <set>
@@ -498,10 +503,48 @@ void TonewickProcessorBase::numChannelsChanged()
     rewireGraph();
 }
 
-juce::Component& TonewickProcessorBase::getSkin()
+KorvaneDigital::UILoading::UILoader& TonewickProcessorBase::getUILoader()
 {
-    std::call_once (skinOnce, [this] { buildSkin(); });
-    return skinComponent;
+    std::call_once (uiLoaderOnce, [this] { initializeUILoader(); });
+    return *uiLoader;
+}
+
+void TonewickProcessorBase::initializeUILoader()
+{
+    uiLoader.reset(); // it reads through the image loader
+    uiImageLoader = createUIImageLoader();
+
+    // Without a source the skin stays empty rather than the editor finding no loader.
+    if (uiImageLoader == nullptr)
+        uiImageLoader = std::make_unique<KorvaneDigital::UILoading::BinaryAssetImageLoader> (nullptr, 0, nullptr, nullptr);
+
+    uiLoader = std::make_unique<KorvaneDigital::UILoading::UILoader> (skinComponent, *uiImageLoader);
+    registerGUIFactories();
+    uiLoader->loadUI ("metadata.xml");
+}
+
+std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> TonewickProcessorBase::createUIImageLoader()
+{
+    return std::make_unique<KorvaneDigital::UILoading::BinaryAssetImageLoader> (BinaryData::namedResourceList, BinaryData::namedResourceListSize,
+                                                                               BinaryData::getNamedResource,
+                                                                               BinaryData::getNamedResourceOriginalFilename);
+}
+
+void TonewickProcessorBase::registerGUIFactories()
+{
+    using KorvaneDigital::UILoading::UILoader;
+
+    if (uiLoader == nullptr) // the skin is not set up yet: getUILoader() registers
+        return;
+
+    auto& registry = uiLoader->getFactoryRegistry();
+
+    // "SWITCH" replaces the loader's built-in image switch, which stays on as "TOGGLE".
+    registry.registerFactory<TwoPositionSwitchKnobFactory> ("SWITCH", UILoader::rasterImageType);
+    registry.registerFactory<DragToggleSwitchKnobFactory> ("DRAG_SWITCH", UILoader::rasterImageType, DragToggleSwitchKnobFactory::vertical);
+    registry.registerFactory<DragToggleSwitchKnobFactory> ("DRAG_SWITCH_H", UILoader::rasterImageType, DragToggleSwitchKnobFactory::horizontal);
+    registry.registerFactory<KorvaneDigital::UILoading::SwitchFactory> ("TOGGLE", UILoader::rasterImageType);
+    registry.registerFactory<LampFactory> ("LAMP", UILoader::rasterImageType);
 }
 
 //==============================================================================
