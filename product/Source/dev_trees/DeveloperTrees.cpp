@@ -434,7 +434,9 @@ void DeveloperTrees::recomputeReverbMixesFromKnob()
     const auto clamped = juce::jlimit (0.0f, 1.0f, mix);
     subbandReverbState.mix.exchange (clamped);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // Host automation calls this on the audio thread. JUCE 7's existsAndIsCurrentThread() locks a
+    // mutex; this test does not, and is true on the message thread or under its lock.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         mixWritePending.exchange (false);
         writeMixToTree (clamped);
