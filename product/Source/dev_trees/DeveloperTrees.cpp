@@ -538,7 +538,16 @@ void DeveloperTrees::getChildClassStateInformation (juce::MemoryBlock& block) co
 
     for (const auto* tree : treesInBlockOrder())
     {
-        const auto xml = tree->createXml();
+        // A "mix" still waiting for the message thread is the one in force: saved as such, a
+        // state taken before the write lands is the same as one taken after it.
+        auto saved = *tree;
+        if (*tree == subbandReverbDev && mixWritePending.load())
+        {
+            saved = tree->createCopy();
+            saved.setProperty (kSubbandReverbMixId, (double) pendingMix.load(), nullptr);
+        }
+
+        const auto xml = saved.createXml();
         stream.writeString (xml != nullptr ? xml->toString() : juce::String());
     }
 }
