@@ -17,16 +17,6 @@ const juce::File bundle { TONEWICK_VST3_BUNDLE };
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate = 48000.0, int blockSize = 512)
 {
-    // JUCE's Linux VST3 wrapper runs the plug-in's messages on a thread of its own that lives
-    // while any instance does; stopping and restarting it between instances can leave no message
-    // thread at all. One instance kept for the whole run keeps that thread alive, as a host
-    // session with the plug-in loaded does.
-    static const auto keepAlive = [] {
-        juce::String error;
-        return std::shared_ptr<juce::AudioPluginInstance> (RenderTool::loadVst3Plugin (bundle, 48000.0, 512, error, nullptr));
-    }();
-    juce::ignoreUnused (keepAlive);
-
     juce::String error;
     auto plugin = RenderTool::loadVst3Plugin (bundle, sampleRate, blockSize, error);
     EXPECT_NE (plugin, nullptr) << error;

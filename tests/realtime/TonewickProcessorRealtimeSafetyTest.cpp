@@ -291,9 +291,9 @@ INSTANTIATE_TEST_SUITE_P (BusLayouts, TonewickProcessorRealtimeSafety, ::testing
                           });
 
 // The editor's cabinet choice reaches the cabinet module on the audio thread, in the block path.
-// Disabled until the cabinet-changed hook stops asking JUCE whether it runs on the message thread
-// (MessageManager::isThisTheMessageThread locks a mutex in JUCE 7.0.5).
-TEST (TonewickProcessorCabinetChoice, DISABLED_HandedOverOnTheAudioThreadWithoutLockOrAllocation)
+// The cabinet-changed hook must not ask JUCE whether it runs on the message thread in a way that
+// locks (MessageManager::isThisTheMessageThread takes a mutex in JUCE 7.0.5).
+TEST (TonewickProcessorCabinetChoice, HandedOverOnTheAudioThreadWithoutLockOrAllocation)
 {
     if (! AllocationCounter::isAvailable())
         GTEST_SKIP() << "the sanitizer owns the allocator";
@@ -312,7 +312,8 @@ TEST (TonewickProcessorCabinetChoice, DISABLED_HandedOverOnTheAudioThreadWithout
 
 // Hosts may change the block length from one block to the next (and a block longer than prepared
 // is played in prepared-size slices). JUCE 7.0.5's graph then resizes its output buffer: one
-// allocation for each change of slice length, nothing more, and none in our code.
+// allocation for each change of slice length, nothing more, none in our code, and none at all
+// while the host sends full blocks from the start.
 TEST (TonewickProcessorVaryingBlockLengths, AllocateOnlyInJucesGraphOncePerLengthChange)
 {
     if (! AllocationCounter::isAvailable())
@@ -321,7 +322,7 @@ TEST (TonewickProcessorVaryingBlockLengths, AllocateOnlyInJucesGraphOncePerLengt
     constexpr int prepared = 512;
     const std::vector<int> hostBlocks { 512, 512, 300, 300, 512, 64, 1, 1, 511, 1500, 1500, 512, 97 };
 
-    std::vector<int> sliceLengths;
+    std::vector<int> sliceLengths { prepared }; // where preparation leaves the graph
     for (const auto length : hostBlocks)
         for (int start = 0; start < length; start += prepared)
             sliceLengths.push_back (juce::jmin (prepared, length - start));
@@ -340,12 +341,8 @@ TEST (TonewickProcessorVaryingBlockLengths, AllocateOnlyInJucesGraphOncePerLengt
         juce::MidiBuffer midi;
         long long position = 0;
 
-        // The first block settles the graph at the prepared length.
-        fillGuitarLike (buffer, prepared, position, 48000.0, false);
-        juce::AudioBuffer<float> first (buffer.getArrayOfWritePointers(), 2, prepared);
-        processor.processBlock (first, midi);
-        position += prepared;
-
+        // Counted from the very first block: preparation leaves the graph settled at the
+        // prepared length, so full blocks never allocate.
         AllocationCounter counter;
         setUp.allowGraphNodeLocks (counter);
 
@@ -438,10 +435,9 @@ TEST (TonewickProcessorRewiredWhilePlaying, AllocatesOnlyInJucesGraphOncePerRewi
 
 // With several instances in a session, destroying the one whose logger is current leaves no
 // logger at all, and JUCE's Logger::writeToLog then writes to stderr: a system call on the audio
-// thread. The block path logs when a power fade-out ends (onPluginWasBypassed's default).
-// Disabled until that audio-thread log call goes to the processor's own silent logger (or
-// nowhere) instead of juce::Logger::writeToLog.
-TEST (TonewickProcessorLogging, DISABLED_AudioThreadWritesNothingToStderrOnceAnotherInstanceIsGone)
+// thread. The block path logs when a power fade-out ends (onPluginWasBypassed's default), so that
+// goes to the processor's own silent logger.
+TEST (TonewickProcessorLogging, AudioThreadWritesNothingToStderrOnceAnotherInstanceIsGone)
 {
     PreparedProcessor first (layouts[1], 48000.0, 256);
     std::make_unique<TonewickProcessor>().reset(); // the later instance's logger was current

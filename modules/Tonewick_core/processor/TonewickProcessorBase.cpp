@@ -86,7 +86,9 @@ TonewickProcessorBase::TonewickProcessorBase (std::unique_ptr<Nimbleworks::Modul
       parameters (*this, nullptr, "PARAMETERS", std::move (layout)),
       moduleFactory (std::move (factory))
 {
-    onPluginWasBypassed = [] { juce::Logger::writeToLog (bypassedMessage); };
+    // The processor's own logger: the process-wide one may be gone with another instance, and
+    // would then write to stderr from the audio thread.
+    onPluginWasBypassed = [this] { logger.logMessage (bypassedMessage); };
     formatManager.registerBasicFormats();
 
     addGuiStateUpdateFunctions();
@@ -586,8 +588,9 @@ void TonewickProcessorBase::initializeModules()
 void TonewickProcessorBase::onCabSelectionChanged (int index)
 {
     // The value tree is written on the message thread only; from the audio thread the write
-    // waits for the channel-configuration timer.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // waits for the channel-configuration timer. (JUCE 7's existsAndIsCurrentThread() takes a
+    // mutex; this query does not.)
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         pendingCabIsOff = -1;
         guiState.setProperty (cabIsOffPropertyId, index == 1, nullptr);
@@ -766,6 +769,10 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
         graph->graph.prepareToPlay (sampleRate, preparedBlockSize);
     }
 
+    // Offline, the graph's first block waits for its render sequence; there is nothing to gain.
+    if (! isNonRealtime())
+        primeGraphForFullBlocks();
+
     tuner.prepare (sampleRate);
 
     if (runsStandalone)
@@ -774,6 +781,18 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
         recorder.setNumChannels (juce::jlimit (1, 2, getTotalNumOutputChannels()));
         metronome.setup (sampleRate, preparedBlockSize);
     }
+}
+
+void TonewickProcessorBase::primeGraphForFullBlocks()
+{
+    // JUCE's graph sizes its internal buffer to the first block it renders and again whenever the
+    // length or width changes. One silent block of the prepared size and the block path's width,
+    // rendered here, means a host that always sends full blocks never makes it allocate (where
+    // the graph has its render sequence already; otherwise it renders nothing and allocates later).
+    processBuffer.setBufferConfig (preparedBlockSize, channelConfigForAudio.load() == Mono ? 1 : 2);
+    processBuffer.buf.clear();
+    juce::MidiBuffer midi;
+    graph->graph.processBlock (processBuffer.buf, midi);
 }
 
 void TonewickProcessorBase::releaseResources()

@@ -304,6 +304,7 @@ private:
     void addGuiStateUpdateFunctions();
     void setInitialGuiState();
     void processSlice (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi);
+    void primeGraphForFullBlocks();
     void setModuleBypass (KorvaneProcessorModuleBase* module, bool bypassed);
     float getGuiStateFloat (const juce::Identifier& property) const;
     float normalisedAmpGain() const;
