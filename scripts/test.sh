@@ -11,10 +11,8 @@ jobs="${TONEWICK_JOBS:-$(nproc)}"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build_dir" --parallel "$jobs"
 # Tests that open windows need a display; xvfb-run gives them one.
-# A test that fails is run up to twice more: JUCE 7.0.5's Linux VST3 wrapper sometimes leaves the
-# hosted plug-in without a message thread, and the host test then runs into its time-out.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900 --repeat until-pass:3
+  ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900
 
 # Sanitizer jobs, each in a build folder of its own that builds only its test: the state fuzzer
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the thread-safety test under

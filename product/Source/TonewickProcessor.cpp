@@ -14,7 +14,10 @@
 #include "effects/VibratoPostProcessor.h"
 #include "effects/VibratoPreProcessor.h"
 #include "gate/EditionSkipGateTiming.h"
+#include "kx_ui_loader/hover/HoverFrameButton.h"
+#include "kx_ui_loader/loader/PackedAssetImageLoader.h"
 #include "nimbleworks/graph/ScopedGraphEdit.h"
+#include "nimbleworks/packedassets/DefaultSource.h"
 #include "parameters/ProductParameters.h"
 
 TonewickProcessor::TonewickProcessor()
@@ -292,6 +295,19 @@ void TonewickProcessor::wireRoomReverbBeforeOutput()
 }
 
 //==============================================================================
+std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> TonewickProcessor::createUIImageLoader()
+{
+    return std::make_unique<KorvaneDigital::UILoading::PackedAssetImageLoader> (nw::packedassets::createDefaultSource());
+}
+
+void TonewickProcessor::registerGUIFactories()
+{
+    TonewickProcessorBase::registerGUIFactories();
+
+    if (uiLoader != nullptr)
+        uiLoader->getFactoryRegistry().registerFactory<HoverFrameButtonFactory> ("HOOVERABLE", KorvaneDigital::UILoading::UILoader::rasterImageType);
+}
+
 juce::AudioProcessorEditor* TonewickProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);

@@ -46,6 +46,10 @@ public:
     void updateNodeChannelsAndConnections() override;
     void initializeModules() override;
     void onCabSelectionChanged (int index) override;
+    /** Both skins read the packed asset archive that ships with the plug-in. */
+    std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> createUIImageLoader() override;
+    /** The family's skin widgets, and the hover-frame button for "HOOVERABLE" elements. */
+    void registerGUIFactories() override;
     void parameterValueChanged (int parameterIndex, float newValue) override;
 
     /** The developer trees as one block of the plug-in state, and back. */

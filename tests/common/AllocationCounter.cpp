@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -21,6 +26,60 @@ thread_local bool watchingThisThread = false;
 std::atomic<bool> watchingAllThreads { false };
 std::atomic<long> allocations { 0 };
 std::atomic<long> locks { 0 };
+std::atomic<long> toleratedLocks { 0 };
+
+// Set while the counter's own code runs on this thread (capturing or printing a stack): what it
+// allocates or locks is not the code under test.
+thread_local bool insideCounter = false;
+thread_local bool locksTolerated = false;
+
+constexpr size_t maxAllowedLocks = 64;
+std::array<std::atomic<const void*>, maxAllowedLocks> allowedLocks {};
+
+/** The first offence: filled by the thread that claims it, inside the hook, so only fixed
+    storage is used. */
+struct Offence
+{
+    static constexpr int maxFrames = 64;
+
+    std::atomic<bool> claimed { false };
+    std::atomic<bool> complete { false };
+    const char* what = "";
+    size_t bytes = 0;
+    void* frames[maxFrames] {};
+    int depth = 0;
+};
+
+Offence recordedOffence;
+
+void resetCounts()
+{
+    allocations = 0;
+    locks = 0;
+    toleratedLocks = 0;
+    recordedOffence.complete = false;
+    recordedOffence.depth = 0;
+    recordedOffence.claimed = false;
+
+    for (auto& entry : allowedLocks)
+        entry = nullptr;
+}
+
+/** glibc's backtrace() loads libgcc's unwinder on its first call, which allocates: do that once
+    here, never inside a hook. */
+void warmUpBacktrace()
+{
+    static const bool warmed = [] {
+        void* frames[4];
+        insideCounter = true;
+        backtrace (frames, 4);
+        insideCounter = false;
+        return true;
+    }();
+    (void) warmed;
+}
+
+std::string describeOffence();
 
 void setWatching (test_support::AllocationCounter::Scope scope, bool on)
 {
@@ -46,15 +105,50 @@ namespace test_support
 {
 AllocationCounter::AllocationCounter (Scope s) : scope (s)
 {
-    allocations = 0;
-    locks = 0;
+    warmUpBacktrace();
+    resetCounts();
     setWatching (scope, true);
 }
 
-AllocationCounter::~AllocationCounter() { setWatching (scope, false); }
+AllocationCounter::~AllocationCounter()
+{
+    setWatching (scope, false);
+    locksTolerated = false;
+
+    for (auto& entry : allowedLocks)
+        entry = nullptr;
+}
 
 long AllocationCounter::count() const { return allocations.load(); }
 long AllocationCounter::lockCount() const { return locks.load(); }
+long AllocationCounter::toleratedLockCount() const { return toleratedLocks.load(); }
+
+void AllocationCounter::allowLock (const void* mutex)
+{
+    for (auto& entry : allowedLocks)
+    {
+        const void* expected = nullptr;
+        if (entry.load() == mutex || entry.compare_exchange_strong (expected, mutex))
+            return;
+    }
+    ADD_FAILURE() << "AllocationCounter: more than " << maxAllowedLocks << " allowed mutexes";
+}
+
+void AllocationCounter::tolerateLocks (bool on) { locksTolerated = on; }
+
+std::string AllocationCounter::firstOffence() const
+{
+    if (! recordedOffence.complete.load (std::memory_order_acquire))
+        return {};
+
+    // Printing allocates: none of that is the code under test.
+    const auto wasInside = insideCounter;
+    insideCounter = true;
+    auto text = describeOffence();
+    insideCounter = wasInside;
+    return text;
+}
+
 void AllocationCounter::pause() { setWatching (scope, false); }
 void AllocationCounter::resume() { setWatching (scope, true); }
 bool AllocationCounter::isAvailable() { return TONEWICK_COUNT_ALLOCATIONS != 0; }
@@ -63,18 +157,55 @@ bool AllocationCounter::isAvailable() { return TONEWICK_COUNT_ALLOCATIONS != 0; 
 #if TONEWICK_COUNT_ALLOCATIONS
 namespace
 {
-bool watching() noexcept { return watchingThisThread || watchingAllThreads.load (std::memory_order_relaxed); }
-
-void noteAllocation() noexcept
+bool watching() noexcept
 {
-    if (watching())
-        allocations.fetch_add (1, std::memory_order_relaxed);
+    return ! insideCounter && (watchingThisThread || watchingAllThreads.load (std::memory_order_relaxed));
 }
 
-void noteLock() noexcept
+// Kept out of line so that it is always the first frame of a captured stack.
+[[gnu::noinline]] void recordOffence (const char* what, size_t bytes) noexcept
 {
-    if (watching())
-        locks.fetch_add (1, std::memory_order_relaxed);
+    if (recordedOffence.claimed.exchange (true))
+        return;
+
+    insideCounter = true;
+    recordedOffence.what = what;
+    recordedOffence.bytes = bytes;
+    recordedOffence.depth = backtrace (recordedOffence.frames, Offence::maxFrames);
+    insideCounter = false;
+    recordedOffence.complete.store (true, std::memory_order_release);
+}
+
+void noteAllocation (const char* what, size_t bytes) noexcept
+{
+    if (! watching())
+        return;
+
+    allocations.fetch_add (1, std::memory_order_relaxed);
+    recordOffence (what, bytes);
+}
+
+bool isAllowedLock (const void* mutex) noexcept
+{
+    for (const auto& entry : allowedLocks)
+        if (entry.load (std::memory_order_relaxed) == mutex)
+            return true;
+    return false;
+}
+
+void noteLock (const char* what, const void* mutex) noexcept
+{
+    if (! watching())
+        return;
+
+    if (locksTolerated || isAllowedLock (mutex))
+    {
+        toleratedLocks.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+
+    locks.fetch_add (1, std::memory_order_relaxed);
+    recordOffence (what, 0);
 }
 } // namespace
 
@@ -89,31 +220,31 @@ void __libc_free (void*);
 
 void* malloc (size_t size)
 {
-    noteAllocation();
+    noteAllocation ("malloc", size);
     return __libc_malloc (size);
 }
 
 void* calloc (size_t count, size_t size)
 {
-    noteAllocation();
+    noteAllocation ("calloc", count * size);
     return __libc_calloc (count, size);
 }
 
 void* realloc (void* pointer, size_t size)
 {
-    noteAllocation();
+    noteAllocation ("realloc", size);
     return __libc_realloc (pointer, size);
 }
 
 void* memalign (size_t alignment, size_t size)
 {
-    noteAllocation();
+    noteAllocation ("memalign", size);
     return __libc_memalign (alignment, size);
 }
 
 void* aligned_alloc (size_t alignment, size_t size)
 {
-    noteAllocation();
+    noteAllocation ("aligned_alloc", size);
     return __libc_memalign (alignment, size);
 }
 
@@ -122,7 +253,7 @@ int posix_memalign (void** result, size_t alignment, size_t size)
     if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
         return EINVAL;
 
-    noteAllocation();
+    noteAllocation ("posix_memalign", size);
     if (void* p = __libc_memalign (alignment, size))
     {
         *result = p;
@@ -150,15 +281,91 @@ static MutexFunction realMutexFunction (std::atomic<MutexFunction>& cache, const
 int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     static std::atomic<MutexFunction> real { nullptr };
-    noteLock();
+    noteLock ("pthread_mutex_lock", mutex);
     return realMutexFunction (real, "pthread_mutex_lock") (mutex);
 }
 
 int pthread_mutex_trylock (pthread_mutex_t* mutex)
 {
     static std::atomic<MutexFunction> real { nullptr };
-    noteLock();
+    noteLock ("pthread_mutex_trylock", mutex);
     return realMutexFunction (real, "pthread_mutex_trylock") (mutex);
 }
 }
 #endif
+
+namespace
+{
+#if TONEWICK_COUNT_ALLOCATIONS
+/** True for a return address inside one of the replaced functions above. */
+bool isHookFrame (void* address)
+{
+    static const void* const hooks[] = { reinterpret_cast<void*> (&malloc), reinterpret_cast<void*> (&calloc),
+                                         reinterpret_cast<void*> (&realloc), reinterpret_cast<void*> (&memalign),
+                                         reinterpret_cast<void*> (&aligned_alloc), reinterpret_cast<void*> (&posix_memalign),
+                                         reinterpret_cast<void*> (&pthread_mutex_lock),
+                                         reinterpret_cast<void*> (&pthread_mutex_trylock) };
+    Dl_info info {};
+    if (dladdr (address, &info) == 0 || info.dli_saddr == nullptr)
+        return false;
+
+    for (const auto* hook : hooks)
+        if (info.dli_saddr == hook)
+            return true;
+    return false;
+}
+#else
+bool isHookFrame (void*) { return false; }
+#endif
+
+/** "module(mangled+0x1f) [0x...]" as backtrace_symbols writes it, as "function  (module)"; a
+    frame without a symbol keeps module and offset, which addr2line resolves. */
+std::string describeFrame (const char* symbolText)
+{
+    const std::string text (symbolText);
+    const auto open = text.find ('(');
+    const auto plus = text.find ('+', open);
+    const auto close = text.find (')', open);
+    const auto slash = text.rfind ('/', open);
+    const auto module = text.substr (slash == std::string::npos ? 0 : slash + 1,
+                                     open == std::string::npos ? std::string::npos : open - (slash == std::string::npos ? 0 : slash + 1));
+
+    if (open == std::string::npos || plus == std::string::npos || close == std::string::npos || plus == open + 1)
+        return text.substr (slash == std::string::npos ? 0 : slash + 1);
+
+    const auto mangled = text.substr (open + 1, plus - open - 1);
+    int status = 0;
+    char* demangled = abi::__cxa_demangle (mangled.c_str(), nullptr, nullptr, &status);
+    std::string function = status == 0 && demangled != nullptr ? demangled : mangled;
+    std::free (demangled);
+    return function + "  (" + module + ")";
+}
+
+std::string describeOffence()
+{
+    const auto& offence = recordedOffence;
+    std::string text = offence.what;
+
+    if (offence.bytes > 0)
+        text += " of " + std::to_string (offence.bytes) + " bytes";
+
+    // Frame 0 is recordOffence; the replaced function and its helpers follow.
+    int first = 1;
+    for (int i = 1; i < offence.depth; ++i)
+        if (isHookFrame (offence.frames[i]))
+            first = i + 1;
+
+    text += ", called from:\n";
+    char** symbols = backtrace_symbols (offence.frames, offence.depth);
+
+    for (int i = first; i < offence.depth; ++i)
+    {
+        text += "  #" + std::to_string (i - first) + " ";
+        text += symbols != nullptr ? describeFrame (symbols[i]) : std::string ("?");
+        text += "\n";
+    }
+
+    std::free (symbols);
+    return text;
+}
+} // namespace

@@ -86,6 +86,28 @@ TEST (PannerParameter, ReversedMappingDefaultAndTexts)
     }
 }
 
+TEST (PannerParameter, HostTextEntryReadsTheDisplayedTexts)
+{
+    const auto parameters = kx::PannerProcessor::getParameters();
+    const juce::AudioProcessorParameter& pan = *parameters.front();
+
+    // A host offers the displayed text back for editing: "<30" must stay left of centre.
+    struct Case { const char* text; float normalised; };
+    const Case cases[] {
+        { "<30", 0.65f }, { "30>", 0.35f }, { ">C<", 0.5f }, { " <12.5 ", 0.5625f }, { "6.5e-05>", 0.499999674f },
+        { "-50", 0.75f }, { "50", 0.25f }, { "<250", 1.0f }, { "250>", 0.0f }, { "rubbish", 0.5f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (pan.getValueForText (c.text), c.normalised, 1.0e-6f) << c.text;
+
+    // Any normalised value, however close to the centre, shows a text that reads back to it.
+    for (float normalised = 0.0f; normalised <= 1.0f; normalised += 0.005f)
+    {
+        const auto text = pan.getText (normalised, 0);
+        EXPECT_EQ (pan.getText (pan.getValueForText (text), 0), text) << normalised;
+    }
+}
+
 TEST_F (PannerFixture, HostAutomationPlacesTheMonoInputBetweenTheChannels)
 {
     struct Case { float normalised, left, right; };
@@ -135,6 +157,20 @@ TEST_F (PannerFixture, BypassLeavesBothChannelsUntouched)
     const auto out = runConstant();
     EXPECT_EQ (out.getSample (0, 10), 1.0f);
     EXPECT_EQ (out.getSample (1, 10), 0.25f);  // no copy of the input either
+}
+
+TEST_F (PannerFixture, BypassedWithAMonoInputClearsTheChannelThatHasNoInput)
+{
+    // As the product wires it: one input, two outputs.
+    auto layout = panner.getBusesLayout();
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    ASSERT_TRUE (panner.setBusesLayout (layout));
+    panner.prepareToPlay (sampleRate, blockSize);
+
+    panner.getBypassParameter()->setValueNotifyingHost (1.0f);
+    const auto out = runConstant();
+    EXPECT_EQ (out.getSample (0, 10), 1.0f);
+    EXPECT_EQ (out.getMagnitude (1, 0, blockSize), 0.0f); // not what the graph left in it
 }
 
 TEST_F (PannerFixture, ResettingNeverNotifiesTheHost)

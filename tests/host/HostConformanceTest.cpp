@@ -22,16 +22,6 @@ struct Loaded
 
 Loaded load (double sampleRate = 48000.0, int blockSize = 512)
 {
-    // JUCE's Linux VST3 wrapper runs the plug-in's messages on a thread of its own that lives
-    // while any instance does; stopping and restarting it between instances can leave no message
-    // thread at all. One instance kept for the whole run keeps that thread alive, as a host
-    // session with the plug-in loaded does.
-    static const auto keepAlive = [] {
-        juce::String error;
-        return std::shared_ptr<juce::AudioPluginInstance> (RenderTool::loadVst3Plugin (bundle, 48000.0, 512, error, nullptr));
-    }();
-    juce::ignoreUnused (keepAlive);
-
     Loaded loaded;
     juce::String error;
     loaded.plugin = RenderTool::loadVst3Plugin (bundle, sampleRate, blockSize, error, &loaded.description);
@@ -132,6 +122,28 @@ TEST (HostConformance, IdentityAsTheHostSeesIt)
     EXPECT_EQ (loaded.plugin->getName(), "Tonewick - Gemel");
     EXPECT_EQ (loaded.plugin->getTotalNumInputChannels(), 2);
     EXPECT_EQ (loaded.plugin->getTotalNumOutputChannels(), 2);
+}
+
+TEST (HostConformance, TheBundleExportsItsModuleEntryPointsOnly)
+{
+    // Anything else exported, JUCE's inline and template code included, could bind to another
+    // copy of the same symbol in the host or in another plug-in built from this code.
+    const auto binary = bundle.getChildFile ("Contents/x86_64-linux/" + bundle.getFileNameWithoutExtension() + ".so");
+    ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
+
+    juce::ChildProcess nm;
+    if (! nm.start (juce::StringArray { "nm", "-D", "--defined-only", "--format=posix", binary.getFullPathName() }))
+        GTEST_SKIP() << "needs nm (binutils)";
+
+    const auto listing = nm.readAllProcessOutput();
+    ASSERT_EQ (nm.getExitCode(), 0u) << listing;
+
+    juce::StringArray exported;
+    for (const auto& line : juce::StringArray::fromLines (listing.trim()))
+        exported.add (line.upToFirstOccurrenceOf (" ", false, false));
+    exported.sort (false);
+
+    EXPECT_EQ (exported, juce::StringArray ({ "GetPluginFactory", "ModuleEntry", "ModuleExit" })) << listing;
 }
 
 TEST (HostConformance, ParameterList)

@@ -11,14 +11,6 @@ const juce::File bundle { TONEWICK_VST3_BUNDLE };
 
 std::unique_ptr<juce::AudioPluginInstance> load()
 {
-    // JUCE's Linux VST3 wrapper keeps its message thread only while an instance lives: one
-    // instance kept for the whole run, as a host session with the plug-in loaded does.
-    static const auto keepAlive = [] {
-        juce::String error;
-        return std::shared_ptr<juce::AudioPluginInstance> (RenderTool::loadVst3Plugin (bundle, 48000.0, 512, error));
-    }();
-    juce::ignoreUnused (keepAlive);
-
     juce::String error;
     auto plugin = RenderTool::loadVst3Plugin (bundle, 48000.0, 512, error);
     EXPECT_NE (plugin, nullptr) << error;

@@ -1,6 +1,7 @@
 #include "DevTreesTestFixture.h"
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -228,6 +229,27 @@ TEST_F (DevTreesTest, RestoredMixFollowsTheKnobNotTheBlock)
     const auto knob = parameter (REVERB_LEVEL_ID).getValue();
     EXPECT_NEAR (trees->subbandReverbState.mix.load(), knob * 0.5f, 1.0e-6f);
     EXPECT_NEAR ((double) trees->subbandReverbDev["mix"], knob * 0.5, 1.0e-6);
+}
+
+// Automation changes "Reverb Level" on the audio thread; the tree's "mix" follows on the message
+// thread. A state saved in between must already hold the new mix, or saving twice gives two
+// different states.
+TEST_F (DevTreesTest, AMixWaitingForTheMessageThreadIsSavedAsItWillBe)
+{
+    auto& level = parameter (REVERB_LEVEL_ID);
+    std::thread audio ([&] {
+        level.setValue (1.0f);
+        trees->handleParameterValueChanged (level.getParameterIndex(), 1.0f);
+    });
+    audio.join();
+
+    juce::MemoryBlock beforeTheWrite, afterTheWrite;
+    trees->getChildClassStateInformation (beforeTheWrite);
+    trees->applyPendingTreeWrites();
+    trees->getChildClassStateInformation (afterTheWrite);
+
+    EXPECT_EQ (beforeTheWrite, afterTheWrite);
+    EXPECT_NEAR ((double) trees->subbandReverbDev["mix"], 0.484, 1.0e-6);
 }
 } // namespace
 

@@ -75,7 +75,17 @@ void KorvaneProcessorModuleBase::followLinkedBypass()
     const auto valueOf = [] (const juce::AudioProcessorParameter& parameter) { return parameter.getValue(); };
     const bool linkedBypassed = valueOf (*linked) >= 0.5f;
     if (linkedBypassed != (valueOf (*bypassParameter) >= 0.5f))
-        bypassParameter->setValueNotifyingHost (linkedBypassed ? 1.0f : 0.0f);
+        setBypassDirectly (linkedBypassed);
+}
+
+void KorvaneProcessorModuleBase::setBypassDirectly (bool shouldBeBypassed)
+{
+    if (bypassParameter == nullptr)
+        return;
+
+    const auto value = shouldBeBypassed ? 1.0f : 0.0f;
+    static_cast<juce::AudioProcessorParameter&> (*bypassParameter).setValue (value);
+    bypassMixer.parameterValueChanged (0, value);
 }
 
 void KorvaneProcessorModuleBase::processWithBypassChecks (EffectType effectType,

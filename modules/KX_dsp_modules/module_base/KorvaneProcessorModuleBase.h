@@ -80,6 +80,11 @@ public:
     juce::ValueTree& getModuleTree() noexcept { return moduleTree; }
 
 protected:
+    /** Sets this module's bypass switch from any thread, the audio thread included: the switch
+        and the bypass mixer change directly, without JUCE's listener calls, which take locks.
+        The switch is the module's own, not a host parameter, and the mixer is its listener. */
+    void setBypassDirectly (bool shouldBeBypassed);
+
     std::shared_ptr<juce::AudioParameterBool> bypassParameter;
     juce::String name;
     juce::ValueTree moduleTree;

@@ -27,6 +27,20 @@ juce::String PannerProcessor::panToText (float position)
     return ">C<";
 }
 
+float PannerProcessor::textToPan (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    const auto magnitude = std::abs (trimmed.removeCharacters ("<>").getFloatValue());
+
+    auto position = trimmed.getFloatValue(); // a plain number; ">C<" reads as 0
+    if (trimmed.startsWithChar ('<') && ! trimmed.endsWithChar ('<'))
+        position = -magnitude;
+    else if (trimmed.endsWithChar ('>') && ! trimmed.startsWithChar ('>'))
+        position = magnitude;
+
+    return juce::jlimit (panStart, panEnd, position);
+}
+
 std::vector<std::unique_ptr<juce::RangedAudioParameter>> PannerProcessor::getParameters()
 {
     juce::NormalisableRange<float> range (panStart, panEnd, positionFromNormalised, normalisedFromPosition);
@@ -34,7 +48,9 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> PannerProcessor::getPar
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
     parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
         PAN_ID, "Pan", range, 0.0f,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction ([] (float value, int) { return panToText (value); })));
+        juce::AudioParameterFloatAttributes()
+            .withStringFromValueFunction ([] (float value, int) { return panToText (value); })
+            .withValueFromStringFunction ([] (const juce::String& text) { return textToPan (text); })));
     return parameters;
 }
 
@@ -113,7 +129,14 @@ void PannerProcessor::applyTargetPan() noexcept
 void PannerProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     if (bypassParameter != nullptr && bypassParameter->get())
+    {
+        // Wired mono in, stereo out, the right channel has no input: the graph hands it over
+        // uncleared (another node's old samples), so passing the block unchanged would play those
+        // and could feed them back round the chain.
+        for (int channel = getTotalNumInputChannels(); channel < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++channel)
+            buffer.clear (channel, 0, buffer.getNumSamples());
         return;
+    }
 
     // Panning needs a pair of channels; with fewer there is nothing to place.
     if (buffer.getNumChannels() < 2 || buffer.getNumSamples() < 1)

@@ -35,6 +35,10 @@ public:
     /** The text of a pan position: "<50" left of centre, "12.5>" right of it, ">C<" at it. */
     static juce::String panToText (float position);
 
+    /** The pan position a text names, as a host's text entry sends it: panToText()'s own texts
+        ("<50", "12.5>", ">C<") and plain signed numbers, limited to -100..100. */
+    static float textToPan (const juce::String& text);
+
     explicit PannerProcessor (juce::AudioParameterFloat& pan);
     ~PannerProcessor() override;
 

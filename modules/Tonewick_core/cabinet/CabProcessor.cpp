@@ -175,8 +175,9 @@ bool CabProcessor::setSelectedImpulseResponse (int index, bool loadImmediately)
 
 void CabProcessor::setBypass (bool shouldBeBypassed)
 {
+    // The block path hands a new cabinet over on the audio thread.
     if (bypassParameter->get() != shouldBeBypassed)
-        bypassParameter->setValueNotifyingHost (shouldBeBypassed ? 1.0f : 0.0f);
+        setBypassDirectly (shouldBeBypassed);
 }
 
 float CabProcessor::compensationFor (int index, double hostSampleRate, bool embeddedManual, bool customManual) noexcept

@@ -2,7 +2,12 @@
 
 #include "KX_dsp_modules/smoothing/SmootherResettable.h"
 #include "Tonewick_core/equaliser/SimpleEQProcessor.h"
+#include "Tonewick_core/skin/SkinWidgetFactories.h"
+#include "kx_ui_loader/components/BuiltInFactories.h"
+#include "kx_ui_loader/loader/BinaryAssetImageLoader.h"
 #include "nimbleworks/graph/ScopedGraphEdit.h"
+
+#include "BinaryData.h"
 
 #include <cmath>
 #include <set>
@@ -81,7 +86,9 @@ TonewickProcessorBase::TonewickProcessorBase (std::unique_ptr<Nimbleworks::Modul
       parameters (*this, nullptr, "PARAMETERS", std::move (layout)),
       moduleFactory (std::move (factory))
 {
-    onPluginWasBypassed = [] { juce::Logger::writeToLog (bypassedMessage); };
+    // The processor's own logger: the process-wide one may be gone with another instance, and
+    // would then write to stderr from the audio thread.
+    onPluginWasBypassed = [this] { logger.logMessage (bypassedMessage); };
     formatManager.registerBasicFormats();
 
     addGuiStateUpdateFunctions();
@@ -498,10 +505,48 @@ void TonewickProcessorBase::numChannelsChanged()
     rewireGraph();
 }
 
-juce::Component& TonewickProcessorBase::getSkin()
+KorvaneDigital::UILoading::UILoader& TonewickProcessorBase::getUILoader()
 {
-    std::call_once (skinOnce, [this] { buildSkin(); });
-    return skinComponent;
+    std::call_once (uiLoaderOnce, [this] { initializeUILoader(); });
+    return *uiLoader;
+}
+
+void TonewickProcessorBase::initializeUILoader()
+{
+    uiLoader.reset(); // it reads through the image loader
+    uiImageLoader = createUIImageLoader();
+
+    // Without a source the skin stays empty rather than the editor finding no loader.
+    if (uiImageLoader == nullptr)
+        uiImageLoader = std::make_unique<KorvaneDigital::UILoading::BinaryAssetImageLoader> (nullptr, 0, nullptr, nullptr);
+
+    uiLoader = std::make_unique<KorvaneDigital::UILoading::UILoader> (skinComponent, *uiImageLoader);
+    registerGUIFactories();
+    uiLoader->loadUI ("metadata.xml");
+}
+
+std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> TonewickProcessorBase::createUIImageLoader()
+{
+    return std::make_unique<KorvaneDigital::UILoading::BinaryAssetImageLoader> (BinaryData::namedResourceList, BinaryData::namedResourceListSize,
+                                                                               BinaryData::getNamedResource,
+                                                                               BinaryData::getNamedResourceOriginalFilename);
+}
+
+void TonewickProcessorBase::registerGUIFactories()
+{
+    using KorvaneDigital::UILoading::UILoader;
+
+    if (uiLoader == nullptr) // the skin is not set up yet: getUILoader() registers
+        return;
+
+    auto& registry = uiLoader->getFactoryRegistry();
+
+    // "SWITCH" replaces the loader's built-in image switch, which stays on as "TOGGLE".
+    registry.registerFactory<TwoPositionSwitchKnobFactory> ("SWITCH", UILoader::rasterImageType);
+    registry.registerFactory<DragToggleSwitchKnobFactory> ("DRAG_SWITCH", UILoader::rasterImageType, DragToggleSwitchKnobFactory::vertical);
+    registry.registerFactory<DragToggleSwitchKnobFactory> ("DRAG_SWITCH_H", UILoader::rasterImageType, DragToggleSwitchKnobFactory::horizontal);
+    registry.registerFactory<KorvaneDigital::UILoading::SwitchFactory> ("TOGGLE", UILoader::rasterImageType);
+    registry.registerFactory<LampFactory> ("LAMP", UILoader::rasterImageType);
 }
 
 //==============================================================================
@@ -543,8 +588,9 @@ void TonewickProcessorBase::initializeModules()
 void TonewickProcessorBase::onCabSelectionChanged (int index)
 {
     // The value tree is written on the message thread only; from the audio thread the write
-    // waits for the channel-configuration timer.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // waits for the channel-configuration timer. (JUCE 7's existsAndIsCurrentThread() takes a
+    // mutex; this query does not.)
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         pendingCabIsOff = -1;
         guiState.setProperty (cabIsOffPropertyId, index == 1, nullptr);
@@ -699,24 +745,33 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
     previousInputGainDb = inputGainParam != nullptr ? inputGainParam->load() : 0.0f;
     previousOutputGainDb = outputGainParam != nullptr ? outputGainParam->load() : 0.0f;
 
-    appliedCabIrValue = cabIrValue.load();
-
-    if (cabProcessor != nullptr)
-        cabProcessor->setSelectedImpulseResponse (cabIrValue.load(), true);
-
-    onCabSelectionChanged (cabIrValue.load());
-
-    refreshUltraQualityMode();
-
-    if (ampProcessor != nullptr)
-        ampProcessor->setOrbdialParam (normalisedAmpGain(), true);
-
     {
+        // The modules are only told their settings here: each loads and resets itself in its own
+        // prepareToPlay, which the graph runs on its message thread, not this one when hosted
+        // through VST3 on Linux. Loading the cabinet's response or resetting the amplifier from
+        // here would run concurrently with the graph releasing or preparing the same module; and
+        // under the edit's lock no choice made here falls inside a module's preparation.
         const Nimbleworks::ScopedGraphEdit edit;
+        appliedCabIrValue = cabIrValue.load();
+
+        if (cabProcessor != nullptr)
+            cabProcessor->setSelectedImpulseResponse (cabIrValue.load(), false);
+
+        onCabSelectionChanged (cabIrValue.load());
+
+        refreshUltraQualityMode();
+
+        if (ampProcessor != nullptr)
+            ampProcessor->setOrbdialParam (normalisedAmpGain(), false);
+
         graph->graph.setRateAndBufferSizeDetails (sampleRate, preparedBlockSize);
         rewireGraph();
         graph->graph.prepareToPlay (sampleRate, preparedBlockSize);
     }
+
+    // Offline, the graph's first block waits for its render sequence; there is nothing to gain.
+    if (! isNonRealtime())
+        primeGraphForFullBlocks();
 
     tuner.prepare (sampleRate);
 
@@ -726,6 +781,18 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
         recorder.setNumChannels (juce::jlimit (1, 2, getTotalNumOutputChannels()));
         metronome.setup (sampleRate, preparedBlockSize);
     }
+}
+
+void TonewickProcessorBase::primeGraphForFullBlocks()
+{
+    // JUCE's graph sizes its internal buffer to the first block it renders and again whenever the
+    // length or width changes. One silent block of the prepared size and the block path's width,
+    // rendered here, means a host that always sends full blocks never makes it allocate (where
+    // the graph has its render sequence already; otherwise it renders nothing and allocates later).
+    processBuffer.setBufferConfig (preparedBlockSize, channelConfigForAudio.load() == Mono ? 1 : 2);
+    processBuffer.buf.clear();
+    juce::MidiBuffer midi;
+    graph->graph.processBlock (processBuffer.buf, midi);
 }
 
 void TonewickProcessorBase::releaseResources()

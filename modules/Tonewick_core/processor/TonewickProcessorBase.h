@@ -13,6 +13,8 @@
 #include "Tonewick_core/state/CustomImpulseResponse.h"
 #include "Tonewick_core/vorlex/Vorlex1Processor.h"
 #include "dsp_utils/SmoothedBufferValue.h"
+#include "kx_ui_loader/loader/ImageLoader.h"
+#include "kx_ui_loader/loader/UILoader.h"
 #include "nimbleworks/graph/ProcessorGraph.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -110,8 +112,10 @@ public:
         to the audio thread in one piece. */
     virtual void updateNodeChannelsAndConnections();
     virtual void initializeModules();
-    /** Builds the main skin into skinComponent; the family builds none yet. */
-    virtual void buildSkin() {}
+    /** The main skin's image source: the family reads the compiled-in resource table. */
+    virtual std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> createUIImageLoader();
+    /** Registers the family's skin widgets with uiLoader; a product calls this, then adds its own. */
+    virtual void registerGUIFactories();
     virtual void onCabSelectionChanged (int index);
 
     /** The product's own block of the plug-in state; the family's versions write and read nothing.
@@ -164,7 +168,9 @@ public:
     void removeConnection (const juce::AudioProcessorGraph::Connection& connection);
 
     Nimbleworks::ProcessorGraph& getGraph() noexcept { return *graph; }
-    juce::Component& getSkin();
+    /** The main skin's loader, whose parent is skinComponent. The skin is built on the first
+        call, once per processor, also when two threads ask at the same time. */
+    KorvaneDigital::UILoading::UILoader& getUILoader();
 
     //==============================================================================
     /** Blends `processed` into `destination` (the latency-aligned dry input) by the power fade,
@@ -213,6 +219,9 @@ public:
     NodePtr inputNode, outputNode, ampNode, cabNode, vorlexNode;
 
     juce::Component skinComponent;
+    // Destroyed before skinComponent, the loader (with the skin's components) first.
+    std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> uiImageLoader;
+    std::unique_ptr<KorvaneDigital::UILoading::UILoader> uiLoader;
 
     /** Runs on the audio thread once a power fade-out has ended; by default writes to the log. */
     std::function<void()> onPluginWasBypassed;
@@ -266,6 +275,9 @@ protected:
 
     ChannelConfigTimerCallback channelConfigTimer { *this };
 
+    /** Builds the main skin: image loader, skin loader over skinComponent, factories, "metadata.xml". */
+    void initializeUILoader();
+
 private:
     /** Held while a thread hands the cabinet module a choice. The message thread waits for it
         (the audio thread holds it only for one lock-free hand-over); the audio thread never
@@ -292,6 +304,7 @@ private:
     void addGuiStateUpdateFunctions();
     void setInitialGuiState();
     void processSlice (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi);
+    void primeGraphForFullBlocks();
     void setModuleBypass (KorvaneProcessorModuleBase* module, bool bypassed);
     float getGuiStateFloat (const juce::Identifier& property) const;
     float normalisedAmpGain() const;
@@ -301,7 +314,7 @@ private:
     static void checkClipping (kx::TreeConnectedLevelMeterProcessor<2>& meter, int numChannels);
 
     std::unique_ptr<GuiStateListener> guiStateListener;
-    std::once_flag skinOnce;
+    std::once_flag uiLoaderOnce;
 
     int preparedBlockSize = 0;
     bool hostIsLogic = false;

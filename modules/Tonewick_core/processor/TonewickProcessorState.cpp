@@ -174,6 +174,10 @@ void TonewickProcessorBase::getStateInformation (juce::MemoryBlock& destination)
 {
     log ("entering getStateInformation (base tonewick)");
 
+    // The trees saved here are written on the message thread too (the developer trees' timer,
+    // GuiState updates); a host thread that is not the message thread reads them under its lock.
+    const Nimbleworks::ScopedGraphEdit messageThreadHeld;
+
     juce::XmlElement root (stateTag);
     root.setAttribute (versionNumberId, stateVersionNumber);
 
@@ -206,6 +210,10 @@ void TonewickProcessorBase::setStateInformation (const void* data, int sizeInByt
 {
     log ("entering setStateInformation at " + juce::Time::getCurrentTime().toISO8601 (true));
 
+    // Loading writes trees that the message thread writes as well (the developer trees' timer
+    // posts "mix"): off the message thread, load under its lock so that the two never interleave.
+    // Taken before processing is suspended, so that the wait for it costs no audio.
+    const Nimbleworks::ScopedGraphEdit messageThreadHeld;
     const ScopedProcessingSuspension suspension (*this);
     loadStateFrom (data, sizeInBytes);
 }

@@ -17,11 +17,11 @@ namespace Nimbleworks
     for its lifetime, as JUCE's own Linux VST3 wrapper does; on it, it does nothing. Never use it on
     the audio thread.
 
-    The wait for the lock is bounded: while a plug-in's own message thread is being stopped or
-    restarted (JUCE's Linux VST3 wrapper does that as instances come and go), nothing may ever
-    answer the request. No message thread running also means no rebuild that could race with the
-    edits, so after the timeout the edits go ahead without the lock. Once a wait has timed out,
-    later edits wait only briefly until the message thread answers again. */
+    The wait for the lock is bounded, as a safety net: a message thread that never answers (JUCE's
+    threads end silently when a message callback throws) would otherwise hang the host. No message
+    thread running also means no rebuild that could race with the edits, so after the timeout the
+    edits go ahead without the lock. Once a wait has timed out, later edits wait only briefly
+    until the message thread answers again. */
 class ScopedGraphEdit
 {
 public:

@@ -434,7 +434,9 @@ void DeveloperTrees::recomputeReverbMixesFromKnob()
     const auto clamped = juce::jlimit (0.0f, 1.0f, mix);
     subbandReverbState.mix.exchange (clamped);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // Host automation calls this on the audio thread. JUCE 7's existsAndIsCurrentThread() locks a
+    // mutex; this test does not, and is true on the message thread or under its lock.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         mixWritePending.exchange (false);
         writeMixToTree (clamped);
@@ -536,7 +538,16 @@ void DeveloperTrees::getChildClassStateInformation (juce::MemoryBlock& block) co
 
     for (const auto* tree : treesInBlockOrder())
     {
-        const auto xml = tree->createXml();
+        // A "mix" still waiting for the message thread is the one in force: saved as such, a
+        // state taken before the write lands is the same as one taken after it.
+        auto saved = *tree;
+        if (*tree == subbandReverbDev && mixWritePending.load())
+        {
+            saved = tree->createCopy();
+            saved.setProperty (kSubbandReverbMixId, (double) pendingMix.load(), nullptr);
+        }
+
+        const auto xml = saved.createXml();
         stream.writeString (xml != nullptr ? xml->toString() : juce::String());
     }
 }

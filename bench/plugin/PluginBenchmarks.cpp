@@ -1,0 +1,235 @@
+// What the whole plug-in costs on this machine: the product processor's block function in
+// process (no plug-in wrapper), as a real-time factor (CPU time / audio time), and the share of
+// each module of the chain in the same settings.
+//
+//   build/bench/plugin/PluginBenchmarks --benchmark_counters_tabular=true
+//
+// WholeProcessor: args are sample rate, block length, channels (1: mono in and out, 2: stereo),
+// power (1 on, 0 off) and "DSP-Quality" (0 Normal, 1 High). Counter "cpu%" is the real-time
+// factor in percent (this thread's CPU time over the audio time; 5 means 5 % of one core). The
+// copy of each input block into the buffer is included; it costs well under 0.1 %.
+//
+// ModuleBreakdown: the same settings, power on. The graph's module processors, prepared by the
+// processor, are run one by one in the graph's order on one block (the output of each feeds the
+// next, as in the graph), each timed with the monotonic clock (this thread's CPU clock costs a
+// system call of about 1.5 us here, too much per module). Counters give each module's time per
+// audio time in percent. "whole%" is the whole processor, timed first over two seconds of audio
+// (not interleaved with the modules: that doubles the working set and slows both), and
+// "blockPath%" the rest of it (gate, meters, gains, dry path, JUCE's graph): whole minus the
+// modules, within the noise of a shared machine (about +-1 %).
+//
+// The amplifier's 40-unit network runs at 96 kHz whatever the host rate, so its share barely
+// falls with the rate; the cabinet and room reverb are JUCE convolutions (JUCE's fallback FFT).
+#include <benchmark/benchmark.h>
+
+#include "TonewickProcessor.h"
+#include "common/BenchSignals.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+/** Per-thread CPU time: a system call here (about 1.5 us), so only used around whole loops. */
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+/** Monotonic wall-clock time, cheap enough (about 30 ns) to time one module's block. */
+double wallSeconds()
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/** Two seconds of plucked notes with harmonics, looped: the skip gate stays open, so every module
+    works all the time (the worst case). */
+bench_support::LoopingSignal guitarLikeSignal (double rate)
+{
+    const auto length = (int) (2.0 * rate);
+    const auto noteLength = length / 4;
+
+    return { 1, length, [rate, noteLength] (int, int i) {
+                const double notes[] = { 82.4, 110.0, 146.8, 196.0 };
+                const auto t = (double) (i % noteLength) / rate;
+                const auto f = notes[i / noteLength % 4];
+                double v = 0.0;
+                for (int h = 1; h <= 6; ++h)
+                    v += std::sin (2.0 * juce::MathConstants<double>::pi * f * h * t) / h;
+                return (float) (0.3 * std::exp (-2.0 * t) * v);
+            } };
+}
+
+/** A processor as a host would run it in the given settings, with its input signal. */
+struct Rig
+{
+    Rig (double rate, int blockSize, int channels, bool powerOn, bool highQuality)
+        : signal (guitarLikeSignal (rate)), buffer (channels, blockSize)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+        layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+        processor.setBusesLayout (layout);
+        processor.setMonoOn (channels == 1);
+        processor.setUltraQualityOn (highQuality);
+
+        if (auto* power = processor.parameters.getParameter (PLUGIN_BYPASS_INVERSE_ID.getParamID()))
+            power->setValueNotifyingHost (powerOn ? 1.0f : 0.0f);
+
+        processor.prepareToPlay (rate, blockSize);
+
+        // Settle: the graph's buffers, the models' first blocks.
+        for (int i = 0; i < 20; ++i)
+            processNextBlock();
+    }
+
+    void fillNextBlock() { signal.next (buffer); }
+
+    void processNextBlock()
+    {
+        fillNextBlock();
+        processor.processBlock (buffer, midi);
+    }
+
+    TonewickProcessor processor;
+    bench_support::LoopingSignal signal;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+};
+
+void WholeProcessor (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    Rig rig (rate, blockSize, (int) state.range (2), state.range (3) != 0, state.range (4) != 0);
+
+    const auto start = threadCpuSeconds();
+    for (auto _ : state)
+    {
+        rig.processNextBlock();
+        benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
+    }
+    const auto cpuSeconds = threadCpuSeconds() - start;
+
+    state.counters["cpu%"] = 100.0 * cpuSeconds / ((double) state.iterations() * blockSize / rate);
+}
+
+/** The graph's modules from input to output, following each node's first outgoing connection. */
+std::vector<juce::AudioProcessorGraph::Node*> chainOf (juce::AudioProcessorGraph& graph)
+{
+    using IO = juce::AudioProcessorGraph::AudioGraphIOProcessor;
+    juce::AudioProcessorGraph::Node* current = nullptr;
+
+    for (auto* node : graph.getNodes())
+        if (auto* io = dynamic_cast<IO*> (node->getProcessor()); io != nullptr && io->getType() == IO::audioInputNode)
+            current = node;
+
+    std::vector<juce::AudioProcessorGraph::Node*> chain;
+
+    while (current != nullptr)
+    {
+        juce::AudioProcessorGraph::Node* next = nullptr;
+        for (const auto& c : graph.getConnections())
+            if (c.source.nodeID == current->nodeID)
+            {
+                next = graph.getNodeForId (c.destination.nodeID);
+                break;
+            }
+
+        if (next == nullptr || dynamic_cast<IO*> (next->getProcessor()) != nullptr || chain.size() > 64)
+            break;
+
+        chain.push_back (next);
+        current = next;
+    }
+    return chain;
+}
+
+void ModuleBreakdown (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    Rig rig (rate, blockSize, (int) state.range (2), true, state.range (3) != 0);
+
+    const auto chain = chainOf (rig.processor.getGraph().graph);
+    std::vector<double> moduleSeconds (chain.size(), 0.0);
+    juce::AudioBuffer<float> work (2, blockSize);
+    juce::MidiBuffer midi;
+
+    // First the whole processor over two seconds of audio, for the block path's share. Running
+    // it interleaved with the modules below would double the working set and slow both.
+    const auto wholeBlocks = juce::jmax (1, (int) (2.0 * rate / blockSize));
+    const auto wholeStart = threadCpuSeconds();
+    for (int b = 0; b < wholeBlocks; ++b)
+        rig.processNextBlock();
+    const auto wholeShare = (threadCpuSeconds() - wholeStart) / (wholeBlocks * blockSize / rate);
+
+    for (auto _ : state)
+    {
+        rig.fillNextBlock();
+        for (int c = 0; c < 2; ++c)
+            work.copyFrom (c, 0, rig.buffer, juce::jmin (c, rig.buffer.getNumChannels() - 1), 0, blockSize);
+
+        for (size_t m = 0; m < chain.size(); ++m)
+        {
+            auto* module = chain[m]->getProcessor();
+            const auto channels = juce::jlimit (1, 2, juce::jmax (module->getTotalNumInputChannels(), module->getTotalNumOutputChannels()));
+            juce::AudioBuffer<float> view (work.getArrayOfWritePointers(), channels, blockSize);
+
+            const auto start = wallSeconds();
+            module->processBlock (view, midi);
+            moduleSeconds[m] += wallSeconds() - start;
+        }
+        benchmark::DoNotOptimize (work.getReadPointer (0));
+    }
+
+    const auto audioSeconds = (double) state.iterations() * blockSize / rate;
+    double modulesTotal = 0.0;
+    std::map<std::string, int> seen;
+
+    for (size_t m = 0; m < chain.size(); ++m)
+    {
+        auto name = chain[m]->getProcessor()->getName().toStdString();
+        if (name.empty())
+            name = "node" + std::to_string (m);
+        if (seen[name]++ > 0)
+            name += std::to_string (seen[name]);
+
+        state.counters[name + "%"] = 100.0 * moduleSeconds[m] / audioSeconds;
+        modulesTotal += moduleSeconds[m];
+    }
+
+    state.counters["whole%"] = 100.0 * wholeShare;
+    state.counters["blockPath%"] = 100.0 * (wholeShare - modulesTotal / audioSeconds);
+}
+
+void wholeProcessorArguments (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "rate", "block", "ch", "power", "high" });
+    for (const int rate : { 44100, 48000, 96000 })
+        for (const int block : { 64, 128, 512 })
+            for (const int channels : { 1, 2 })
+                for (const int power : { 1, 0 })
+                    for (const int high : { 0, 1 })
+                        b->Args ({ rate, block, channels, power, high });
+}
+
+void breakdownArguments (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "rate", "block", "ch", "high" });
+    for (const int rate : { 44100, 48000, 96000 })
+        for (const int block : { 64, 128, 512 })
+            for (const int channels : { 1, 2 })
+                for (const int high : { 0, 1 })
+                    b->Args ({ rate, block, channels, high });
+}
+} // namespace
+
+BENCHMARK (WholeProcessor)->Apply (wholeProcessorArguments)->Unit (benchmark::kMicrosecond);
+BENCHMARK (ModuleBreakdown)->Apply (breakdownArguments)->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "kx_ui_loader/loader/ImageLoader.h"
+#include "nimbleworks/packedassets/PackedAssetSource.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace KorvaneDigital::UILoading
+{
+/** A skin's assets from the packed asset archive, looked up by their names in the archive. The
+    loader shares the source; with a null or invalid source every lookup fails quietly. */
+class PackedAssetImageLoader : public ImageLoader
+{
+public:
+    explicit PackedAssetImageLoader (std::shared_ptr<const nw::packedassets::PackedAssetSource> source);
+
+    juce::Image loadImageByFilename (const juce::String& fileName) const override;
+    juce::String getStringFromAsset (const juce::String& fileName) const override;
+
+    const std::shared_ptr<const nw::packedassets::PackedAssetSource>& getSource() const noexcept { return source; }
+
+private:
+    std::optional<std::vector<std::uint8_t>> fetchBytes (const juce::String& fileName) const;
+
+    std::shared_ptr<const nw::packedassets::PackedAssetSource> source;
+    // Tells archives apart in the shared image cache.
+    const juce::String cacheTag;
+};
+} // namespace KorvaneDigital::UILoading

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "kx_ui_loader/loader/BinaryAssetImageLoader.h"
+#include "kx_ui_loader/loader/PackedAssetImageLoader.h"
+#include "nimbleworks/packedassets/DefaultSource.h"
+#include "nimbleworks/packedassets/PackedAssetWriter.h"
+#include "packed_assets/PackedAssetTestSupport.h"
+#include "ui_loader/SkinTestSupport.h"
+
+#include "BinaryData.h"
+
+using namespace KorvaneDigital::UILoading;
+using packed_assets_test::Bytes;
+using packed_assets_test::bytesOf;
+using packed_assets_test::testKey;
+
+namespace
+{
+Bytes bytesOfImage (const juce::Image& image)
+{
+    const auto png = SkinTest::pngOf (image);
+    const auto* data = static_cast<const std::uint8_t*> (png.getData());
+    return { data, data + png.getSize() };
+}
+
+/** An archive in memory and a loader over it; the archive outlives the source that views it. */
+struct PackedFixture
+{
+    explicit PackedFixture (std::vector<nw::packedassets::InputEntry> entries)
+        : archive (nw::packedassets::pack (entries, testKey())),
+          loader (nw::packedassets::createSourceFromSpan (archive, testKey()))
+    {
+    }
+
+    Bytes archive;
+    PackedAssetImageLoader loader;
+};
+} // namespace
+
+TEST (PackedAssetImageLoader, ServesLayoutTextAndImagesByTheirArchiveNames)
+{
+    PackedFixture fixture ({ { "metadata.xml", bytesOf ("<SKIN width=\"9\"/>") },
+                             { "knob_0.png", bytesOfImage (SkinTest::solidImage (juce::Colours::red, 12, 7)) },
+                             { "not_an_image.png", bytesOf ("plain text") } });
+
+    EXPECT_EQ (fixture.loader.getStringFromAsset ("metadata.xml"), "<SKIN width=\"9\"/>");
+    EXPECT_EQ (fixture.loader.getStringFromAsset ("missing.xml"), "");
+
+    const auto image = fixture.loader.loadImageByFilename ("knob_0.png");
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 12);
+    EXPECT_EQ (image.getHeight(), 7);
+    EXPECT_EQ (image.getPixelAt (3, 3), juce::Colours::red);
+
+    EXPECT_FALSE (fixture.loader.loadImageByFilename ("not_an_image.png").isValid());
+    EXPECT_FALSE (fixture.loader.loadImageByFilename ("missing.png").isValid());
+    EXPECT_FALSE (fixture.loader.loadImageByFilename ("").isValid());
+}
+
+TEST (PackedAssetImageLoader, WithoutAnArchiveEveryLookupFailsQuietly)
+{
+    for (auto source : { std::shared_ptr<const nw::packedassets::PackedAssetSource>(),
+                         nw::packedassets::createSourceFromSpan ({}, testKey()) })
+    {
+        PackedAssetImageLoader loader (source);
+        EXPECT_FALSE (loader.loadImageByFilename ("knob_0.png").isValid());
+        EXPECT_TRUE (loader.loadImageSequence ("knob_", 3, ".png").empty());
+        EXPECT_EQ (loader.getStringFromAsset ("metadata.xml"), "");
+    }
+}
+
+// Images are cached process-wide; two archives that use the same file name must not be served
+// each other's image.
+TEST (PackedAssetImageLoader, TwoArchivesWithTheSameFileNameServeTheirOwnImages)
+{
+    PackedFixture red ({ { "lamp_0.png", bytesOfImage (SkinTest::solidImage (juce::Colours::red)) } });
+    PackedFixture blue ({ { "lamp_0.png", bytesOfImage (SkinTest::solidImage (juce::Colours::blue)) } });
+
+    EXPECT_EQ (red.loader.loadImageByFilename ("lamp_0.png").getPixelAt (1, 1), juce::Colours::red);
+    EXPECT_EQ (blue.loader.loadImageByFilename ("lamp_0.png").getPixelAt (1, 1), juce::Colours::blue);
+    EXPECT_EQ (red.loader.loadImageByFilename ("lamp_0.png").getPixelAt (1, 1), juce::Colours::red);
+}
+
+TEST (ImageLoader, SequenceKeepsFrameOrderAndLeavesMissingFramesOut)
+{
+    PackedFixture fixture ({ { "sw_0.png", bytesOfImage (SkinTest::solidImage (juce::Colours::red)) },
+                             { "sw_2.png", bytesOfImage (SkinTest::solidImage (juce::Colours::blue)) },
+                             { "sw_10.png", bytesOfImage (SkinTest::solidImage (juce::Colours::green)) } });
+
+    const auto three = fixture.loader.loadImageSequence ("sw_", 3, ".png");
+    ASSERT_EQ (three.size(), 2u);
+    EXPECT_EQ (three[0].getPixelAt (1, 1), juce::Colours::red);
+    EXPECT_EQ (three[1].getPixelAt (1, 1), juce::Colours::blue);
+
+    EXPECT_EQ (fixture.loader.loadImageSequence ("sw_", 11, ".png").size(), 3u); // indices are not padded
+    EXPECT_TRUE (fixture.loader.loadImageSequence ("sw_", 0, ".png").empty());
+    EXPECT_TRUE (fixture.loader.loadImageSequence ("sw_", -4, ".png").empty());
+}
+
+TEST (BinaryAssetImageLoader, ServesTheCompiledInImagesByFileName)
+{
+    BinaryAssetImageLoader loader (BinaryData::namedResourceList, BinaryData::namedResourceListSize, BinaryData::getNamedResource,
+                                   BinaryData::getNamedResourceOriginalFilename);
+
+    const auto image = loader.loadImageByFilename ("Switch1_Up.png");
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 166);
+    EXPECT_EQ (image.getHeight(), 234);
+
+    // "Mute button_198x77px.png": the table's name has the blank turned into "_".
+    EXPECT_TRUE (loader.loadImageByFilename ("Mute button_198x77px.png").isValid());
+    EXPECT_FALSE (loader.loadImageByFilename ("no_such_image.png").isValid());
+    EXPECT_FALSE (loader.loadImageByFilename ("").isValid());
+    EXPECT_EQ (loader.getStringFromAsset ("metadata.xml"), ""); // the table holds no skin layout
+}
