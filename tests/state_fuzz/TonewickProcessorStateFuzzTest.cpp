@@ -26,7 +26,7 @@ namespace
 {
 constexpr std::uint64_t defaultRunSeed = 0x5eedf00d;
 // A state that reaches the graph builds a second set of modules, neural models and reverb
-// engines included (about 70 ms in a Release build, 200 ms under AddressSanitizer): the default
+// engines included (about 50 ms in a Release build, 130 ms under AddressSanitizer): the default
 // run stays within seconds; CI's sanitizer job and longer runs set the count.
 constexpr int defaultCaseCount = 100;
 // The processor is heavy to build: a few instances share the run, each in its own bus layout.
