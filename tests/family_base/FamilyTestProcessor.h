@@ -4,6 +4,7 @@
 #include "Tonewick_core/processor/TonewickProcessorBase.h"
 #include "amp/GemelConfig.h"
 #include "cabinet/GemelCabConfig.h"
+#include "common/LogCapture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -120,17 +121,5 @@ juce::AudioBuffer<float> makeBlock (const juce::AudioProcessor& processor, int n
     return buffer;
 }
 
-/** Collects what is written to JUCE's logger while it lives. */
-class LogCapture : public juce::Logger
-{
-public:
-    LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger (previous); }
-    void logMessage (const juce::String& message) override { messages.add (message); }
-
-    juce::StringArray messages;
-
-private:
-    juce::Logger* previous;
-};
+using test_support::LogCapture;
 } // namespace FamilyTest
