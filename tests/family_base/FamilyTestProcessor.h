@@ -5,6 +5,7 @@
 #include "amp/GemelConfig.h"
 #include "cabinet/GemelCabConfig.h"
 #include "common/LogCapture.h"
+#include "common/ProcessorTestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -101,13 +102,7 @@ public:
     using TonewickProcessorBase::lastGateThresholdDb;
 };
 
-inline juce::AudioProcessor::BusesLayout layoutOf (int inputs, int outputs)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputs));
-    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputs));
-    return layout;
-}
+using test_support::layoutOf;
 
 /** A buffer wide enough for the processor's layout, each input channel filled by `fill (channel, i)`. */
 template <typename Fill>
