@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/BundleTestSupport.h"
-
-#include <X11/Xlib.h>
+#include "common/HostedEditorTestSupport.h"
 
 #include <atomic>
 #include <random>
@@ -483,13 +481,8 @@ TEST (PluginBundleConformance, SilenceInGivesSilenceOutAfterTheReportedTail)
 
 TEST (PluginBundleConformance, EditorOpensAndClosesTwentyTimesWhileAnotherThreadProcesses)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    if (! prepareDisplayForEditors())
         GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
-
-    // Xvfb runs no window manager, so some window-manager atoms are missing. Xlib's default
-    // handler would end the process on such an error; installed before either copy of JUCE opens
-    // its display, this one is what JUCE's own handlers fall back to.
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 
     auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
@@ -500,18 +493,7 @@ TEST (PluginBundleConformance, EditorOpensAndClosesTwentyTimesWhileAnotherThread
     for (int round = 0; round < 20; ++round)
     {
         SCOPED_TRACE (round);
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        pumpMessages (10);
-
-        EXPECT_GT (editor->getWidth(), 0);
-        EXPECT_GT (editor->getHeight(), 0);
-
-        plugin->editorBeingDeleted (editor.get());
-        editor.reset();
-        pumpMessages (2);
+        ASSERT_NO_FATAL_FAILURE (openAndCloseEditor (*plugin, 10, 2));
     }
     audio.stop();
 

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ParameterSetting.h"
-#include "common/BundleTestSupport.h"
-
-#include <X11/Xlib.h>
+#include "common/HostedEditorTestSupport.h"
 
 #include <cmath>
 #include <random>
@@ -226,13 +224,8 @@ TEST (HostConformance, StateRestoresByteIdenticalIntoAFreshInstance)
 
 TEST (HostConformance, EditorOpensAndClosesUnderX)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    if (! prepareDisplayForEditors())
         GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
-
-    // Xvfb runs no window manager, so some window-manager atoms are missing. Xlib's default
-    // handler would end the process on such an error; installed before either copy of JUCE opens
-    // its display, this one is what JUCE's own handlers fall back to.
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 
     const auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
@@ -240,17 +233,7 @@ TEST (HostConformance, EditorOpensAndClosesUnderX)
 
     for (int round = 0; round < 2; ++round)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        pumpMessages (200);
-
-        EXPECT_GT (editor->getWidth(), 0);
-        EXPECT_GT (editor->getHeight(), 0);
-
-        plugin->editorBeingDeleted (editor.get());
-        editor.reset();
-        pumpMessages (50);
+        SCOPED_TRACE (round);
+        ASSERT_NO_FATAL_FAILURE (openAndCloseEditor (*plugin, 200, 50));
     }
 }
