@@ -26,6 +26,24 @@ inline juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
     return state;
 }
 
+/** The XML in a state JUCE wrote with copyXmlToBinary; null when there is none. */
+inline std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& state)
+{
+    return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+}
+
+inline std::unique_ptr<juce::XmlElement> stateXmlOf (juce::AudioProcessor& processor)
+{
+    return xmlOf (stateOf (processor));
+}
+
+inline juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+
 /** The channels a host's buffer needs: inputs and outputs share it. */
 inline int numBufferChannels (const juce::AudioProcessor& processor)
 {

@@ -12,8 +12,7 @@ namespace
 /** What the plug-in itself wrote, unwrapped from JUCE's host-side VST3 state. */
 std::unique_ptr<juce::XmlElement> pluginStateOf (juce::AudioPluginInstance& plugin)
 {
-    const auto hostState = stateOf (plugin);
-    const auto wrapper = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    const auto wrapper = xmlOf (stateOf (plugin));
     if (wrapper == nullptr || wrapper->getChildByName ("IComponent") == nullptr)
         return nullptr;
 
@@ -21,20 +20,16 @@ std::unique_ptr<juce::XmlElement> pluginStateOf (juce::AudioPluginInstance& plug
     if (! component.fromBase64Encoding (wrapper->getChildByName ("IComponent")->getAllSubText()))
         return nullptr;
 
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+    return xmlOf (component);
 }
 
 /** Hands the plug-in a state of its own format, as a host restoring a project does. */
 void restorePluginState (juce::AudioPluginInstance& plugin, const juce::XmlElement& state)
 {
-    juce::MemoryBlock component;
-    juce::AudioProcessor::copyXmlToBinary (state, component);
-
     juce::XmlElement wrapper ("VST3PluginState");
-    wrapper.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    wrapper.createNewChildElement ("IComponent")->addTextElement (binaryOf (state).toBase64Encoding());
 
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (wrapper, hostState);
+    const auto hostState = binaryOf (wrapper);
     plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
 }
 

@@ -13,11 +13,13 @@
 namespace ProductTestSupport
 {
 using test_support::allFinite;
+using test_support::binaryOf;
 using test_support::energyShareAbove;
 using test_support::layoutOf;
 using test_support::pluckedNote;
 using test_support::render;
 using test_support::stateOf;
+using test_support::stateXmlOf;
 
 /** Fills input channel c with the constant inputs[c] and returns the processed buffer. */
 inline juce::AudioBuffer<float> processConstant (TonewickProcessor& processor, std::vector<float> inputs, int numSamples)
@@ -30,19 +32,6 @@ inline juce::AudioBuffer<float> processConstant (TonewickProcessor& processor, s
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
     return buffer;
-}
-
-inline std::unique_ptr<juce::XmlElement> stateXmlOf (TonewickProcessor& processor)
-{
-    const auto state = stateOf (processor);
-    return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-}
-
-inline juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
-{
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (xml, block);
-    return block;
 }
 
 inline void setParameter (TonewickProcessor& processor, const juce::String& id, float plainValue)
