@@ -213,51 +213,43 @@ void TonewickProcessor::updateNodeChannelsAndConnections()
     wireRoomReverbBeforeOutput();
 }
 
+void TonewickProcessor::insertNodeAfter (const NodePtr& node, const NodePtr& other, int channels)
+{
+    setNodeBuses (node, channels, channels);
+    placeNodeAfterOther (node, other);
+}
+
 void TonewickProcessor::insertVibratoNodesIntoGraph (int channels)
 {
     if (vibratoPreNode == nullptr || vibratoPostNode == nullptr)
         return;
 
-    setNodeBuses (vibratoPreNode, channels, channels);
-    setNodeBuses (vibratoPostNode, channels, channels);
-    placeNodeAfterOther (vibratoPreNode, inputNode);
-    placeNodeAfterOther (vibratoPostNode, ampNode);
+    insertNodeAfter (vibratoPreNode, inputNode, channels);
+    insertNodeAfter (vibratoPostNode, ampNode, channels);
 }
 
 void TonewickProcessor::insertCompressorNodeIntoGraph (int channels)
 {
-    if (compressorNode == nullptr)
-        return;
-
-    setNodeBuses (compressorNode, channels, channels);
-    placeNodeAfterOther (compressorNode, inputNode);
+    if (compressorNode != nullptr)
+        insertNodeAfter (compressorNode, inputNode, channels);
 }
 
 void TonewickProcessor::insertOdPedalNodeIntoGraph (int channels)
 {
-    if (odPedalNode == nullptr)
-        return;
-
-    setNodeBuses (odPedalNode, channels, channels);
-    placeNodeAfterOther (odPedalNode, inputNode);
+    if (odPedalNode != nullptr)
+        insertNodeAfter (odPedalNode, inputNode, channels);
 }
 
 void TonewickProcessor::insertSubbandReverbNodeIntoGraph (int channels)
 {
-    if (subbandReverbNode == nullptr || vibratoPreNode == nullptr)
-        return;
-
-    setNodeBuses (subbandReverbNode, channels, channels);
-    placeNodeAfterOther (subbandReverbNode, vibratoPreNode);
+    if (subbandReverbNode != nullptr && vibratoPreNode != nullptr)
+        insertNodeAfter (subbandReverbNode, vibratoPreNode, channels);
 }
 
 void TonewickProcessor::insertClipperNodeAsFirst (int channels)
 {
-    if (clipperNode == nullptr)
-        return;
-
-    setNodeBuses (clipperNode, channels, channels);
-    placeNodeAfterOther (clipperNode, inputNode);
+    if (clipperNode != nullptr)
+        insertNodeAfter (clipperNode, inputNode, channels);
 }
 
 void TonewickProcessor::wirePannerIfMonoToStereo()

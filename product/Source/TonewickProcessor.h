@@ -79,6 +79,8 @@ private:
     static Nimbleworks::ModuleFactory::CreatorMap getModuleConstructors (TonewickProcessorBase& owner);
 
     void createEffectModules();
+    /** Gives node `channels` in and out and moves every connection leaving `other` through it. */
+    void insertNodeAfter (const NodePtr& node, const NodePtr& other, int channels);
     /** The parameters whose changes the state blocks follow. */
     juce::Array<juce::AudioProcessorParameter*> watchedParameters() const;
 

@@ -2,6 +2,7 @@
 
 #include "KX_core/presets/StateAndPresetManager.h"
 #include "KX_core/processor/KorvaneProcessorBase.h"
+#include "common/ProcessorTestSupport.h"
 
 using KorvaneDigital::HostEnvironment;
 using Host = HostEnvironment::Host;
@@ -39,13 +40,7 @@ private:
     }
 };
 
-juce::AudioProcessor::BusesLayout layoutOf (int inputs, int outputs)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputs));
-    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputs));
-    return layout;
-}
+using test_support::layoutOf;
 
 struct CapturingLogger : juce::Logger
 {

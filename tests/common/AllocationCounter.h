@@ -14,7 +14,8 @@
 // (CMake's ENABLE_EXPORTS, i.e. -rdynamic); otherwise they show module and offset for addr2line.
 //
 // Under AddressSanitizer or ThreadSanitizer, which own the allocator, nothing is replaced, the
-// counts stay at zero and every test in the executable is skipped.
+// counts stay at zero and every test in the executable is skipped (by a global test environment
+// in this library, so tests need no check of their own).
 namespace test_support
 {
 class AllocationCounter
@@ -58,6 +59,20 @@ public:
     /** Stops and restarts counting, for set-up work in the middle of a counted run. */
     void pause();
     void resume();
+
+    /** What a counted run saw, kept after the counter is gone. */
+    struct Tally
+    {
+        long allocations = 0, locks = 0, toleratedLocks = 0;
+        std::string firstOffence;
+    };
+
+    /** Stops counting and returns what was counted. */
+    Tally stop()
+    {
+        pause();
+        return { count(), lockCount(), toleratedLockCount(), firstOffence() };
+    }
 
     /** False when a sanitizer owns the allocator and nothing can be counted. */
     static bool isAvailable();

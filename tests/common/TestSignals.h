@@ -31,6 +31,16 @@ inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBu
     return true;
 }
 
+/** False when any sample of any channel is NaN or infinite. */
+inline bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+    return true;
+}
+
 /** White noise, uniform in [-0.5, 0.5]; the same seed gives the same samples. */
 inline std::vector<float> noise (int length, unsigned seed = 1)
 {

@@ -1,46 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "ConformanceSignals.h"
-#include "PluginLoader.h"
-
-#include <X11/Xlib.h>
+#include "common/HostedEditorTestSupport.h"
 
 #include <atomic>
 #include <random>
 #include <thread>
 
-using namespace conformance;
+using namespace test_support;
 
 namespace
 {
-const juce::File bundle { TONEWICK_VST3_BUNDLE };
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate = 48000.0, int blockSize = 512)
-{
-    juce::String error;
-    auto plugin = RenderTool::loadVst3Plugin (bundle, sampleRate, blockSize, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    return plugin;
-}
-
-juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& plugin, const juce::String& name)
-{
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName (1024) == name)
-            return parameter;
-    return nullptr;
-}
-
-/** The plug-in's own parameters: without the bypass switch that JUCE's wrapper adds. */
-juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
-{
-    juce::Array<juce::AudioProcessorParameter*> own;
-    for (auto* parameter : plugin.getParameters())
-        if (parameter != plugin.getBypassParameter())
-            own.add (parameter);
-    return own;
-}
-
 /** What the host shows of every parameter. The texts, not the values: a host keeps the raw
     value it last sent, the plug-in snaps it to its steps. */
 juce::StringArray parameterTexts (juce::AudioPluginInstance& plugin)
@@ -58,50 +27,12 @@ void randomiseParameters (juce::AudioPluginInstance& plugin, std::mt19937& rando
         parameter->setValue (value (random));
 }
 
-juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock state;
-    plugin.getStateInformation (state);
-    return state;
-}
-
-/** Lets work that the host or the plug-in posted to a message thread run. */
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-int numBufferChannels (juce::AudioPluginInstance& plugin)
-{
-    return juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
-}
-
 /** Plays the plucked note (the same on every input) through the plug-in in blocks of blockSize,
     the first of firstBlockSize when given, and returns the whole output. */
 juce::AudioBuffer<float> renderNote (juce::AudioPluginInstance& plugin, double rate, int length, int blockSize,
                                      int firstBlockSize = 0)
 {
-    const auto outputs = plugin.getTotalNumOutputChannels();
-    juce::AudioBuffer<float> output (outputs, length);
-    juce::AudioBuffer<float> block (numBufferChannels (plugin), juce::jmax (blockSize, firstBlockSize));
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < length;)
-    {
-        const auto n = juce::jmin (start == 0 && firstBlockSize > 0 ? firstBlockSize : blockSize, length - start);
-        juce::AudioBuffer<float> slice (block.getArrayOfWritePointers(), block.getNumChannels(), n);
-        slice.clear();
-        for (int i = 0; i < n; ++i)
-            for (int channel = 0; channel < plugin.getTotalNumInputChannels(); ++channel)
-                slice.setSample (channel, i, pluckedNoteSample (start + i, rate));
-
-        plugin.processBlock (slice, midi);
-
-        for (int channel = 0; channel < outputs; ++channel)
-            output.copyFrom (channel, start, slice, channel, 0, n);
-        start += n;
-    }
-    return output;
+    return render (plugin, onEveryInput (plugin, pluckedNote (rate, length)), blockSize, firstBlockSize);
 }
 
 /** In real time the plug-in's graph builds its render sequence on the plug-in's own message
@@ -172,7 +103,7 @@ private:
 
 TEST (PluginBundleConformance, EveryParameterTextReadsBackToTheSameText)
 {
-    auto plugin = loadPlugin();
+    auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
     std::mt19937 random (11);
     std::uniform_real_distribution<float> anyValue (0.0f, 1.0f);
@@ -205,7 +136,7 @@ TEST (PluginBundleConformance, EveryParameterTextReadsBackToTheSameText)
 
 TEST (PluginBundleConformance, AutomationAtEveryRateAndBlockSizeGivesFiniteBoundedOutput)
 {
-    auto plugin = loadPlugin();
+    auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
     const auto parameters = ownParameters (*plugin);
     auto* hostBypass = plugin->getBypassParameter();
@@ -278,7 +209,7 @@ TEST (PluginBundleConformance, AutomationAtEveryRateAndBlockSizeGivesFiniteBound
 
 TEST (PluginBundleConformance, StateSurvivesRandomisationAndRestoresIntoAFreshInstance)
 {
-    auto plugin = loadPlugin();
+    auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
     std::mt19937 random (21);
     juce::AudioBuffer<float> buffer (numBufferChannels (*plugin), 512);
@@ -316,7 +247,7 @@ TEST (PluginBundleConformance, StateSurvivesRandomisationAndRestoresIntoAFreshIn
     const auto randomised = stateOf (*plugin);
     const auto randomisedTexts = parameterTexts (*plugin);
 
-    auto fresh = loadPlugin();
+    auto fresh = loadBundle();
     ASSERT_NE (fresh, nullptr);
     fresh->setStateInformation (randomised.getData(), (int) randomised.getSize());
     EXPECT_EQ (stateOf (*fresh), randomised);
@@ -325,7 +256,7 @@ TEST (PluginBundleConformance, StateSurvivesRandomisationAndRestoresIntoAFreshIn
 
 TEST (PluginBundleConformance, StateSetWhileAnotherThreadProcessesLeavesFiniteOutput)
 {
-    auto plugin = loadPlugin();
+    auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 256);
 
@@ -358,7 +289,7 @@ TEST (PluginBundleConformance, StateSetWhileAnotherThreadProcessesLeavesFiniteOu
 
 TEST (PluginBundleConformance, PreparingAgainAtOtherRatesKeepsPlaying)
 {
-    auto plugin = loadPlugin (44100.0, 512);
+    auto plugin = loadBundle (44100.0, 512);
     ASSERT_NE (plugin, nullptr);
     // Offline, so that every block after a preparation counts (see playUntilSounding()).
     plugin->setNonRealtime (true);
@@ -397,13 +328,10 @@ TEST (PluginBundleConformance, EveryChannelLayoutItAcceptsPlaysTheNoteOnEveryOut
     for (const auto& [inputs, outputs] : layouts)
     {
         SCOPED_TRACE (juce::String (inputs) + " in, " + juce::String (outputs) + " out");
-        auto plugin = loadPlugin (rate, 512);
+        auto plugin = loadBundle (rate, 512);
         ASSERT_NE (plugin, nullptr);
 
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputs));
-        layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputs));
-        ASSERT_TRUE (plugin->setBusesLayout (layout));
+        ASSERT_TRUE (plugin->setBusesLayout (layoutOf (inputs, outputs)));
 
         plugin->setNonRealtime (true);
         plugin->prepareToPlay (rate, 512);
@@ -419,7 +347,7 @@ TEST (PluginBundleConformance, EveryChannelLayoutItAcceptsPlaysTheNoteOnEveryOut
 
 TEST (PluginBundleConformance, TheHostHearsTheLatencyOfEveryRateAndItMatchesTheDryPath)
 {
-    auto plugin = loadPlugin (44100.0, 512);
+    auto plugin = loadBundle (44100.0, 512);
     ASSERT_NE (plugin, nullptr);
     plugin->setNonRealtime (true);
     auto* power = parameterNamed (*plugin, "Power");
@@ -468,7 +396,7 @@ TEST (PluginBundleConformance, OneSampleBlocksSoundAsFullBlocks)
     // The skip gate decides per block whether the amplifier runs; both start with the same
     // block, so that the gate opens alike, and go on in blocks of 512 and of 1 sample.
     const auto renderInBlocksOf = [&] (int blockSize) {
-        auto plugin = loadPlugin (rate, 512);
+        auto plugin = loadBundle (rate, 512);
         plugin->setNonRealtime (true);
         plugin->prepareToPlay (rate, 512);
         return renderNote (*plugin, rate, length, blockSize, 512);
@@ -492,7 +420,7 @@ TEST (PluginBundleConformance, SilenceInGivesSilenceOutAfterTheReportedTail)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
-    auto plugin = loadPlugin (rate, blockSize);
+    auto plugin = loadBundle (rate, blockSize);
     ASSERT_NE (plugin, nullptr);
     plugin->setNonRealtime (true);
     plugin->prepareToPlay (rate, blockSize);
@@ -553,15 +481,10 @@ TEST (PluginBundleConformance, SilenceInGivesSilenceOutAfterTheReportedTail)
 
 TEST (PluginBundleConformance, EditorOpensAndClosesTwentyTimesWhileAnotherThreadProcesses)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    if (! prepareDisplayForEditors())
         GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
 
-    // Xvfb runs no window manager, so some window-manager atoms are missing. Xlib's default
-    // handler would end the process on such an error; installed before either copy of JUCE opens
-    // its display, this one is what JUCE's own handlers fall back to.
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-
-    auto plugin = loadPlugin();
+    auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->hasEditor());
     plugin->prepareToPlay (48000.0, 256);
@@ -570,18 +493,7 @@ TEST (PluginBundleConformance, EditorOpensAndClosesTwentyTimesWhileAnotherThread
     for (int round = 0; round < 20; ++round)
     {
         SCOPED_TRACE (round);
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        pumpMessages (10);
-
-        EXPECT_GT (editor->getWidth(), 0);
-        EXPECT_GT (editor->getHeight(), 0);
-
-        plugin->editorBeingDeleted (editor.get());
-        editor.reset();
-        pumpMessages (2);
+        ASSERT_NO_FATAL_FAILURE (openAndCloseEditor (*plugin, 10, 2));
     }
     audio.stop();
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "ConformanceSignals.h"
 #include "TonewickProcessor.h"
+#include "common/ProcessorTestSupport.h"
 
 #include <cstring>
 
-using namespace conformance;
+using namespace test_support;
 
 namespace
 {
@@ -13,28 +13,10 @@ namespace
     start on every input, or silence; returns the whole output. */
 juce::AudioBuffer<float> render (TonewickProcessor& processor, double rate, int length, int blockSize, bool withNote = true)
 {
-    const auto channels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
-    const auto outputs = processor.getTotalNumOutputChannels();
-    juce::AudioBuffer<float> output (outputs, length);
-    juce::AudioBuffer<float> block (channels, blockSize);
-    juce::MidiBuffer midi;
+    if (! withNote)
+        return test_support::render (processor, { std::vector<float> ((size_t) length) }, blockSize);
 
-    for (int start = 0; start < length; start += blockSize)
-    {
-        const auto n = juce::jmin (blockSize, length - start);
-        juce::AudioBuffer<float> slice (block.getArrayOfWritePointers(), channels, n);
-        slice.clear();
-        if (withNote)
-            for (int i = 0; i < n; ++i)
-                for (int channel = 0; channel < processor.getTotalNumInputChannels(); ++channel)
-                    slice.setSample (channel, i, pluckedNoteSample (start + i, rate));
-
-        processor.processBlock (slice, midi);
-
-        for (int channel = 0; channel < outputs; ++channel)
-            output.copyFrom (channel, start, slice, channel, 0, n);
-    }
-    return output;
+    return test_support::render (processor, onEveryInput (processor, pluckedNote (rate, length)), blockSize);
 }
 
 juce::AudioProcessor* moduleNamed (TonewickProcessor& processor, const juce::String& name)

@@ -33,14 +33,6 @@ inline float peak (const juce::AudioBuffer<float>& buffer, int channel, int star
     return buffer.getMagnitude (channel, start, length);
 }
 
-inline bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)))
-                return false;
-    return true;
-}
-
+using test_support::allFinite;
 using test_support::bitIdentical;
 } // namespace effects_test

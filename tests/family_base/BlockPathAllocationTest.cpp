@@ -5,6 +5,7 @@
 
 #include "TonewickProcessor.h"
 #include "common/AllocationCounter.h"
+#include "common/ProcessorTestSupport.h"
 
 #include <thread>
 
@@ -23,13 +24,7 @@ public:
     }
 };
 
-juce::AudioProcessor::BusesLayout layoutOf (int inputs, int outputs)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputs));
-    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputs));
-    return layout;
-}
+using test_support::layoutOf;
 
 /** Runs `blocks` blocks on a thread of its own (the audio thread) and returns its allocations. */
 long allocationsWhileProcessing (FamilyProcessor& processor, juce::AudioBuffer<float>& buffer, int blocks,

@@ -4,6 +4,8 @@
 #include "Tonewick_core/processor/TonewickProcessorBase.h"
 #include "amp/GemelConfig.h"
 #include "cabinet/GemelCabConfig.h"
+#include "common/LogCapture.h"
+#include "common/ProcessorTestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -100,13 +102,7 @@ public:
     using TonewickProcessorBase::lastGateThresholdDb;
 };
 
-inline juce::AudioProcessor::BusesLayout layoutOf (int inputs, int outputs)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputs));
-    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputs));
-    return layout;
-}
+using test_support::layoutOf;
 
 /** A buffer wide enough for the processor's layout, each input channel filled by `fill (channel, i)`. */
 template <typename Fill>
@@ -120,17 +116,5 @@ juce::AudioBuffer<float> makeBlock (const juce::AudioProcessor& processor, int n
     return buffer;
 }
 
-/** Collects what is written to JUCE's logger while it lives. */
-class LogCapture : public juce::Logger
-{
-public:
-    LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger (previous); }
-    void logMessage (const juce::String& message) override { messages.add (message); }
-
-    juce::StringArray messages;
-
-private:
-    juce::Logger* previous;
-};
+using test_support::LogCapture;
 } // namespace FamilyTest

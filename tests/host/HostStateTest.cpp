@@ -1,29 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "PluginLoader.h"
+#include "common/BundleTestSupport.h"
 #include "common/TestWavImages.h"
 
 #include <cmath>
 
+using namespace test_support;
+
 namespace
 {
-const juce::File bundle { TONEWICK_VST3_BUNDLE };
-
-std::unique_ptr<juce::AudioPluginInstance> load()
-{
-    juce::String error;
-    auto plugin = RenderTool::loadVst3Plugin (bundle, 48000.0, 512, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    return plugin;
-}
-
 /** What the plug-in itself wrote, unwrapped from JUCE's host-side VST3 state. */
 std::unique_ptr<juce::XmlElement> pluginStateOf (juce::AudioPluginInstance& plugin)
 {
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-
-    const auto wrapper = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    const auto wrapper = xmlOf (stateOf (plugin));
     if (wrapper == nullptr || wrapper->getChildByName ("IComponent") == nullptr)
         return nullptr;
 
@@ -31,31 +20,17 @@ std::unique_ptr<juce::XmlElement> pluginStateOf (juce::AudioPluginInstance& plug
     if (! component.fromBase64Encoding (wrapper->getChildByName ("IComponent")->getAllSubText()))
         return nullptr;
 
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+    return xmlOf (component);
 }
 
 /** Hands the plug-in a state of its own format, as a host restoring a project does. */
 void restorePluginState (juce::AudioPluginInstance& plugin, const juce::XmlElement& state)
 {
-    juce::MemoryBlock component;
-    juce::AudioProcessor::copyXmlToBinary (state, component);
-
     juce::XmlElement wrapper ("VST3PluginState");
-    wrapper.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    wrapper.createNewChildElement ("IComponent")->addTextElement (binaryOf (state).toBase64Encoding());
 
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (wrapper, hostState);
+    const auto hostState = binaryOf (wrapper);
     plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
-}
-
-juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (1024) == name)
-            return p;
-
-    ADD_FAILURE() << "no parameter " << name;
-    return nullptr;
 }
 
 const juce::XmlElement* savedParam (const juce::XmlElement& state, const juce::String& id)
@@ -72,7 +47,7 @@ float playClick (juce::AudioPluginInstance& plugin)
 {
     plugin.setNonRealtime (true);
     plugin.prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
+    juce::AudioBuffer<float> buffer (numBufferChannels (plugin), 512);
     juce::MidiBuffer midi;
     float peak = 0.0f;
 
@@ -102,7 +77,7 @@ float playClick (juce::AudioPluginInstance& plugin)
 
 TEST (HostState, ALegacyStateIsRestoredThroughTheBundle)
 {
-    auto plugin = load();
+    auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
 
     // The older format: no version, parameters as direct children of the root.
@@ -147,7 +122,7 @@ TEST (HostState, AUsersImpulseResponseTravelsWithTheProjectIntoAFreshInstance)
         response[i] = (i % 2 == 0 ? 0.6f : -0.6f) * std::exp (-(float) i / 300.0f);
     const auto wavText = test_support::makeWavImage ({ response }, 48000.0).toBase64Encoding();
 
-    auto first = load();
+    auto first = loadBundle();
     ASSERT_NE (first, nullptr);
     auto state = pluginStateOf (*first);
     ASSERT_NE (state, nullptr);
@@ -162,7 +137,7 @@ TEST (HostState, AUsersImpulseResponseTravelsWithTheProjectIntoAFreshInstance)
     first->getStateInformation (project);
     first.reset();
 
-    auto second = load();
+    auto second = loadBundle();
     ASSERT_NE (second, nullptr);
     second->setStateInformation (project.getData(), (int) project.getSize());
 

@@ -14,17 +14,7 @@ using namespace neural;
 using namespace neural_test;
 using test_support::AllocationCounter;
 
-class RealtimeSafety : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! AllocationCounter::isAvailable())
-            GTEST_SKIP() << "the sanitizer owns the allocator";
-    }
-};
-
-TEST_F (RealtimeSafety, TheWatchSeesAllocationsAndLocks)
+TEST (RealtimeSafety, TheWatchSeesAllocationsAndLocks)
 {
     std::mutex mutex;
     {
@@ -36,7 +26,7 @@ TEST_F (RealtimeSafety, TheWatchSeesAllocationsAndLocks)
     }
 }
 
-TEST_F (RealtimeSafety, ForwardNeitherAllocatesNorLocks)
+TEST (RealtimeSafety, ForwardNeitherAllocatesNorLocks)
 {
     using AmpModel = ModelT<float, 2, 1, LSTMLayerT<float, 2, 40>, DenseT<float, 40, 1>>;
     using PedalModel = ModelT<float, 1, 1, LSTMLayerT<float, 1, 12, SampleRateCorrection::integerDelay>, DenseT<float, 12, 1>>;

@@ -34,13 +34,6 @@ private:
     std::unique_ptr<Nimbleworks::ModuleFactory> original;
 };
 
-juce::MemoryBlock moduleStateOf (juce::AudioProcessor& module)
-{
-    juce::MemoryBlock state;
-    module.getStateInformation (state);
-    return state;
-}
-
 juce::XmlElement* graphOf (juce::XmlElement& state)
 {
     return state.getChildByName ("FILTERGRAPH");
@@ -180,10 +173,10 @@ TEST (GraphState, AnUnreadableModuleStateKeepsTheLiveSettings)
 
         TonewickProcessor processor;
         processor.cabProcessor->setTrimDB (-3.0f);
-        const auto before = moduleStateOf (*processor.cabProcessor);
+        const auto before = stateOf (*processor.cabProcessor);
         load (processor, *xml);
 
-        EXPECT_EQ (moduleStateOf (*processor.cabProcessor), before);
+        EXPECT_EQ (stateOf (*processor.cabProcessor), before);
     }
 }
 
@@ -203,15 +196,15 @@ TEST (GraphState, EveryModuleKeepsItsStateWhenHandedBytesThatAreNotItsXml)
     {
         auto& module = *node->getProcessor();
         SCOPED_TRACE (module.getName());
-        const auto before = moduleStateOf (module);
+        const auto before = stateOf (module);
 
         for (const auto& bytes : inputs)
         {
             module.setStateInformation (bytes.getData(), (int) bytes.getSize());
-            EXPECT_EQ (moduleStateOf (module), before);
+            EXPECT_EQ (stateOf (module), before);
         }
 
         module.setStateInformation (nullptr, 12);
-        EXPECT_EQ (moduleStateOf (module), before);
+        EXPECT_EQ (stateOf (module), before);
     }
 }

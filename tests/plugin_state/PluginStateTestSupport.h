@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TonewickProcessor.h"
+#include "common/ProcessorTestSupport.h"
 #include "common/TestWavImages.h"
 
 #include <gtest/gtest.h>
@@ -40,29 +41,10 @@ private:
     juce::TemporaryFile file { ".wav" };
 };
 
-inline juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
-}
-
-inline std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& state)
-{
-    return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-}
-
-inline std::unique_ptr<juce::XmlElement> stateXmlOf (juce::AudioProcessor& processor)
-{
-    return xmlOf (stateOf (processor));
-}
-
-inline juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
-{
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (xml, block);
-    return block;
-}
+using test_support::binaryOf;
+using test_support::stateOf;
+using test_support::stateXmlOf;
+using test_support::xmlOf;
 
 inline void load (juce::AudioProcessor& processor, const juce::MemoryBlock& state)
 {

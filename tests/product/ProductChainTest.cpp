@@ -73,7 +73,7 @@ juce::StringArray chainWith (std::initializer_list<const char*> tail)
 /** Renders a plucked note and as much silence again, so that reverb tails are heard. */
 juce::AudioBuffer<float> renderNoteAndTail (TonewickProcessor& processor, int inputChannels)
 {
-    auto note = pluckedNote (48000.0, 0.4);
+    auto note = pluckedNote (48000.0, 19200);
     note.resize (note.size() * 2, 0.0f);
     return render (processor, std::vector<std::vector<float>> ((size_t) inputChannels, note), 256);
 }

@@ -27,7 +27,7 @@ TEST (TonewickProcessor, EachChannelConfigurationPlaysTheNoteThroughTheChain)
         { "stereo keeps the channels apart", 2, 2, false, true, false },
     };
 
-    const auto note = pluckedNote (48000.0, 0.5);
+    const auto note = pluckedNote (48000.0, 24000);
 
     for (const auto& c : cases)
     {
@@ -58,7 +58,7 @@ TEST (TonewickProcessor, EachChannelConfigurationPlaysTheNoteThroughTheChain)
 TEST (TonewickProcessor, SoundsLikeAnAmplifierThroughACabinet)
 {
     constexpr double rate = 48000.0;
-    const auto note = pluckedNote (rate, 0.5);
+    const auto note = pluckedNote (rate, (int) (rate * 0.5));
 
     const auto renderWithCabinet = [&] (int cabinet) {
         TonewickProcessor processor;
@@ -97,7 +97,7 @@ TEST (TonewickProcessor, SoundsLikeAnAmplifierThroughACabinet)
 
 TEST (TonewickProcessor, BlockLongerThanPreparedSoundsAsInPreparedBlocks)
 {
-    const auto note = pluckedNote (44100.0, 0.1);
+    const auto note = pluckedNote (44100.0, 4410);
 
     const auto renderInBlocksOf = [&] (int blockSize) {
         TonewickProcessor processor;

@@ -28,17 +28,7 @@ namespace counter_probe
 }
 } // namespace counter_probe
 
-class AllocationCounterTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! AllocationCounter::isAvailable())
-            GTEST_SKIP() << "the sanitizer owns the allocator";
-    }
-};
-
-TEST_F (AllocationCounterTest, FirstAllocationNamesItsCaller)
+TEST (AllocationCounterTest, FirstAllocationNamesItsCaller)
 {
     AllocationCounter counter;
     std::unique_ptr<int[]> first (counter_probe::allocateOnPurpose());
@@ -56,7 +46,7 @@ TEST_F (AllocationCounterTest, FirstAllocationNamesItsCaller)
     EXPECT_EQ (report.find ("recordOffence"), std::string::npos) << report;
 }
 
-TEST_F (AllocationCounterTest, FirstLockNamesItsCaller)
+TEST (AllocationCounterTest, FirstLockNamesItsCaller)
 {
     std::mutex m;
     AllocationCounter counter;
@@ -70,7 +60,7 @@ TEST_F (AllocationCounterTest, FirstLockNamesItsCaller)
     EXPECT_NE (report.find ("counter_probe::lockOnPurpose"), std::string::npos) << report;
 }
 
-TEST_F (AllocationCounterTest, AllowedMutexesAndToleratedStretchesCountApartButAllocationsStillCount)
+TEST (AllocationCounterTest, AllowedMutexesAndToleratedStretchesCountApartButAllocationsStillCount)
 {
     std::mutex allowed, other;
     AllocationCounter counter;
@@ -89,7 +79,7 @@ TEST_F (AllocationCounterTest, AllowedMutexesAndToleratedStretchesCountApartButA
     EXPECT_NE (counter.firstOffence().find ("allocateOnPurpose"), std::string::npos);
 }
 
-TEST_F (AllocationCounterTest, NothingCountedMeansNoReportAndANewCounterStartsAfresh)
+TEST (AllocationCounterTest, NothingCountedMeansNoReportAndANewCounterStartsAfresh)
 {
     {
         AllocationCounter counter;

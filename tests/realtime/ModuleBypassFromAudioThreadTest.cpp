@@ -15,9 +15,6 @@ using test_support::AllocationCounter;
 
 TEST (ModuleBypassFromAudioThread, CabinetNoneBypassesCabinetAndDriveWithoutLocking)
 {
-    if (! AllocationCounter::isAvailable())
-        GTEST_SKIP() << "the sanitizer owns the allocator";
-
     constexpr double rate = 48000.0;
     constexpr int blockSize = 256;
     constexpr int blocksPastFade = 20; // the bypass cross-fade lasts 50 ms, under 10 blocks
@@ -31,8 +28,7 @@ TEST (ModuleBypassFromAudioThread, CabinetNoneBypassesCabinetAndDriveWithoutLock
 
     const auto bypassed = [] (juce::AudioProcessor& module) { return module.getBypassParameter()->getValue() >= 0.5f; };
 
-    long allocations = 0, locks = 0;
-    std::string firstOffence;
+    AllocationCounter::Tally counted;
     float deviationWhileBypassed = 1.0f, deviationWhilePlaying = 0.0f;
     bool bothBypassed = false, bothBackOn = false;
 
@@ -69,15 +65,12 @@ TEST (ModuleBypassFromAudioThread, CabinetNoneBypassesCabinetAndDriveWithoutLock
         deviationWhilePlaying = play (blocksPastFade);
         bothBackOn = ! bypassed (cab) && ! bypassed (drive);
 
-        counter.pause();
-        allocations = counter.count();
-        locks = counter.lockCount();
-        firstOffence = counter.firstOffence();
+        counted = counter.stop();
     });
     audio.join();
 
-    EXPECT_EQ (locks, 0) << firstOffence;
-    EXPECT_EQ (allocations, 0) << firstOffence;
+    EXPECT_EQ (counted.locks, 0) << counted.firstOffence;
+    EXPECT_EQ (counted.allocations, 0) << counted.firstOffence;
     EXPECT_TRUE (bothBypassed);
     EXPECT_LT (deviationWhileBypassed, 1.0e-6f) << "the cross-fade did not reach the dry signal";
     EXPECT_TRUE (bothBackOn);

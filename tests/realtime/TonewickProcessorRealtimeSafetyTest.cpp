@@ -16,6 +16,7 @@
 
 #include "TonewickProcessor.h"
 #include "common/AllocationCounter.h"
+#include "common/ProcessorTestSupport.h"
 
 #include <atomic>
 #include <cmath>
@@ -65,20 +66,12 @@ constexpr double silenceFrom = 0.2;       // the skip gate, shortened below, clo
 constexpr double silenceUntil = 0.32;
 constexpr double soundAgainCheckedFrom = silenceUntil + 0.05;
 
-juce::AudioProcessor::BusesLayout busesOf (int inputs, int outputs)
-{
-    juce::AudioProcessor::BusesLayout buses;
-    buses.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputs));
-    buses.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputs));
-    return buses;
-}
-
 /** The processor as a host holds it: bus layout set, then prepared (again for each new rate). */
 struct PreparedProcessor
 {
     PreparedProcessor (const Layout& layout, double rate, int maximumBlock)
     {
-        EXPECT_TRUE (processor.setBusesLayout (busesOf (layout.inputs, layout.outputs)));
+        EXPECT_TRUE (processor.setBusesLayout (test_support::layoutOf (layout.inputs, layout.outputs)));
         processor.setMonoOn (layout.monoInput);
         prepare (rate, maximumBlock);
 
@@ -164,8 +157,8 @@ void fillGuitarLike (juce::AudioBuffer<float>& buffer, int numSamples, long long
 
 struct SessionResult
 {
-    long allocations = 0, locks = 0, toleratedLocks = 0, blocks = 0;
-    std::string firstOffence;
+    AllocationCounter::Tally counted;
+    long blocks = 0;
     bool skipGateClosedInSilence = false, skipGateOpenAfter = false, finite = true;
 };
 
@@ -176,10 +169,7 @@ SessionResult playSession (PreparedProcessor& prepared, const Session& session, 
     auto& processor = prepared.processor;
 
     std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels() > processor.getTotalNumInputChannels()
-                                             ? processor.getTotalNumOutputChannels()
-                                             : processor.getTotalNumInputChannels(),
-                                         session.blockSize);
+        juce::AudioBuffer<float> buffer (test_support::numBufferChannels (processor), session.blockSize);
         juce::MidiBuffer midi;
         const auto totalBlocks = juce::jmax (2, (int) (session.seconds * rate / session.blockSize));
 
@@ -229,27 +219,25 @@ SessionResult playSession (PreparedProcessor& prepared, const Session& session, 
             ++result.blocks;
         }
 
-        counter.pause();
-        result.allocations = counter.count();
-        result.locks = counter.lockCount();
-        result.toleratedLocks = counter.toleratedLockCount();
-        result.firstOffence = counter.firstOffence();
+        result.counted = counter.stop();
     });
 
     audio.join();
     return result;
 }
+
+/** No lock, and at most `limit` allocations, all of them in JUCE's graph resizing its buffer. */
+void expectOnlyGraphAllocations (const AllocationCounter::Tally& counted, long limit)
+{
+    EXPECT_EQ (counted.locks, 0) << counted.firstOffence;
+    EXPECT_LE (counted.allocations, limit) << counted.firstOffence;
+
+    if (counted.allocations > 0)
+        EXPECT_NE (counted.firstOffence.find ("juce::GraphRenderSequence<float>::perform"), std::string::npos) << counted.firstOffence;
+}
 } // namespace
 
-class TonewickProcessorRealtimeSafety : public ::testing::TestWithParam<Layout>
-{
-protected:
-    void SetUp() override
-    {
-        if (! AllocationCounter::isAvailable())
-            GTEST_SKIP() << "the sanitizer owns the allocator";
-    }
-};
+using TonewickProcessorRealtimeSafety = ::testing::TestWithParam<Layout>;
 
 TEST_P (TonewickProcessorRealtimeSafety, NoAllocationOrLockAtAnyRateAndBlockLength)
 {
@@ -268,8 +256,8 @@ TEST_P (TonewickProcessorRealtimeSafety, NoAllocationOrLockAtAnyRateAndBlockLeng
             SCOPED_TRACE (juce::String (rate) + " Hz, blocks of " + juce::String (session.blockSize));
             const auto result = playSession (prepared, session, rate);
 
-            EXPECT_EQ (result.allocations, 0) << "first offence: " << result.firstOffence;
-            EXPECT_EQ (result.locks, 0) << "first offence: " << result.firstOffence;
+            EXPECT_EQ (result.counted.allocations, 0) << "first offence: " << result.counted.firstOffence;
+            EXPECT_EQ (result.counted.locks, 0) << "first offence: " << result.counted.firstOffence;
             EXPECT_TRUE (result.finite);
 
             if (session.seconds > soundAgainCheckedFrom + 0.03)
@@ -279,7 +267,7 @@ TEST_P (TonewickProcessorRealtimeSafety, NoAllocationOrLockAtAnyRateAndBlockLeng
             }
 
             // JUCE's per-node callback locks were seen, so the allowance is not vacuous.
-            EXPECT_GT (result.toleratedLocks, 0);
+            EXPECT_GT (result.counted.toleratedLocks, 0);
         }
     }
 }
@@ -295,17 +283,14 @@ INSTANTIATE_TEST_SUITE_P (BusLayouts, TonewickProcessorRealtimeSafety, ::testing
 // locks (MessageManager::isThisTheMessageThread takes a mutex in JUCE 7.0.5).
 TEST (TonewickProcessorCabinetChoice, HandedOverOnTheAudioThreadWithoutLockOrAllocation)
 {
-    if (! AllocationCounter::isAvailable())
-        GTEST_SKIP() << "the sanitizer owns the allocator";
-
     for (const auto& layout : { layouts[0], layouts[1] })
     {
         SCOPED_TRACE (layout.name);
         PreparedProcessor prepared (layout, 48000.0, 256);
         const auto result = playSession (prepared, { 256, 0.3, true }, 48000.0);
 
-        EXPECT_EQ (result.allocations, 0) << "first offence: " << result.firstOffence;
-        EXPECT_EQ (result.locks, 0) << "first offence: " << result.firstOffence;
+        EXPECT_EQ (result.counted.allocations, 0) << "first offence: " << result.counted.firstOffence;
+        EXPECT_EQ (result.counted.locks, 0) << "first offence: " << result.counted.firstOffence;
         EXPECT_TRUE (result.finite);
     }
 }
@@ -316,9 +301,6 @@ TEST (TonewickProcessorCabinetChoice, HandedOverOnTheAudioThreadWithoutLockOrAll
 // while the host sends full blocks from the start.
 TEST (TonewickProcessorVaryingBlockLengths, AllocateOnlyInJucesGraphOncePerLengthChange)
 {
-    if (! AllocationCounter::isAvailable())
-        GTEST_SKIP() << "the sanitizer owns the allocator";
-
     constexpr int prepared = 512;
     const std::vector<int> hostBlocks { 512, 512, 300, 300, 512, 64, 1, 1, 511, 1500, 1500, 512, 97 };
 
@@ -333,8 +315,7 @@ TEST (TonewickProcessorVaryingBlockLengths, AllocateOnlyInJucesGraphOncePerLengt
 
     PreparedProcessor setUp (layouts[1], 48000.0, prepared);
     auto& processor = setUp.processor;
-    long allocations = 0, locks = 0;
-    std::string firstOffence;
+    AllocationCounter::Tally counted;
 
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 1500);
@@ -354,18 +335,11 @@ TEST (TonewickProcessorVaryingBlockLengths, AllocateOnlyInJucesGraphOncePerLengt
             position += length;
         }
 
-        counter.pause();
-        allocations = counter.count();
-        locks = counter.lockCount();
-        firstOffence = counter.firstOffence();
+        counted = counter.stop();
     });
     audio.join();
 
-    EXPECT_EQ (locks, 0) << firstOffence;
-    EXPECT_LE (allocations, expectedChanges) << firstOffence;
-
-    if (allocations > 0)
-        EXPECT_NE (firstOffence.find ("juce::GraphRenderSequence<float>::perform"), std::string::npos) << firstOffence;
+    expectOnlyGraphAllocations (counted, expectedChanges);
 }
 
 // A rewiring while the audio plays (the editor's mono/stereo switch, a state load) hands the
@@ -374,17 +348,13 @@ TEST (TonewickProcessorVaryingBlockLengths, AllocateOnlyInJucesGraphOncePerLengt
 // per rewiring, inside JUCE 7.0.5's graph, and nothing else.
 TEST (TonewickProcessorRewiredWhilePlaying, AllocatesOnlyInJucesGraphOncePerRewiring)
 {
-    if (! AllocationCounter::isAvailable())
-        GTEST_SKIP() << "the sanitizer owns the allocator";
-
     constexpr int rewirings = 3;
     PreparedProcessor setUp (layouts[1], 48000.0, 256);
     auto& processor = setUp.processor;
 
     std::atomic<int> blocksPlayed { 0 };
     std::atomic<bool> stop { false };
-    long allocations = 0, locks = 0;
-    std::string firstOffence;
+    AllocationCounter::Tally counted;
 
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 256);
@@ -404,10 +374,7 @@ TEST (TonewickProcessorRewiredWhilePlaying, AllocatesOnlyInJucesGraphOncePerRewi
             ++blocksPlayed;
         }
 
-        counter.pause();
-        allocations = counter.count();
-        locks = counter.lockCount();
-        firstOffence = counter.firstOffence();
+        counted = counter.stop();
     });
 
     const auto waitForBlocks = [&] (int count) {
@@ -426,11 +393,7 @@ TEST (TonewickProcessorRewiredWhilePlaying, AllocatesOnlyInJucesGraphOncePerRewi
     stop = true;
     audio.join();
 
-    EXPECT_EQ (locks, 0) << firstOffence;
-    EXPECT_LE (allocations, rewirings) << firstOffence;
-
-    if (allocations > 0)
-        EXPECT_NE (firstOffence.find ("juce::GraphRenderSequence<float>::perform"), std::string::npos) << firstOffence;
+    expectOnlyGraphAllocations (counted, rewirings);
 }
 
 // With several instances in a session, destroying the one whose logger is current leaves no

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/LogCapture.h"
 #include "kx_ui_loader/loader/ImageLoader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,7 +9,7 @@
 #include <map>
 
 // Helpers the skin loader's tests share: an image loader over a map, solid frames that tell
-// themselves apart by colour, synthetic mouse events and a log collector.
+// themselves apart by colour, synthetic mouse events, and the shared log collector.
 namespace SkinTest
 {
 inline juce::Image solidImage (juce::Colour colour, int width = 8, int height = 8)
@@ -72,17 +73,5 @@ inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<floa
              &component, &component, now, down, now, 1, dragged };
 }
 
-/** Collects what is written to JUCE's logger while it lives. */
-class LogCapture : public juce::Logger
-{
-public:
-    LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger (previous); }
-    void logMessage (const juce::String& message) override { messages.add (message); }
-
-    juce::StringArray messages;
-
-private:
-    juce::Logger* previous;
-};
+using test_support::LogCapture;
 } // namespace SkinTest

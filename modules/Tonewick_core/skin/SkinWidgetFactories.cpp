@@ -8,30 +8,15 @@ using KorvaneDigital::UILoading::ComponentMetadata;
 
 std::unique_ptr<juce::Component> TwoPositionSwitchKnobFactory::createComponent (const ComponentMetadata& metadata)
 {
-    auto frames = loadFrames (metadata);
-
-    if (frames.empty())
-        return nullptr;
-
-    return std::make_unique<TwoPositionSwitchKnob> (metadata.name, std::move (frames));
+    return makeFilmStripComponent<TwoPositionSwitchKnob> (metadata);
 }
 
 std::unique_ptr<juce::Component> DragToggleSwitchKnobFactory::createComponent (const ComponentMetadata& metadata)
 {
-    auto frames = loadFrames (metadata);
-
-    if (frames.empty())
-        return nullptr;
-
-    return std::make_unique<DragToggleSwitchKnob> (metadata.name, std::move (frames), orientation == horizontal);
+    return makeFilmStripComponent<DragToggleSwitchKnob> (metadata, orientation == horizontal);
 }
 
 std::unique_ptr<juce::Component> LampFactory::createComponent (const ComponentMetadata& metadata)
 {
-    const auto frames = loadFrames (metadata);
-
-    if (frames.empty())
-        return nullptr;
-
-    return std::make_unique<LampComponent> (metadata.name, frames);
+    return makeFilmStripComponent<LampComponent> (metadata);
 }

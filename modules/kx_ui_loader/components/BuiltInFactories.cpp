@@ -41,42 +41,22 @@ std::unique_ptr<juce::Component> ComboBoxFactory::createComponent (const Compone
 
 std::unique_ptr<juce::Component> KnobComponentFactory::createComponent (const ComponentMetadata& metadata)
 {
-    auto frames = loadFrames (metadata);
-
-    if (frames.empty())
-        return nullptr;
-
-    return std::make_unique<KnobComponent> (metadata.name, std::move (frames));
+    return makeFilmStripComponent<KnobComponent> (metadata);
 }
 
 std::unique_ptr<juce::Component> RadioButtonGroupFactory::createComponent (const ComponentMetadata& metadata)
 {
-    auto frames = loadFrames (metadata);
-
-    if (frames.empty())
-        return nullptr;
-
-    return std::make_unique<RadioButtonGroup> (metadata.name, std::move (frames));
+    return makeFilmStripComponent<RadioButtonGroup> (metadata);
 }
 
 std::unique_ptr<juce::Component> SwitchFactory::createComponent (const ComponentMetadata& metadata)
 {
-    auto frames = loadFrames (metadata);
-
-    if (frames.empty())
-        return nullptr;
-
-    return std::make_unique<SwitchComponent> (metadata.name, std::move (frames));
+    return makeFilmStripComponent<SwitchComponent> (metadata);
 }
 
 std::unique_ptr<juce::Component> HooverableFactory::createComponent (const ComponentMetadata& metadata)
 {
-    auto frames = loadFrames (metadata);
-
-    if (frames.empty())
-        return nullptr;
-
-    return std::make_unique<HooverableSwitchComponent> (metadata.name, std::move (frames));
+    return makeFilmStripComponent<HooverableSwitchComponent> (metadata);
 }
 
 std::unique_ptr<juce::Component> PlaceholderComponentFactory::createComponent (const ComponentMetadata& metadata)

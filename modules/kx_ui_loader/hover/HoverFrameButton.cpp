@@ -17,10 +17,5 @@ void HoverFrameButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 
 std::unique_ptr<juce::Component> HoverFrameButtonFactory::createComponent (const ComponentMetadata& metadata)
 {
-    auto frames = loadFrames (metadata);
-
-    if (frames.empty())
-        return nullptr;
-
-    return std::make_unique<HoverFrameButton> (metadata.name, std::move (frames));
+    return makeFilmStripComponent<HoverFrameButton> (metadata);
 }

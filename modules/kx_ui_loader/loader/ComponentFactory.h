@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <utility>
 
 namespace KorvaneDigital::UILoading
 {
@@ -25,6 +26,19 @@ protected:
     std::vector<juce::Image> loadFrames (const ComponentMetadata& metadata) const
     {
         return imageLoader.loadImageSequence (metadata.fileNamePrefix, metadata.numberOfFrames, metadata.fileNameSuffix);
+    }
+
+    /** A ComponentType made of the element's name, its film strip and any further constructor
+        arguments; null when the film strip does not load. */
+    template <typename ComponentType, typename... MoreArguments>
+    std::unique_ptr<juce::Component> makeFilmStripComponent (const ComponentMetadata& metadata, MoreArguments&&... more) const
+    {
+        auto frames = loadFrames (metadata);
+
+        if (frames.empty())
+            return nullptr;
+
+        return std::make_unique<ComponentType> (metadata.name, std::move (frames), std::forward<MoreArguments> (more)...);
     }
 
     ImageLoader& imageLoader;
