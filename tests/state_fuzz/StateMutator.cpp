@@ -1,5 +1,6 @@
 #include "StateMutator.h"
 
+#include "common/ProcessorTestSupport.h"
 #include "common/TestWavImages.h"
 
 #include <array>
@@ -66,13 +67,6 @@ std::vector<Found> elementsNamed (juce::XmlElement& root, const juce::String& ta
     return out;
 }
 
-juce::MemoryBlock toBinary (const juce::XmlElement& xml)
-{
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (xml, block);
-    return block;
-}
-
 juce::String toBase64 (const juce::MemoryBlock& block)
 {
     return block.toBase64Encoding();
@@ -110,7 +104,7 @@ StateMutator::StateMutator (std::vector<juce::MemoryBlock> seedStates, std::uint
 {
     for (const auto& s : seeds)
     {
-        auto xml = juce::AudioProcessor::getXmlFromBinary (s.getData(), (int) s.getSize());
+        auto xml = test_support::xmlOf (s);
         jassert (xml != nullptr);
         seedXml.push_back (std::move (xml));
     }
@@ -242,7 +236,7 @@ FuzzedState StateMutator::xmlMutation (Rng& rng, const juce::XmlElement& seed) c
     for (int i = 0; i < count; ++i)
         steps.add (mutateXml (rng, root));
 
-    return { toBinary (root), "xml: " + steps.joinIntoString ("; ") };
+    return { test_support::binaryOf (root), "xml: " + steps.joinIntoString ("; ") };
 }
 
 juce::String StateMutator::mutateXml (Rng& rng, juce::XmlElement& root) const
@@ -343,11 +337,11 @@ juce::String StateMutator::mutateXml (Rng& rng, juce::XmlElement& root) const
                 // Valid base 64 of damaged bytes: reaches the module's own state reader.
                 juce::MemoryBlock bytes;
                 bytes.fromBase64Encoding (original);
-                if (auto inner = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize()); inner != nullptr && chance (rng, 0.6))
+                if (auto inner = test_support::xmlOf (bytes); inner != nullptr && chance (rng, 0.6))
                 {
                     const auto step = mutateXml (rng, *inner);
                     state->deleteAllTextElements();
-                    state->addTextElement (toBase64 (toBinary (*inner)));
+                    state->addTextElement (toBase64 (test_support::binaryOf (*inner)));
                     return "module STATE with inner " + step;
                 }
                 flipBytes (rng, bytes, uniform (rng, 1, 16));
@@ -369,10 +363,10 @@ juce::String StateMutator::mutateXml (Rng& rng, juce::XmlElement& root) const
             {
                 juce::MemoryBlock bytes;
                 bytes.fromBase64Encoding (original);
-                if (auto inner = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize()); inner != nullptr && chance (rng, 0.6))
+                if (auto inner = test_support::xmlOf (bytes); inner != nullptr && chance (rng, 0.6))
                 {
                     const auto step = mutateXml (rng, *inner);
-                    root.setAttribute ("childState", toBase64 (toBinary (*inner)));
+                    root.setAttribute ("childState", toBase64 (test_support::binaryOf (*inner)));
                     return "childState with inner " + step;
                 }
                 flipBytes (rng, bytes, uniform (rng, 1, 16));

@@ -12,6 +12,7 @@
 
 #include "StateMutator.h"
 #include "TonewickProcessor.h"
+#include "common/ProcessorTestSupport.h"
 
 #include <chrono>
 #include <cmath>
@@ -24,6 +25,9 @@
 
 namespace
 {
+using test_support::stateOf;
+using test_support::xmlOf;
+
 constexpr std::uint64_t defaultRunSeed = 0x5eedf00d;
 // A state that reaches the graph builds a second set of modules, neural models and reverb
 // engines included (about 50 ms in a Release build, 130 ms under AddressSanitizer): the default
@@ -57,10 +61,7 @@ const Layout layouts[] = {
 
 juce::AudioProcessor::BusesLayout busesOf (const Layout& layout)
 {
-    juce::AudioProcessor::BusesLayout buses;
-    buses.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (layout.inputs));
-    buses.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (layout.outputs));
-    return buses;
+    return test_support::layoutOf (layout.inputs, layout.outputs);
 }
 
 std::unique_ptr<TonewickProcessor> makeProcessor (const Layout& layout)
@@ -70,13 +71,6 @@ std::unique_ptr<TonewickProcessor> makeProcessor (const Layout& layout)
     processor->setMonoOn (layout.mono);
     processor->prepareToPlay (48000.0, blockSize);
     return processor;
-}
-
-juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
 }
 
 const juce::Array<juce::AudioProcessorParameter*>& parametersOf (juce::AudioProcessor& processor)
@@ -212,9 +206,9 @@ TEST (TonewickProcessorStateFuzz, HostileStatesLeaveTheProcessorPlayingFiniteAud
             ASSERT_FALSE (processor->isSuspended());
             const auto savedAgain = stateOf (*processor);
             ASSERT_TRUE (saved == savedAgain) << "state changed on a reload:\n"
-                                              << juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize())->toString()
+                                              << xmlOf (saved)->toString()
                                               << "\n----\n"
-                                              << juce::AudioProcessor::getXmlFromBinary (savedAgain.getData(), (int) savedAgain.getSize())->toString();
+                                              << xmlOf (savedAgain)->toString();
         }
 
         if (verbose)

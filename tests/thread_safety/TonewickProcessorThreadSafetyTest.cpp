@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "TonewickProcessor.h"
+#include "common/ProcessorTestSupport.h"
 #include "common/TestWavImages.h"
 
 #include <atomic>
@@ -16,16 +17,11 @@
 
 namespace
 {
+using test_support::stateOf;
+
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int blocksToPlay = 500;
-
-juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
-}
 
 const juce::Array<juce::AudioProcessorParameter*>& parametersOf (juce::AudioProcessor& processor)
 {
