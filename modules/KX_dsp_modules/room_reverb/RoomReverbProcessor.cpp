@@ -25,11 +25,6 @@ namespace
         return std::isfinite (db) && db > -120.0f ? std::pow (10.0f, 0.05f * db) : 0.0f;
     }
 
-    int rampLengthInSamples (double sampleRate) noexcept
-    {
-        return (int) std::floor ((double) (float) sampleRate * (double) 0.01f);
-    }
-
     // Nothing a room response could need; far less than a corrupt header could ask for.
     constexpr int maximumResponseChannels = 8;
     constexpr double maximumResponseSeconds = 60.0;
@@ -164,14 +159,9 @@ void RoomReverbProcessor::prepareToPlay (double newSampleRate, int maximumExpect
     dryCopy.setSize (2, maximumBlockSize);
     dryCopy.clear();
 
-    const auto rampLength = rampLengthInSamples (sampleRate);
-    for (auto* gain : { &wetGain, &dryGain })
-    {
-        gain->prepare (maximumBlockSize);
-        gain->smoother.reset (rampLength);
-    }
-    wetGain.smoother.setCurrentAndTargetValue (0.0f);
-    dryGain.smoother.setCurrentAndTargetValue (1.0f);
+    const auto rampLength = mixRampLengthInSamples (sampleRate);
+    wetGain.prepare (maximumBlockSize, rampLength, 0.0f);
+    dryGain.prepare (maximumBlockSize, rampLength, 1.0f);
 
     preDelayMaximum = (int) std::ceil (maximumPreDelaySeconds * sampleRate) + preDelayMargin;
     for (auto& line : preDelays)

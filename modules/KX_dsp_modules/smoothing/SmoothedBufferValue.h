@@ -2,8 +2,16 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
+
 namespace kx
 {
+/** The wet/dry mix ramp of the reverbs: floor (rate x 0.01f), the single-precision 0.01 taken as it is. */
+inline int mixRampLengthInSamples (double sampleRate) noexcept
+{
+    return (int) std::floor ((double) (float) sampleRate * (double) 0.01f);
+}
+
 /**
     A linearly smoothed control rendered into a buffer of per-sample values once per block.
 
@@ -16,6 +24,14 @@ public:
     void prepare (int maximumBlockSize)
     {
         smoothedBuffer.setSize (1, juce::jmax (1, maximumBlockSize), false, true, true);
+    }
+
+    /** Sizes the buffer and sets a ramp of rampLength samples, settled at value. */
+    void prepare (int maximumBlockSize, int rampLength, float value)
+    {
+        prepare (maximumBlockSize);
+        smoother.reset (rampLength);
+        smoother.setCurrentAndTargetValue (value);
     }
 
     void process (float target, int numSamples)

@@ -16,12 +16,6 @@ namespace
         return std::isfinite (value) ? value : fallback;
     }
 
-    /** The mix ramp: floor (rate x 0.01f), the single-precision 0.01 taken as it is. */
-    int rampLengthInSamples (double sampleRate) noexcept
-    {
-        return (int) std::floor ((double) (float) sampleRate * (double) 0.01f);
-    }
-
     using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
     constexpr std::array<float, 6> identityCoefficients { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
 } // namespace
@@ -76,14 +70,9 @@ void SubbandReverbProcessor<NumChannels>::prepareToPlay (double newSampleRate, i
     dryCopy.setSize (juce::jmax (2, getTotalNumInputChannels()), maximumBlockSize);
     dryCopy.clear();
 
-    const auto rampLength = rampLengthInSamples (sampleRate);
-    for (auto* gain : { &wetGain, &dryGain })
-    {
-        gain->prepare (maximumBlockSize);
-        gain->smoother.reset (rampLength);
-    }
-    wetGain.smoother.setCurrentAndTargetValue (0.0f);
-    dryGain.smoother.setCurrentAndTargetValue (1.0f);
+    const auto rampLength = mixRampLengthInSamples (sampleRate);
+    wetGain.prepare (maximumBlockSize, rampLength, 0.0f);
+    dryGain.prepare (maximumBlockSize, rampLength, 1.0f);
     wetPathRunning = false;
     ranSinceReset = false;
 
