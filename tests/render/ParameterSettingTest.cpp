@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "ParameterSetting.h"
+#include "common/TestProcessorBase.h"
 
 namespace
 {
 /** A processor with one parameter of each kind the plug-in uses. */
-struct ParameterHolder : juce::AudioProcessor
+struct ParameterHolder : test_support::TestProcessorBase
 {
-    ParameterHolder()
+    ParameterHolder() : TestProcessorBase (juce::String())
     {
         addParameter (quality = new juce::AudioParameterChoice ({ "DSP-Quality", 3 }, "DSP Quality", { "Normal", "High" }, 1));
         addParameter (volume = new juce::AudioParameterFloat ({ "Input-Volume", 1 }, "Input Volume", { -24.0f, 12.0f, 0.1f }, 0.0f));
@@ -17,23 +18,6 @@ struct ParameterHolder : juce::AudioProcessor
     juce::AudioParameterChoice* quality;
     juce::AudioParameterFloat* volume;
     juce::AudioParameterBool* gate;
-
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 } // namespace
 
