@@ -3,6 +3,7 @@
 
 #include "KX_core/value_popups/KXPopupLabelKnob.h"
 #include "KX_core/value_popups/PopupLabelAttachment.h"
+#include "Tonewick_core/look_and_feel/KnobLookAndFeels.h"
 #include "Tonewick_core/widgets/CabIrMenu.h"
 #include "Tonewick_core/widgets/CabMenuButton.h"
 #include "Tonewick_core/widgets/CustomIrDropdownItem.h"
@@ -107,6 +108,7 @@ void renderValueLabels (const juce::File& folder)
 void renderKnobWithLabel (const juce::File& folder)
 {
     Sheet sheet;
+    UnipolarKnobLookAndFeel knobLook { TonewickColors() };
 
     for (auto [caption, value, showLabel] : { std::tuple { "resting", 3.0, false }, std::tuple { "dragged, value shown", 7.35, true } })
     {
@@ -117,9 +119,7 @@ void renderKnobWithLabel (const juce::File& folder)
         stage.addChildComponent (label);
         knob.valueLabel = &label;
         knob.setRange (0.0, 10.0);
-        knob.setColour (juce::Slider::thumbColourId, juce::Colour (0xffe0a040));
-        knob.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xff9e9e9e));
-        knob.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff444444));
+        knob.setLookAndFeel (&knobLook);
         knob.setBoundsFloat (30.0f, 60.0f, 80.0f, 80.0f);
         label.labelWidth = 56.0f;
         label.labelHeight = 26.0f;
@@ -134,6 +134,7 @@ void renderKnobWithLabel (const juce::File& folder)
             label.setVisible (true);
         }
         sheet.add (caption, stage);
+        knob.setLookAndFeel (nullptr);
     }
 
     sheet.save (folder.getChildFile ("popup-label-knob.png"));
