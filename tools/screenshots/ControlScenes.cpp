@@ -1,5 +1,6 @@
-// Renders the widget kit's controls in their states, one PNG sheet per control, for checking the
-// kit by eye. Usage: tonewick-kit-screenshots [output folder] (default docs/screenshots/kit).
+// Scenes of the widget kit's controls in their states: one sheet per control, its states side by
+// side with a caption under each, on the editor's dark panel.
+#include "ScreenshotScenes.h"
 
 #include "KX_core/value_popups/KXPopupLabelKnob.h"
 #include "KX_core/value_popups/PopupLabelAttachment.h"
@@ -15,12 +16,10 @@
 #include "Tonewick_core/widgets/OrbdialToggleButtons.h"
 
 #include <cmath>
-#include <iostream>
 
 namespace
 {
 const juce::Colour panelBackground (0xff13100f);
-constexpr float renderScale = 2.0f;
 
 /** The dark panel a control sits on in the editor. */
 struct Stage : juce::Component
@@ -29,44 +28,42 @@ struct Stage : juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (panelBackground); }
 };
 
-/** A row of captioned renders of one control. */
+/** A row of captioned renders of one control, at a pixel density. */
 class Sheet
 {
 public:
+    explicit Sheet (float pixelScale) : scale (pixelScale) {}
+
     void add (const juce::String& caption, juce::Component& stage)
     {
-        shots.push_back ({ caption, stage.createComponentSnapshot (stage.getLocalBounds(), true, renderScale) });
+        shots.push_back ({ caption, stage.createComponentSnapshot (stage.getLocalBounds(), true, scale) });
     }
 
-    bool save (const juce::File& file) const
+    juce::Image image() const
     {
-        int width = 20, height = 0;
+        const int gap = juce::roundToInt (10.0f * scale);
+        int width = gap, height = 0;
         for (auto& shot : shots)
         {
-            width += shot.image.getWidth() + 20;
+            width += shot.image.getWidth() + gap;
             height = juce::jmax (height, shot.image.getHeight());
         }
 
-        juce::Image sheet (juce::Image::RGB, width, height + 70, true);
+        juce::Image sheet (juce::Image::RGB, width, height + 4 * gap, true);
         juce::Graphics g (sheet);
         g.fillAll (juce::Colour (0xff2a2623));
-        g.setFont (juce::Font (22.0f));
-        int x = 20;
+        g.setFont (juce::Font (11.0f * scale));
+        int x = gap;
 
         for (auto& shot : shots)
         {
-            g.drawImageAt (shot.image, x, 20);
+            g.drawImageAt (shot.image, x, gap);
             g.setColour (juce::Colour (0xffc8c8c8));
-            g.drawText (shot.caption, x, height + 30, shot.image.getWidth(), 30, juce::Justification::centredTop, true);
-            x += shot.image.getWidth() + 20;
+            g.drawText (shot.caption, x, height + gap + gap / 2, shot.image.getWidth(), 2 * gap, juce::Justification::centredTop, true);
+            x += shot.image.getWidth() + gap;
         }
 
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat png;
-        const bool written = stream.openedOk() && png.writeImageToStream (sheet, stream);
-        std::cout << (written ? "wrote " : "could not write ") << file.getFullPathName() << "\n";
-        return written;
+        return sheet;
     }
 
 private:
@@ -75,12 +72,13 @@ private:
         juce::String caption;
         juce::Image image;
     };
+    float scale;
     std::vector<Shot> shots;
 };
 
-void renderValueLabels (const juce::File& folder)
+juce::Image renderValueLabels (float scale)
 {
-    Sheet sheet;
+    Sheet sheet (scale);
     const std::tuple<const char*, float, bool, juce::Colour> cases[] = {
         { "4.65, one decimal", 4.65f, true, juce::Colour (0xff5e5e5e) },
         { "0.999, two decimals", 0.999f, true, juce::Colour (0xff5e5e5e) },
@@ -102,12 +100,12 @@ void renderValueLabels (const juce::File& folder)
         sheet.add (caption, stage);
     }
 
-    sheet.save (folder.getChildFile ("value-labels.png"));
+    return sheet.image();
 }
 
-void renderKnobWithLabel (const juce::File& folder)
+juce::Image renderKnobWithLabel (float scale)
 {
-    Sheet sheet;
+    Sheet sheet (scale);
     UnipolarKnobLookAndFeel knobLook { TonewickColors() };
 
     for (auto [caption, value, showLabel] : { std::tuple { "resting", 3.0, false }, std::tuple { "dragged, value shown", 7.35, true } })
@@ -137,12 +135,12 @@ void renderKnobWithLabel (const juce::File& folder)
         knob.setLookAndFeel (nullptr);
     }
 
-    sheet.save (folder.getChildFile ("popup-label-knob.png"));
+    return sheet.image();
 }
 
-void renderFaders (const juce::File& folder)
+juce::Image renderFaders (float scale)
 {
-    Sheet sheet;
+    Sheet sheet (scale);
 
     for (auto [caption, value, hover] : { std::tuple { "minimum", 0.0, false }, std::tuple { "middle, value shown", 0.5, false },
                                           std::tuple { "maximum, hovered", 1.0, true } })
@@ -173,12 +171,12 @@ void renderFaders (const juce::File& folder)
         sheet.add (caption, stage);
     }
 
-    sheet.save (folder.getChildFile ("horizontal-fader.png"));
+    return sheet.image();
 }
 
-void renderMeters (const juce::File& folder)
+juce::Image renderMeters (float scale)
 {
-    Sheet sheet;
+    Sheet sheet (scale);
     const std::tuple<const char*, float, bool, bool, bool> cases[] = {
         { "-60 dB", -60.0f, false, true, false }, { "-20 dB", -20.0f, false, true, false }, { "-6 dB", -6.0f, false, true, false },
         { "0 dB", 0.0f, false, true, false },     { "+3 dB, clipped", 3.0f, true, true, false },
@@ -198,12 +196,12 @@ void renderMeters (const juce::File& folder)
         sheet.add (caption, stage);
     }
 
-    sheet.save (folder.getChildFile ("level-meter.png"));
+    return sheet.image();
 }
 
-void renderCabButton (const juce::File& folder)
+juce::Image renderCabButton (float scale)
 {
-    Sheet sheet;
+    Sheet sheet (scale);
     const char* names[] = { "first cab", "cab off", "custom IR", "second cab", "third cab" };
 
     for (int state = 0; state < 5; ++state)
@@ -218,12 +216,12 @@ void renderCabButton (const juce::File& folder)
             sheet.add (juce::String (names[state]) + (hovered ? ", hover" : ""), stage);
         }
 
-    sheet.save (folder.getChildFile ("cab-menu-button.png"));
+    return sheet.image();
 }
 
-void renderToggles (const juce::File& folder)
+juce::Image renderToggles (float scale)
 {
-    Sheet sheet;
+    Sheet sheet (scale);
 
     for (auto [caption, notify, down] : { std::tuple { "menu", false, false }, std::tuple { "menu, hovered", false, true },
                                           std::tuple { "menu, news", true, false } })
@@ -248,12 +246,12 @@ void renderToggles (const juce::File& folder)
         sheet.add (on ? "switch up (on)" : "switch down (off)", stage);
     }
 
-    sheet.save (folder.getChildFile ("toggles.png"));
+    return sheet.image();
 }
 
-void renderCabinetPanel (const juce::File& folder)
+juce::Image renderCabinetPanel (float scale)
 {
-    Sheet sheet;
+    Sheet sheet (scale);
 
     for (auto [caption, cabs, selected] : { std::tuple { "3 cabs, Matched", 3, 0 }, std::tuple { "3 cabs, no cab (logo dimmed)", 3, 1 },
                                             std::tuple { "1 cab", 1, 0 } })
@@ -283,11 +281,11 @@ void renderCabinetPanel (const juce::File& folder)
         sheet.add (on ? "custom IR row, playing" : "custom IR row", stage);
     }
 
-    sheet.save (folder.getChildFile ("cabinet-panel.png"));
+    return sheet.image();
 }
 
 /** The cabinet drop-down open in an editor-sized area, after a file was chosen. */
-void renderOpenMenu (const juce::File& folder)
+juce::Image renderOpenMenu (float scale, bool withFilesOpen)
 {
     struct Editor : Stage
     {
@@ -326,40 +324,67 @@ void renderOpenMenu (const juce::File& folder)
     box.addCustomItem (3, panel.noCabButton, "No Cab", false, 0.1f);
     box.setSelectedId (5, juce::dontSendNotification);
 
-    Sheet closed;
+    Sheet sheet (scale);
     box.showPopup();
-    closed.add ("menu open", editor);
-    closed.save (folder.getChildFile ("cabinet-menu-open.png"));
 
-    Sheet files_;
-    box.getInEditorMenu()->openSubMenu (1);
-    box.getInEditorMenu()->triggerItem (4);
-    files_.add ("folder open, Bright.wav chosen: the tick moved, the menu stays open", editor);
-    files_.save (folder.getChildFile ("cabinet-menu-files.png"));
+    if (withFilesOpen)
+    {
+        box.getInEditorMenu()->openSubMenu (1);
+        box.getInEditorMenu()->triggerItem (4);
+        sheet.add ("folder open, Bright.wav chosen: the tick moved, the menu stays open", editor);
+    }
+    else
+    {
+        sheet.add ("menu open", editor);
+    }
 
     box.hidePopup();
     box.setLookAndFeel (nullptr);
+    return sheet.image();
 }
-} // namespace
-
-int main (int argc, char* argv[])
+/** A scene drawn from a sheet rendered at the density it is painted at, so it stays crisp. */
+class SheetPage : public juce::Component
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "docs/screenshots/kit");
-
-    if (! folder.createDirectory())
+public:
+    explicit SheetPage (std::function<juce::Image (float)> renderSheet) : renderAt (std::move (renderSheet))
     {
-        std::cerr << "cannot create " << folder.getFullPathName() << "\n";
-        return 1;
+        const auto logical = renderAt (1.0f);
+        setSize (logical.getWidth(), logical.getHeight());
     }
 
-    renderValueLabels (folder);
-    renderKnobWithLabel (folder);
-    renderFaders (folder);
-    renderMeters (folder);
-    renderCabButton (folder);
-    renderToggles (folder);
-    renderCabinetPanel (folder);
-    renderOpenMenu (folder);
-    return 0;
+    void paint (juce::Graphics& g) override
+    {
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+        if (! sheet.isValid() || ! juce::approximatelyEqual (scale, renderedScale))
+        {
+            sheet = renderAt (scale);
+            renderedScale = scale;
+        }
+
+        g.drawImage (sheet, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    }
+
+private:
+    std::function<juce::Image (float)> renderAt;
+    juce::Image sheet;
+    float renderedScale = 0.0f;
+};
+
+using screenshots::SceneRegistration;
+
+SceneRegistration page (const char* path, std::function<juce::Image (float)> renderSheet)
+{
+    return SceneRegistration (path, [renderSheet] { return std::make_unique<SheetPage> (renderSheet); });
 }
+
+const SceneRegistration valueLabels = page ("kit/value-labels.png", renderValueLabels);
+const SceneRegistration knob = page ("kit/popup-label-knob.png", renderKnobWithLabel);
+const SceneRegistration faders = page ("kit/horizontal-fader.png", renderFaders);
+const SceneRegistration meters = page ("kit/level-meter.png", renderMeters);
+const SceneRegistration cabButton = page ("kit/cab-menu-button.png", renderCabButton);
+const SceneRegistration toggles = page ("kit/toggles.png", renderToggles);
+const SceneRegistration cabinetPanel = page ("kit/cabinet-panel.png", renderCabinetPanel);
+const SceneRegistration menuOpen = page ("kit/cabinet-menu-open.png", [] (float scale) { return renderOpenMenu (scale, false); });
+const SceneRegistration menuFiles = page ("kit/cabinet-menu-files.png", [] (float scale) { return renderOpenMenu (scale, true); });
+} // namespace
