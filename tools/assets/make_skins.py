@@ -291,7 +291,7 @@ class Knob:
         along = self.dx * px + self.dy * py
         across = np.abs(-self.dx * py + self.dy * px)
         half = 0.028 * R
-        pointer = (across < half) & (along > 0.18 * R) & (along < 0.97 * R) | \
+        pointer = (across < half) & (along > 0.18 * R) & (along < 0.92 * R) | \
                   (np.hypot(along - 0.18 * R, across) < half) & (along <= 0.18 * R)
         ink = colour('#f1b655') * (0.55 + 0.6 * diffuse) + 0.35 * specular(n, 40)[..., None]
         rgb_ = np.where(pointer[..., None], ink, rgb_)
@@ -527,7 +527,7 @@ def panel_button(prefix, text, arrow):
 MAIN = {
     'plate': (100, 110, 2330, 720),
     'grille': (110, 790, 2320, 1562),
-    'lamp': (780, 400, 150),
+    'lamp': (790, 400, 150),
     'power': (960, 400),
     'pedal': (1180, 400),
     'volume': (1510, 400, 400, 144),
@@ -545,11 +545,11 @@ def main_panel():
         rgb_ = screw(rgb_, sx, sy, 12, 35 + (sx * 7 + sy) % 50)
 
     # Maker and model.
-    rgb_ = label(rgb_, 'TONEWICK', (420, 318), size=38, ink=CREAM_DIM, face='Montserrat_Medium.ttf', tracking=0.55)
-    model = text_mask(W, H, 'GEMEL', font('Montserrat_Bold.ttf', 132), (420, 412), tracking=0.10)
+    rgb_ = label(rgb_, 'TONEWICK', (400, 318), size=38, ink=CREAM_DIM, face='Montserrat_Medium.ttf', tracking=0.55)
+    model = text_mask(W, H, 'GEMEL', font('Montserrat_Bold.ttf', 124), (400, 412), tracking=0.10)
     rgb_ = paint(rgb_, colour(AMBER), glow_from(model, 10, 1.2) * 0.12)
     rgb_ = print_text(rgb_, model, AMBER)
-    rgb_ = label(rgb_, 'GUITAR AMPLIFIER', (420, 505), size=26, ink=CREAM_DIM, face='Montserrat_Medium.ttf', tracking=0.42)
+    rgb_ = label(rgb_, 'GUITAR AMPLIFIER', (400, 505), size=26, ink=CREAM_DIM, face='Montserrat_Medium.ttf', tracking=0.42)
 
     # The lamp sits in a printed ring; the switches carry ON and OFF.
     lx, ly, _ = MAIN['lamp']
