@@ -12,11 +12,11 @@ bool controlAndCommandHeld (const juce::MouseEvent& e)
 
 DragToggleSwitchKnob::DragToggleSwitchKnob (const juce::String& name, std::vector<juce::Image> f, juce::Image resamplingMask,
                                             juce::Image hitboxMask, bool isHorizontal)
-    : juce::Slider (isHorizontal ? juce::Slider::RotaryHorizontalDrag : juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox),
+    : KXPopupLabelKnob (name),
       SkinFrames (*this, std::move (f), std::move (resamplingMask), std::move (hitboxMask)),
       horizontal (isHorizontal)
 {
-    setName (name);
+    setSliderStyle (isHorizontal ? juce::Slider::RotaryHorizontalDrag : juce::Slider::RotaryVerticalDrag);
     setOpaque (false);
     setInterceptsMouseClicks (true, true);
     setRange (0.0, 1.0, 1.0);
@@ -41,7 +41,7 @@ bool DragToggleSwitchKnob::hitTest (int x, int y)
     if (getHitboxMask().isValid())
         return hitTestMask (x, y);
 
-    return juce::Slider::hitTest (x, y);
+    return KXPopupLabelKnob::hitTest (x, y);
 }
 
 void DragToggleSwitchKnob::mouseDown (const juce::MouseEvent& e)
@@ -50,7 +50,7 @@ void DragToggleSwitchKnob::mouseDown (const juce::MouseEvent& e)
         return;
 
     // The slider's mouse-down opens the gesture that a bound parameter reports to the host.
-    juce::Slider::mouseDown (e);
+    KXPopupLabelKnob::mouseDown (e);
 }
 
 void DragToggleSwitchKnob::mouseDrag (const juce::MouseEvent& e)
@@ -70,7 +70,7 @@ void DragToggleSwitchKnob::mouseUp (const juce::MouseEvent& e)
     if (! isEnabled() || controlAndCommandHeld (e))
         return;
 
-    juce::Slider::mouseUp (e);
+    KXPopupLabelKnob::mouseUp (e); // the label goes, or stays a moment with Alt
 
     if (e.mouseWasClicked())
         setValue ((int) getValue() != 0 ? 0.0 : 1.0, juce::sendNotificationSync);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KX_core/value_popups/KXPopupLabelKnob.h"
 #include "kx_ui_loader/components/SkinFrames.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,7 +10,7 @@
 /** A two-position switch (frame 0 off, frame 1 on, values 0 and 1) that a click flips and a drag
     throws: vertically, into the upper half turns it on and into the lower half off;
     horizontally, right of the middle on and left of it off. Double-clicks do nothing. */
-class DragToggleSwitchKnob : public juce::Slider,
+class DragToggleSwitchKnob : public KXPopupLabelKnob,
                              public KorvaneDigital::UILoading::SkinFrames
 {
 public:

@@ -6,10 +6,10 @@ using namespace KorvaneDigital::UILoading;
 
 TwoPositionSwitchKnob::TwoPositionSwitchKnob (const juce::String& name, std::vector<juce::Image> f, juce::Image resamplingMask,
                                               juce::Image hitboxMask)
-    : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox),
+    : KXPopupLabelKnob (name),
       SkinFrames (*this, std::move (f), std::move (resamplingMask), std::move (hitboxMask))
 {
-    setName (name);
+    setSliderStyle (juce::Slider::RotaryVerticalDrag);
     setOpaque (false);
     setInterceptsMouseClicks (true, true);
 }
@@ -44,7 +44,7 @@ void TwoPositionSwitchKnob::mouseUp (const juce::MouseEvent& e)
     if (! isEnabled() || e.mods.isAltDown() || (e.mods.isCtrlDown() && e.mods.isCommandDown()))
         return;
 
-    juce::Slider::mouseUp (e);
+    KXPopupLabelKnob::mouseUp (e); // the slider's release; the value label goes
 
     // After the slider's gesture has ended; delivered asynchronously like a host's automation.
     if (isClick (e.getDistanceFromDragStart()))

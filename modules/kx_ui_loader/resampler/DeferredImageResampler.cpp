@@ -1,5 +1,6 @@
 #include "kx_ui_loader/resampler/DeferredImageResampler.h"
 
+#include "image_resize/LanczosResizer.h"
 #include "kx_ui_loader/components/SkinDrawing.h"
 
 #include <cmath>
@@ -211,7 +212,7 @@ void DeferredImageResampler::acceptResult (int jobGeneration, int width, int hei
 
 juce::Image DeferredImageResampler::resampleFrame (const juce::Image& frame, int width, int height, const juce::Image& mask)
 {
-    auto resized = frame.convertedToFormat (juce::Image::ARGB).rescaled (width, height, juce::Graphics::highResamplingQuality);
+    auto resized = image_resize::resizeLanczos3 (frame, width, height);
 
     if (! mask.isValid())
         return resized;
