@@ -41,13 +41,16 @@ namespace KorvaneDigital::UILoading
       for i = 0 ... numberOfFrames - 1 (and the same with "fileNameSuffix2x"). "hitboxMask"
       names an image whose alpha decides where the component takes clicks. A TWEENABLE element
       starts at ("minX", "minY") and slides to ("maxX", "maxY").
+    - Film strips of more than ten frames are decoded in parallel on the image loader's worker
+      pool; a missing frame keeps its place (drawn as missing) and is logged.
     - An element with a name already used, with a negative size, or whose factory cannot be made
       is written to the JUCE log and skipped. A type no factory serves, or an element whose
       images are missing, becomes a PlaceholderComponent that shows its name. Text that is not
       XML changes nothing.
 
     Built-in types: IMAGE, KNOB, DIAL, BUTTONS, SWITCH, HOOVERABLE, LED (image type "raster"),
-    TWEENABLE, DROPDOWN, PLACEHOLDER (any image type). An owner registers its own factories
+    TWEENABLE, DROPDOWN, PLACEHOLDER (any image type); LEDBTN and LABEL (LedButtonFactory,
+    LabelSwitchFactory) are there for an owner to register. An owner registers its own factories
     through getFactoryRegistry() before loadUI(); a registration replaces a built-in one of the
     same key.
 
