@@ -1,5 +1,7 @@
 #include "TonewickProcessor.h"
 
+#include "editor/TonewickEditor.h"
+
 #include "KX_dsp_modules/clipper/ClipperProcessor.h"
 #include "KX_dsp_modules/od_pedal/OdPedalProcessor.h"
 #include "KX_dsp_modules/panner/PannerProcessor.h"
@@ -302,5 +304,5 @@ void TonewickProcessor::registerGUIFactories()
 
 juce::AudioProcessorEditor* TonewickProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TonewickEditor (*this);
 }
