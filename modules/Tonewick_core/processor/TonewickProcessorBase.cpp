@@ -738,6 +738,7 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
     lastGateMode = gateModeParam != nullptr ? (int) gateModeParam->load() : 0;
     setGateMode (lastGateMode);
     gate.reset();
+    gateWasOn = gateEnableParam != nullptr && gateEnableParam->load() >= 0.5f;
 
     for (auto* meter : { &inputMeter, &postGateMeter, &outputMeter })
         meter->prepare (spec);
@@ -948,6 +949,11 @@ void TonewickProcessorBase::processSlice (juce::AudioBuffer<float>& host, juce::
         if (gateModeReloadRequested.exchange (false) || modeChanged)
             setGateMode (lastGateMode);
 
+        // Switched on while playing: the signal has been passing at unity, so the gate takes it
+        // from there rather than from its closed floor (a drop and reopening would click).
+        if (! gateWasOn)
+            gate.resumeFromUnity();
+
         gate.linked = workChannels == 1;
         gate.fastEnvelope.analyzeBlock (work.getArrayOfReadPointers(), workChannels, numSamples);
         gate.slowEnvelope.analyzeBlock (work.getArrayOfReadPointers(), workChannels, numSamples);
@@ -971,6 +977,8 @@ void TonewickProcessorBase::processSlice (juce::AudioBuffer<float>& host, juce::
         onCabSelectionChanged (chosenCab);
         cabHandOverBusy.clear (std::memory_order_release);
     }
+
+    gateWasOn = gateOn;
 
     if (gateOn && gate.isActive)
         for (int channel = 0; channel < juce::jmin (workChannels, (int) gate.gains.size()); ++channel)

@@ -256,6 +256,7 @@ protected:
 
     float lastGateThresholdDb = -130.0f;
     int lastGateMode = 0;
+    bool gateWasOn = false; // the gate switch as the last block saw it
     float previousInputGainDb = -100.0f;
     float previousOutputGainDb = -100.0f;
     bool powerWasOff = true;
