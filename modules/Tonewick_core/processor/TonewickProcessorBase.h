@@ -303,7 +303,31 @@ private:
     void initializeGraph();
     void addGuiStateUpdateFunctions();
     void setInitialGuiState();
+    //==============================================================================
+    // The block path's steps, in the order processSlice() runs them (TonewickProcessorBlockPath.cpp).
+    struct BlockSettings
+    {
+        int channelConfig = Stereo;
+        bool powerOff = false;
+        float inputGainDb = 0.0f, outputGainDb = 0.0f;
+    };
+
     void processSlice (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi);
+    BlockSettings readBlockSettings() const noexcept;
+    juce::AudioBuffer<float>& copyHostInputToWorkBuffer (const juce::AudioBuffer<float>& host, int config);
+    void restartGainsAndSmoothers (const BlockSettings& settings);
+    void meterInput (const juce::AudioBuffer<float>& work);
+    void delayDryPath (juce::AudioBuffer<float>& host);
+    bool powerFadeHasEnded() const noexcept;
+    void computeGateGains (const juce::AudioBuffer<float>& work);
+    void handOverPendingCabinetChoice();
+    void applyGateGains (juce::AudioBuffer<float>& work);
+    void mixProcessedIntoHost (juce::AudioBuffer<float>& host, juce::AudioBuffer<float>& work, bool powerOff);
+    void raiseForLogicMonoToStereo (juce::AudioBuffer<float>& host, int config);
+    void meterOutput (const juce::AudioBuffer<float>& host);
+    void feedRecorderAndMetronome (juce::AudioBuffer<float>& host);
+    //==============================================================================
+
     void primeGraphForFullBlocks();
     void setModuleBypass (KorvaneProcessorModuleBase* module, bool bypassed);
     float getGuiStateFloat (const juce::Identifier& property) const;
