@@ -107,5 +107,5 @@ BENCHMARK (kissfft)->RangeMultiplier (4)->Range (128, 32768);
 BENCHMARK (mixedRadix)->RangeMultiplier (4)->Range (128, 32768);
 
 // A trimmed cabinet (1262 taps at 48 kHz) and a room (1.5 s at 48 kHz) through several layouts.
-BENCHMARK (convolver)->Args ({ 1262, 64, 64 })->Args ({ 1262, 128, 128 })->Args ({ 1262, 32, 32 })->Args ({ 1262, 64, 8192 })
+BENCHMARK (convolver)->Args ({ 2524, 64, 64 })->Args ({ 2524, 128, 128 })->Args ({ 2524, 64, 8192 })->Args ({ 2524, 128, 8192 })->Args ({ 48000, 64, 8192 })->Args ({ 1262, 64, 64 })->Args ({ 1262, 128, 128 })->Args ({ 1262, 32, 32 })->Args ({ 1262, 64, 8192 })
                      ->Args ({ 72000, 64, 8192 })->Args ({ 72000, 128, 8192 })->Args ({ 72000, 64, 2048 })->Args ({ 72000, 64, 32768 });
