@@ -1,6 +1,7 @@
 // The FFT candidates side by side (a real forward and inverse transform of one size), and the
 // convolver with a cabinet-sized and a room-sized response in 128-sample blocks.
 #include "partitioned_convolution/AlignedBuffer.h"
+#include "partitioned_convolution/ConvolutionResponse.h"
 #include "partitioned_convolution/PartitionedConvolver.h"
 #include "partitioned_convolution/RealFft.h"
 #include "stft/MixedRadixFft.h"
@@ -100,12 +101,63 @@ void convolver (benchmark::State& state)
     // Share of one core at 48 kHz.
     state.counters["core%@48k"] = benchmark::Counter (128.0 / 48000.0 / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+// The cabinet's and the room's convolutions as they were (JUCE's, head 256 and 2048) and as
+// they are, same responses, 128-sample blocks at 48 kHz: args are taps, channels, engine (0 JUCE,
+// 1 ours). Interleaved in one run, so the shared machine's load hits both alike.
+void moduleConvolution (benchmark::State& state)
+{
+    const auto length = (int) state.range (0);
+    const auto channels = (int) state.range (1);
+    const bool ours = state.range (2) == 1;
+
+    juce::AudioBuffer<float> response (channels, length);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto values = noise (length, 10 + (unsigned) ch);
+        for (int n = 0; n < length; ++n)
+            response.setSample (ch, n, values[(size_t) n] * std::exp (-5.0f * (float) n / (float) length));
+    }
+
+    juce::AudioBuffer<float> block (channels, 128);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int n = 0; n < 128; ++n)
+            block.setSample (ch, n, std::sin (0.05f * (float) (n + ch)));
+
+    if (ours)
+    {
+        partitioned_convolution::MultichannelConvolver convolution (response, channels,
+                                                                    { 64, length > 8192 ? 8192 : 64 });
+        for (auto _ : state)
+        {
+            convolution.process (juce::dsp::AudioBlock<float> (block));
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+        }
+    }
+    else
+    {
+        juce::dsp::Convolution convolution (juce::dsp::Convolution::NonUniform { length > 8192 ? 2048 : 256 });
+        convolution.loadImpulseResponse (juce::AudioBuffer<float> (response), 48000.0,
+                                         channels == 2 ? juce::dsp::Convolution::Stereo::yes : juce::dsp::Convolution::Stereo::no,
+                                         juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+        convolution.prepare ({ 48000.0, 128, (juce::uint32) channels });
+        for (auto _ : state)
+        {
+            juce::dsp::AudioBlock<float> audio (block);
+            convolution.process (juce::dsp::ProcessContextReplacing<float> (audio));
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+        }
+    }
+
+    state.counters["core%@48k"] = benchmark::Counter (128.0 / 48000.0 / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
+BENCHMARK (moduleConvolution)->ArgNames ({ "taps", "ch", "ours" })
+    ->Args ({ 1262, 1, 0 })->Args ({ 1262, 1, 1 })->Args ({ 48000, 2, 0 })->Args ({ 48000, 2, 1 });
 BENCHMARK (fftw)->RangeMultiplier (4)->Range (128, 32768);
 BENCHMARK (kissfft)->RangeMultiplier (4)->Range (128, 32768);
 BENCHMARK (mixedRadix)->RangeMultiplier (4)->Range (128, 32768);
 
 // A trimmed cabinet (1262 taps at 48 kHz) and a room (1.5 s at 48 kHz) through several layouts.
-BENCHMARK (convolver)->Args ({ 2524, 64, 64 })->Args ({ 2524, 128, 128 })->Args ({ 2524, 64, 8192 })->Args ({ 2524, 128, 8192 })->Args ({ 48000, 64, 8192 })->Args ({ 1262, 64, 64 })->Args ({ 1262, 128, 128 })->Args ({ 1262, 32, 32 })->Args ({ 1262, 64, 8192 })
+BENCHMARK (convolver)->Args ({ 48000, 32, 8192 })->Args ({ 48000, 128, 8192 })->Args ({ 48000, 64, 4096 })->Args ({ 48000, 64, 16384 })->Args ({ 2524, 64, 64 })->Args ({ 2524, 128, 128 })->Args ({ 2524, 64, 8192 })->Args ({ 2524, 128, 8192 })->Args ({ 48000, 64, 8192 })->Args ({ 1262, 64, 64 })->Args ({ 1262, 128, 128 })->Args ({ 1262, 32, 32 })->Args ({ 1262, 64, 8192 })
                      ->Args ({ 72000, 64, 8192 })->Args ({ 72000, 128, 8192 })->Args ({ 72000, 64, 2048 })->Args ({ 72000, 64, 32768 });
