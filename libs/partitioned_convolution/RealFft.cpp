@@ -29,7 +29,8 @@ namespace
         auto* imag = real + stride;
         fftw_iodim dimension { size, 1, 1 };
 
-        // Measuring picks the fastest algorithm on this processor; it runs once per size.
+        // Estimated, not measured: measured split-array plans of some sizes were seen to read past
+        // the output array when executed on other arrays (FFTW 3.3.10), and planning stays instant.
         const unsigned flags = FFTW_ESTIMATE;
         auto* forward = fftwf_plan_guru_split_dft_r2c (1, &dimension, 0, nullptr, time.data(), real, imag, flags);
         auto* inverse = fftwf_plan_guru_split_dft_c2r (1, &dimension, 0, nullptr, real, imag, time.data(), flags);
