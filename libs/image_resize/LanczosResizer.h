@@ -47,7 +47,8 @@ public:
         std::vector<int> firstSource;
         std::vector<float> weights; // taps per output, zero-padded
 
-        /** The weights again, each repeated for the four channels, `paddedTaps` (even) per output. */
+        /** The weights again, each repeated for the four channels, `paddedTaps` (even, padded with
+            a zero weight) per output. */
         int paddedTaps = 0;
         std::vector<float> expandedWeights;
 

@@ -226,6 +226,10 @@ TEST (InEditorPopupMenu, WithAutoHideOnChoosingCloses)
     menu.triggerItem (7);
     EXPECT_EQ (chosen, 7);
     EXPECT_FALSE (menu.isShowing());
+
+    InEditorPopupMenu second (fileMenu(), editor, options);
+    editor.setSize (900, 640); // the window was resized under the open menu
+    EXPECT_FALSE (second.isShowing());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -199,3 +199,19 @@ TEST (FloatPrecisionImage, RetinaDrawsFullSizeAndOtherwiseTheResampledCopyOnceRe
     image.setIsRetina (true);
     EXPECT_EQ (pixelOf (image, 12, 12), juce::Colours::blue);
 }
+
+TEST (KXImageAssetComponent, ResamplesEveryFrameToTheScaleWithTheLanczosResizerKeepingIndices)
+{
+    FloatPrecisionImage image (solid (juce::Colours::orange));
+    image.normalImages.add (new juce::Image()); // a missing frame keeps its place
+    image.normalImages.add (new juce::Image (solid (juce::Colours::teal)));
+    image.setUIScale (0.5);
+    image.resampleFrames();
+
+    auto& copies = image.getResampledImages();
+    ASSERT_EQ (copies.size(), 3);
+    EXPECT_EQ (copies[0]->getWidth(), 4);
+    EXPECT_FALSE (copies[1]->isValid());
+    EXPECT_TRUE (nearlyEqual (copies[2]->getPixelAt (2, 2), juce::Colours::teal, 2)); // a flat frame stays flat
+    EXPECT_TRUE (nearlyEqual (copies[0]->getPixelAt (1, 1), juce::Colours::orange, 2));
+}

@@ -7,6 +7,7 @@
 #include "KX_core/value_popups/ValueLabelText.h"
 #include "Tonewick_core/widgets/HorizontalFader.h"
 #include "Tonewick_core/widgets/MainKnob.h"
+#include "common/TestProcessorBase.h"
 #include "widget_kit_controls/SyntheticMouse.h"
 
 #include <cmath>
@@ -323,6 +324,32 @@ TEST (PopupLabelAttachment, ChainsTheSlidersOwnHandlerAndRestoresItWhenDestroyed
     EXPECT_EQ (parent.getNumChildComponents(), 1);
     slider.setValue (4.0, juce::sendNotificationSync);
     EXPECT_EQ (ownCalls, 2);
+}
+
+TEST (PopupLabelAttachment, ResizingTheSliderSizesTheLabelFromTheEditorHeight)
+{
+    struct Editor : juce::AudioProcessorEditor
+    {
+        explicit Editor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (1000, 1000); }
+    };
+
+    test_support::TestProcessorBase processor;
+    Editor editor (processor);
+    juce::Slider slider;
+    editor.addAndMakeVisible (slider);
+    PopupLabelAttachment attachment (slider);
+    slider.setBounds (10, 10, 50, 50);
+
+    EXPECT_FLOAT_EQ (attachment.labelHeight, 45.5f); // 1000 × 0.035 × 1.3
+    EXPECT_FLOAT_EQ (attachment.label->labelWidth, 1.76f * 45.5f);
+    EXPECT_FLOAT_EQ (attachment.label->labelGap, 0.2f * 45.5f);
+
+    juce::Component loose;
+    juce::Slider outside;
+    loose.addAndMakeVisible (outside);
+    PopupLabelAttachment unchanged (outside);
+    outside.setBounds (0, 0, 30, 30);
+    EXPECT_FLOAT_EQ (unchanged.labelHeight, 25.0f);
 }
 
 TEST (InvertedRangeSlider, TopOfTheRangeSitsAtTheStartOfTheTrack)

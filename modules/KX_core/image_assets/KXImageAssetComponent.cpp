@@ -1,5 +1,7 @@
 #include "KX_core/image_assets/KXImageAssetComponent.h"
 
+#include "image_resize/LanczosResizer.h"
+
 KXImageAssetComponent::KXImageAssetComponent()
 {
     simpleDrawResampled = [] (juce::Graphics& g, juce::Image& image) { g.drawImageAt (image, 0, 0); };
@@ -50,4 +52,9 @@ void KXImageAssetComponent::resampleFrames (const std::function<juce::Image (con
         const int height = (int) (image->getHeight() * scale);
         resampledImages.add (new juce::Image (width > 0 && height > 0 ? resize (*image, width, height) : juce::Image()));
     }
+}
+
+void KXImageAssetComponent::resampleFrames()
+{
+    resampleFrames ([] (const juce::Image& image, int width, int height) { return image_resize::resizeLanczos3 (image, width, height); });
 }

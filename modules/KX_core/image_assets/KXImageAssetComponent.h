@@ -34,6 +34,7 @@ public:
         resizer unless a caller gives another. Does not touch resamplingFinished: the editor sets it
         on all of its widgets once every one is done. */
     void resampleFrames (const std::function<juce::Image (const juce::Image&, int, int)>& resize);
+    void resampleFrames();
 
     std::function<void (juce::Graphics&, juce::Image&)> simpleDrawResampled;
     std::function<void (juce::Graphics&, juce::Image&, juce::Rectangle<float>)> drawWithRect;

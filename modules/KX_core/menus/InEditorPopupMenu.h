@@ -48,6 +48,8 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    /** A resized editor has moved the anchor: the menu closes rather than float in the wrong place. */
+    void parentSizeChanged() override { dismiss(); }
 
     class Panel;
 

@@ -28,12 +28,6 @@ public:
             row->onChosen = [this] { chooseThisItem(); };
     }
 
-    ~PresetButtonComponentWrapper() override
-    {
-        if (content.getParentComponent() == this)
-            removeChildComponent (&content);
-    }
-
     /** Chooses this item and closes its menu, whether the menu is JUCE's or drawn in the editor. */
     void chooseThisItem()
     {
