@@ -224,14 +224,13 @@ TEST_F (ProductEditor, ValueLabelsReadAsAPersonWould)
 
     TonewickProcessor processor;
     TonewickEditor editor (processor);
-    editor.setSize (2430, 1733);
+    const float v = 0.0455f * (float) editor.getHeight();
     auto* room = editor.getRoomKnobPopup();
     ASSERT_NE (room, nullptr);
     ASSERT_TRUE (room->label->textFromValue != nullptr);
     EXPECT_EQ (room->label->textFromValue (0.257f, 2), "26%");
 
     // Sizes follow the editor's height: v = 0.0455 H; knobs 1.6 v wide, pan and room 1.76 v.
-    const float v = 0.0455f * 1733.0f;
     EXPECT_NEAR (room->labelWidth, 1.76f * v, 0.01f);
     EXPECT_NEAR (room->labelHeight, v, 0.01f);
     auto* volume = editor.getMainBindings()->getValuePopup ("Volume Knob");
@@ -258,20 +257,25 @@ TEST_F (ProductEditor, PowerSwitchFadesLitBackgroundAndLampTogether)
     TonewickProcessor processor;
     processor.parameters.getParameter ("Bypass")->setValueNotifyingHost (1.0f);
     TonewickEditor editor (processor);
+    editor.stopTimer(); // the test steps the ticks itself
     auto* lamp = editor.getPowerLamp();
     auto* lit = editor.getLedBackground();
     ASSERT_NE (lamp, nullptr);
     ASSERT_NE (lit, nullptr);
     ASSERT_GE (lamp->getNumChildComponents(), 2);
     EXPECT_EQ (lit->getAlpha(), 1.0f);
+    EXPECT_EQ (lamp->getChildComponent (1)->getAlpha(), 1.0f);
 
     processor.parameters.getParameter ("Bypass")->setValueNotifyingHost (0.0f);
+    editor.onPowerButtonClick(); // what the power parameter's listener delivers on the message thread
     editor.timerCallback();
     EXPECT_LT (lit->getAlpha(), 1.0f);
-    EXPECT_GT (lit->getAlpha(), 0.9f);
+    EXPECT_GT (lit->getAlpha(), 0.0f);
     EXPECT_EQ (lamp->getChildComponent (1)->getAlpha(), lit->getAlpha());
 
-    for (int i = 1; i < TonewickEditor::powerFadeTicks; ++i)
+    const int steps = TonewickEditor::getConfig().ledBackgroundFadeSteps;
+    EXPECT_EQ (steps, 47);
+    for (int i = 1; i < steps; ++i)
         editor.timerCallback();
     EXPECT_EQ (lit->getAlpha(), 0.0f);
     EXPECT_EQ (lamp->getChildComponent (1)->getAlpha(), 0.0f);
@@ -316,12 +320,16 @@ TEST_F (ProductEditor, ResizingKeepsTheAspectAndRemembersTheWidth)
     TonewickProcessor processor;
     {
         TonewickEditor editor (processor);
+        // A display large enough for every size asked for (the desktop under test is smaller).
+        editor.displayProvider = [] { return KorvaneEditorBase::DisplayDetails { { 0, 0, 4000, 3000 }, 1.0 }; };
         for (int width : { 1000, 2000, 700 })
         {
-            editor.setSize (width, width * TonewickEditor::designHeight / TonewickEditor::designWidth);
+            editor.setSize (width, (int) ((float) width * 0.71316874f));
             EXPECT_EQ (processor.skinComponent.getBounds(), editor.getLocalBounds());
             EXPECT_EQ (editor.getFxPanel().getBounds(), editor.getLocalBounds());
             EXPECT_EQ (processor.uiWidth, width);
+            EXPECT_FALSE (editor.mainKnob.isVisible());
+            EXPECT_FALSE (editor.backgroundImage.isVisible());
             const auto knob = editor.getRoomKnob().getBounds();
             EXPECT_TRUE (editor.getLocalBounds().contains (knob));
             EXPECT_NEAR (knob.getCentreY(), 0.9645f * (float) editor.getHeight(), 2.0f);

@@ -6,7 +6,6 @@
 #include "KX_core/settings/SettingsManager.h"
 #include "KX_core/theme/KXColors.h"
 #include "Tonewick_core/skin/SkinWidgetFactories.h"
-#include "Tonewick_core/theme/Fonts.h"
 #include "kx_ui_loader/components/BuiltInFactories.h"
 #include "kx_ui_loader/hover/HoverFrameButton.h"
 #include "nimbleworks/layout/ComponentResizer.h"
@@ -29,28 +28,31 @@ void applyProductCoreColours()
     (*colours)[16] = juce::Colours::transparentBlack;
 }
 
-void setLabelFont (juce::Label& label, float height)
-{
-    static const Fonts fonts;
-    label.setFont (fonts[1].withHeight (height));
-}
 } // namespace
 
 //==============================================================================
+TonewickEditor::Config TonewickEditor::getConfig()
+{
+    applyValuePopupSetting();
+
+    Config config;
+    config.hasPowerLed = false;
+    config.numberOfCabs = 3;
+    return config;
+}
+
 TonewickEditor::TonewickEditor (TonewickProcessor& p)
-    : juce::AudioProcessorEditor (p),
+    : FamilyBase (p, getConfig()),
       tonewick (p),
       panLookAndFeel (TonewickColors()),
       roomLookAndFeel (TonewickColors())
 {
-    applyValuePopupSetting();
-
     {
         const TonewickColors scheme;
         roomLookAndFeel.setColour (juce::Slider::thumbColourId, scheme[20]);
         roomLookAndFeel.setColour (juce::Slider::rotarySliderOutlineColourId, scheme[19]);
         roomLookAndFeel.setColour (juce::Slider::rotarySliderFillColourId, scheme[20]);
-        for (auto* label : { &panLabel, &roomLabel, &inLabel, &outLabel })
+        for (auto* label : { &panLabel, &roomLabel })
             label->setColour (juce::Label::textColourId, scheme[77]);
     }
 
@@ -78,12 +80,18 @@ TonewickEditor::TonewickEditor (TonewickProcessor& p)
     productGuiStateListener = std::make_unique<GuiStateListener> (tonewick.guiState, &guiStateUpdateFunctions);
 
     applyProductCoreColours();
+    for (auto* label : { &inputFaderValueLabel, &outputFaderValueLabel })
+    {
+        label->backgroundColour = juce::Colour (0xff13100f).withAlpha (0.9f);
+        label->drawOutline = false;
+    }
 
     initUI();
     initFXPanel();
 
     footer.setInterceptsMouseClicks (false, true);
     addAndMakeVisible (footer);
+    footer.toBehind (&veil);
 
     panKnob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     panKnob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -93,6 +101,7 @@ TonewickEditor::TonewickEditor (TonewickProcessor& p)
     footer.addChildComponent (panKnob);
     footer.addChildComponent (panLabel);
     panKnobAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tonewick.parameters, "pan", panKnob);
+    controlParameterIds[&panKnob] = "pan";
     panKnobPopup = std::make_unique<PopupLabelAttachment> (panKnob);
     if (auto* pan = tonewick.parameters.getParameter ("pan"))
         panKnobPopup->label->textFromValue = [pan] (float, int) { return pan->getCurrentValueAsText(); };
@@ -107,41 +116,25 @@ TonewickEditor::TonewickEditor (TonewickProcessor& p)
     footer.addAndMakeVisible (roomKnob);
     footer.addAndMakeVisible (roomLabel);
     roomKnobAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tonewick.parameters, "Room", roomKnob);
+    controlParameterIds[&roomKnob] = "Room";
     roomKnobPopup = std::make_unique<PopupLabelAttachment> (roomKnob);
     roomKnobPopup->label->textFromValue = [] (float value, int) { return TonewickGemel::formatRoomValue (value); };
     toggleRoomKnobEnabled();
 
-    for (auto* meter : { &inputMeter, &outputMeter })
-    {
-        meter->setInterceptsMouseClicks (false, false);
-        footer.addAndMakeVisible (*meter);
-    }
-    footer.addAndMakeVisible (inLabel);
-    footer.addAndMakeVisible (outLabel);
+    // The skin draws the product's own knob and panel.
+    mainKnob.setVisible (false);
+    mainKnobValueLabel.setVisible (false);
+    backgroundImage.setVisible (false);
 
-    powerFade = isPowerOn() ? 1.0f : 0.0f;
-    updatePowerFade();
-
-    constrainer.setFixedAspectRatio ((double) designWidth / (double) designHeight);
-    constrainer.setSizeLimits (minimumWidth, minimumWidth * designHeight / designWidth, maximumWidth,
-                               maximumWidth * designHeight / designWidth);
-    setConstrainer (&constrainer);
-    setResizable (true, true);
-
-    const int width = juce::jlimit (minimumWidth, maximumWidth, tonewick.uiWidth);
-    setSize (width, juce::roundToInt ((float) width * (float) designHeight / (float) designWidth));
-
-    startTimerHz (timerHz);
+    resized();
 }
 
 TonewickEditor::~TonewickEditor()
 {
-    stopTimer();
     cleanupUI();
     productGuiStateListener.reset();
     fxBindings.reset();
     fxLoader.reset();
-    setConstrainer (nullptr);
 }
 
 //==============================================================================
@@ -155,12 +148,6 @@ void TonewickEditor::applyValuePopupSetting()
         settings->setBoolSetting (VALUE_POPUPS_OFF, true);
 
     PopupLabelAttachment::globalPopupLabelsEnabled = ! settings->getBoolSettingFor (VALUE_POPUPS_OFF);
-}
-
-bool TonewickEditor::isPowerOn() const
-{
-    auto* power = tonewick.parameters.getParameter ("Bypass");
-    return power == nullptr || power->getValue() > 0.5f;
 }
 
 //==============================================================================
@@ -181,9 +168,12 @@ void TonewickEditor::initUI()
         sortingLayers->setSortingLayer (*lit, 1);
     sortingLayers->updateZOrder();
 
-    ledBackground = loader.getComponent ("BackgroundLedOn");
+    ledBackgroundRef = loader.getComponent ("BackgroundLedOn");
+    initLEDImageState();
 
     mainBindings = std::make_unique<SkinBindingSet> (tonewick.parameters, SkinPanel::main, loader.getNamedComponents());
+    for (const auto& [component, id] : mainBindings->getControlParameterIds())
+        controlParameterIds[component] = id;
 
     if (auto* fxButton = dynamic_cast<juce::Button*> (mainBindings->getBoundComponent ("FX Button")))
         fxButton->onClick = [this] { showFXPanel (true); };
@@ -222,6 +212,8 @@ void TonewickEditor::initFXPanel()
     addChildComponent (fxPanel);
 
     fxBindings = std::make_unique<SkinBindingSet> (tonewick.parameters, SkinPanel::effects, fxLoader->getNamedComponents());
+    for (const auto& [component, id] : fxBindings->getControlParameterIds())
+        controlParameterIds[component] = id;
     if (auto* mainButton = dynamic_cast<juce::Button*> (fxBindings->getBoundComponent ("Main Button")))
         mainButton->onClick = [this] { showFXPanel (false); };
 
@@ -234,7 +226,13 @@ void TonewickEditor::cleanupUI()
         if (auto* fxButton = dynamic_cast<juce::Button*> (mainBindings->getBoundComponent ("FX Button")))
             fxButton->onClick = nullptr;
 
+    for (const auto* set : { mainBindings.get(), fxBindings.get() })
+        if (set != nullptr)
+            for (const auto& entry : set->getControlParameterIds())
+                controlParameterIds.erase (entry.first);
+
     mainBindings.reset();
+    fxBindings.reset();
     panKnobAttachment.reset();
     roomKnobAttachment.reset();
     panKnobPopup.reset();
@@ -242,7 +240,7 @@ void TonewickEditor::cleanupUI()
     panKnob.setLookAndFeel (nullptr);
     roomKnob.setLookAndFeel (nullptr);
     powerLamp = nullptr;
-    ledBackground = nullptr;
+    ledBackgroundRef = nullptr;
     sortingLayers.reset();
 
     // The skin stays the processor's; another editor may already hold it.
@@ -297,7 +295,7 @@ void TonewickEditor::bringFooterAboveFx()
 {
     std::vector<juce::Component*> others;
     for (auto* child : getChildren())
-        if (child != &fxPanel && child != &tonewick.skinComponent)
+        if (child != &fxPanel && child != &tonewick.skinComponent && child != &backgroundImage)
             others.push_back (child);
 
     for (auto* child : others)
@@ -316,18 +314,6 @@ std::vector<std::pair<juce::Component*, juce::String>> TonewickEditor::getContro
 }
 
 //==============================================================================
-void TonewickEditor::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff13100f));
-}
-
-void TonewickEditor::resized()
-{
-    if (getWidth() > 0)
-        tonewick.uiWidth = getWidth();
-    placeSkeuomorphicComponents();
-}
-
 void TonewickEditor::placeSkeuomorphicComponents()
 {
     const float W = (float) getWidth(), H = (float) getHeight();
@@ -349,20 +335,12 @@ void TonewickEditor::placeSkeuomorphicComponents()
     footer.setBounds (local);
 
     const float k = 0.032f * W, cy = 0.9645f * H, y = 0.0285f * H, x0 = 0.435f * W;
-    for (auto* label : { &roomLabel, &panLabel, &inLabel, &outLabel })
-        setLabelFont (*label, 0.78f * y);
-
-    roomLabel.setBoundsFloat (x0, cy - 0.5f * y, 3.0f * y, y);
+    const float scale = W / (float) designWidth;
+    placeLabel (roomLabel, { x0, cy - 0.5f * y, 3.0f * y, y }, scale);
     Nimbleworks::ComponentResizer::setTransformedBounds (roomKnob, { x0 + 3.125f * y, cy - 0.5f * k, k, k });
     const float x1 = x0 + 3.125f * y + k + 0.006f * W;
-    panLabel.setBoundsFloat (x1, cy - 0.5f * y, 3.0f * y, y);
+    placeLabel (panLabel, { x1, cy - 0.5f * y, 3.0f * y, y }, scale);
     Nimbleworks::ComponentResizer::setTransformedBounds (panKnob, { x1 + 3.125f * y, cy - 0.5f * k, k, k });
-
-    const float meterWidth = 0.155f * W, meterHeight = 0.011f * H;
-    inputMeter.setBoundsFloat (0.05f * W, cy - 0.5f * meterHeight, meterWidth, meterHeight);
-    outputMeter.setBoundsFloat (0.267f * W, cy - 0.5f * meterHeight, meterWidth, meterHeight);
-    inLabel.setBoundsFloat (0.05f * W - 2.1f * y, cy - 0.5f * y, 2.0f * y, y);
-    outLabel.setBoundsFloat (0.267f * W - 2.1f * y, cy - 0.5f * y, 2.0f * y, y);
 
     const float v = 0.0455f * H;
     auto sizePopup = [v] (PopupLabelAttachment* popup, float widthFactor)
@@ -389,62 +367,8 @@ void TonewickEditor::placeSkeuomorphicComponents()
 //==============================================================================
 void TonewickEditor::timerCallback()
 {
-    updateMeters();
-    updatePowerFade();
-}
+    FamilyBase::timerCallback();
 
-void TonewickEditor::updatePowerFade()
-{
-    const float target = isPowerOn() ? 1.0f : 0.0f;
-    if (powerFade < target)
-        powerFade = juce::jmin (target, powerFade + 1.0f / (float) powerFadeTicks);
-    else if (powerFade > target)
-        powerFade = juce::jmax (target, powerFade - 1.0f / (float) powerFadeTicks);
-
-    if (auto* lit = ledBackground.getComponent())
-        lit->setAlpha (powerFade);
-
-    if (powerLamp != nullptr && powerLamp->getNumChildComponents() > 1)
-    {
-        const float alpha = ledBackground != nullptr ? ledBackground->getAlpha() : powerFade;
-        powerLamp->getChildComponent (1)->setVisible (true);
-        powerLamp->getChildComponent (1)->setAlpha (alpha);
-    }
-
-    for (auto* meter : { &inputMeter, &outputMeter })
-        if (meter->showLevel != (target > 0.5f))
-        {
-            meter->showLevel = target > 0.5f;
-            meter->repaint();
-        }
-}
-
-void TonewickEditor::updateMeters()
-{
-    auto peak = [this] (const juce::Identifier& left, const juce::Identifier& right)
-    {
-        return juce::jmax ((float) tonewick.guiState.getProperty (left, 0.0f), (float) tonewick.guiState.getProperty (right, 0.0f));
-    };
-    auto feed = [] (LevelMeter<TonewickColors>& meter, float level, bool clipped)
-    {
-        const auto now = juce::Time::currentTimeMillis();
-        if (clipped)
-        {
-            meter.clipped = true;
-            meter.clipTime = now;
-        }
-        const bool clipExpired = meter.clipped && now - meter.clipTime > 2000;
-        if (std::abs (LevelMeter<TonewickColors>::fillFraction (level) - LevelMeter<TonewickColors>::fillFraction (meter.level)) > 0.002f
-            || clipped || clipExpired)
-        {
-            meter.level = level;
-            if (clipExpired)
-                meter.clipped = false;
-            meter.repaint();
-        }
-    };
-    const bool inClip = tonewick.checkAndResetInputClipped (0) | tonewick.checkAndResetInputClipped (1);
-    const bool outClip = tonewick.checkAndResetOutputClipped (0) | tonewick.checkAndResetOutputClipped (1);
-    feed (inputMeter, peak (TonewickProcessorBase::inputPeakLId, TonewickProcessorBase::inputPeakRId), inClip);
-    feed (outputMeter, peak (TonewickProcessorBase::outputPeakLId, TonewickProcessorBase::outputPeakRId), outClip);
+    if (powerLamp != nullptr && ledBackgroundRef != nullptr && powerLamp->getNumChildComponents() > 1)
+        powerLamp->getChildComponent (1)->setAlpha (ledBackgroundRef->getAlpha());
 }

@@ -5,8 +5,8 @@
 #include "KX_core/gui_state/GuiStateListener.h"
 #include "KX_core/value_popups/InvertedRangeSlider.h"
 #include "KX_core/widgets/OpalineLabel.h"
+#include "Tonewick_core/editor/TonewickEditorBase.h"
 #include "Tonewick_core/look_and_feel/KnobLookAndFeels.h"
-#include "Tonewick_core/widgets/LevelMeter.h"
 #include "kx_ui_loader/loader/PackedAssetImageLoader.h"
 #include "kx_ui_loader/loader/UILoader.h"
 #include "nimbleworks/layout/SortingLayerManager.h"
@@ -18,26 +18,24 @@
 class TonewickProcessor;
 
 /**
-    The product's editor: the processor's amplifier skin, re-parented into this window and bound
-    to the parameters, the effects-panel skin this editor builds for itself, the switch between
-    the two, the power lamp that fades with the lit background, the level meters, and the pan and
-    room-reverb knobs of the bottom strip.
-
-    The window keeps the skins' aspect ratio; the host or the corner handle sets its width, which
-    the processor keeps for the next editor. Message thread only.
+    The product's editor, on the family's editor: the processor's amplifier skin, re-parented into
+    this window and bound to the parameters, the effects-panel skin this editor builds for itself,
+    the switch between the two, the power lamp that fades with the lit background, and the pan and
+    room-reverb knobs of the bottom strip. The family's own main knob and background give way to
+    the skin. Message thread only.
 */
-class TonewickEditor : public juce::AudioProcessorEditor,
-                       private juce::Timer
+class TonewickEditor : public TonewickEditorBase<TonewickComponentNames, TonewickColors>
 {
 public:
+    using FamilyBase = TonewickEditorBase<TonewickComponentNames, TonewickColors>;
     static constexpr int designWidth = 2430, designHeight = 1733;
-    static constexpr int minimumWidth = 600, maximumWidth = 3200;
-    /** Ticks of the power fade: the lit background and the lamp move 1/47 of the way per tick. */
-    static constexpr int powerFadeTicks = 47;
-    static constexpr int timerHz = 60;
 
     explicit TonewickEditor (TonewickProcessor& processor);
     ~TonewickEditor() override;
+
+    /** The family's configuration with this product's lamp and cabinets; on the first run it also
+        writes the value pop-up setting (see applyValuePopupSetting). */
+    static Config getConfig();
 
     /** Binds the processor's main skin (and releases the earlier bindings first). */
     void initUI();
@@ -54,10 +52,17 @@ public:
     /** Moves every child except the effects panel and the skin root to the front, in order. */
     void bringFooterAboveFx();
 
-    void resized() override;
-    void paint (juce::Graphics&) override;
-    /** One timer tick: meters, power fade, lamp. Public so tests can step it. */
+    /** The family's tick, then the lamp's lit image follows the lit background's fade. */
     void timerCallback() override;
+    /** Clicks elsewhere close nothing in this product. */
+    void mouseDown (const juce::MouseEvent&) override {}
+
+    void placeSkeuomorphicComponents() override;
+    float getMeterCenterY() const override { return 0.9645f * (float) getHeight(); }
+    float getTransparentBackgroundHeight() const override { return 0.08f; }
+    float getInputMeterX() const override { return 0.05f * (float) getWidth(); }
+    float getOutputMeterX() const override { return 0.267f * (float) getWidth(); }
+    float getLevelMeterWidthFraction() const override { return 0.155f; }
 
     /** The skin components' bindings; null until the skins are bound. */
     const TonewickGemel::SkinBindingSet* getMainBindings() const noexcept { return mainBindings.get(); }
@@ -71,7 +76,7 @@ public:
     PopupLabelAttachment* getRoomKnobPopup() noexcept { return roomKnobPopup.get(); }
     PopupLabelAttachment* getPanKnobPopup() noexcept { return panKnobPopup.get(); }
     juce::Component* getPowerLamp() noexcept { return powerLamp; }
-    juce::Component* getLedBackground() noexcept { return ledBackground.getComponent(); }
+    juce::Component* getLedBackground() noexcept { return ledBackgroundRef.getComponent(); }
     /** The controls and their parameter IDs (skins, pan and room). */
     std::vector<std::pair<juce::Component*, juce::String>> getControlParameterIds() const;
 
@@ -80,18 +85,11 @@ public:
     static void applyValuePopupSetting();
 
 private:
-    void placeSkeuomorphicComponents();
-    void updatePowerFade();
-    void updateMeters();
-    bool isPowerOn() const;
-
     TonewickProcessor& tonewick;
 
     std::unique_ptr<Nimbleworks::SortingLayerManager> sortingLayers;
     juce::Component footer;
     juce::Component* powerLamp = nullptr;
-    juce::Component::SafePointer<juce::Component> ledBackground;
-    float powerFade = 1.0f;
     juce::Component fxPanel;
     std::unique_ptr<KorvaneDigital::UILoading::PackedAssetImageLoader> fxImageLoader;
     std::unique_ptr<KorvaneDigital::UILoading::UILoader> fxLoader;
@@ -107,14 +105,8 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> panKnobAttachment, roomKnobAttachment;
     std::unique_ptr<PopupLabelAttachment> panKnobPopup, roomKnobPopup;
 
-    LevelMeter<TonewickColors> inputMeter { true }, outputMeter { true };
-    OrbdialLabel inLabel { "Input level", "IN", juce::Justification::centredRight };
-    OrbdialLabel outLabel { "Output level", "OUT", juce::Justification::centredRight };
-
     GuiStateListener::CallbackMap guiStateUpdateFunctions;
     std::unique_ptr<GuiStateListener> productGuiStateListener;
-
-    juce::ComponentBoundsConstrainer constrainer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonewickEditor)
 };
