@@ -345,3 +345,27 @@ TEST_F (ProductEditor, ResizingKeepsTheAspectAndRemembersTheWidth)
     TonewickEditor reopened (processor);
     EXPECT_EQ (reopened.getWidth(), 700);
 }
+
+TEST_F (ProductEditor, DisplayScaleChangingKeepsBothPanelsLaidOut)
+{
+    TonewickProcessor processor;
+    TonewickEditor editor (processor);
+    editor.stopTimer();
+    double scale = 1.0;
+    editor.displayProvider = [&scale] { return KorvaneEditorBase::DisplayDetails { { 0, 0, 2560, 1440 }, scale }; };
+    editor.setSize (1000, 713);
+
+    for (double next : { 2.0, 1.0, 1.5 })
+    {
+        SCOPED_TRACE (next);
+        scale = next;
+        for (int tick = 0; tick < 15; ++tick) // the display is checked every 15th tick
+            editor.timerCallback();
+        EXPECT_EQ (processor.skinComponent.getBounds(), editor.getLocalBounds());
+        EXPECT_EQ (editor.getFxPanel().getBounds(), editor.getLocalBounds());
+        auto* volume = editor.getMainBindings()->getBoundComponent ("Volume Knob");
+        ASSERT_NE (volume, nullptr);
+        EXPECT_TRUE (editor.getLocalBounds().contains (volume->getBoundsInParent()));
+        EXPECT_GT (volume->getWidth(), 100); // 400 design px of 2430 at about 1000 px wide
+    }
+}

@@ -4,7 +4,10 @@
 #include "common/HostedEditorTestSupport.h"
 
 #include <cmath>
+#include <atomic>
+#include <chrono>
 #include <random>
+#include <thread>
 
 using namespace test_support;
 
@@ -236,4 +239,70 @@ TEST (HostConformance, EditorOpensAndClosesUnderX)
         SCOPED_TRACE (round);
         ASSERT_NO_FATAL_FAILURE (openAndCloseEditor (*plugin, 200, 50));
     }
+}
+
+TEST (HostConformance, ProductEditorSurvivesWhatHostsDoWhileAudioPlays)
+{
+    if (! prepareDisplayForEditors())
+        GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
+
+    auto first = loadBundle();
+    auto second = loadBundle();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    // Audio keeps running on a thread of its own while the editors open, resize and close.
+    std::atomic<bool> playing { true };
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> buffer (2, 512);
+                           juce::MidiBuffer midi;
+                           while (playing.load())
+                           {
+                               for (auto* plugin : { first.get(), second.get() })
+                               {
+                                   for (int c = 0; c < 2; ++c)
+                                       for (int i = 0; i < 512; ++i)
+                                           buffer.setSample (c, i, 0.3f * std::sin (0.0144f * (float) i));
+                                   plugin->processBlock (buffer, midi);
+                               }
+                               std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                           }
+                       });
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        std::unique_ptr<juce::AudioProcessorEditor> a (first->createEditorIfNeeded()), b (second->createEditorIfNeeded());
+        ASSERT_NE (a, nullptr);
+        ASSERT_NE (b, nullptr);
+        for (auto* editor : { a.get(), b.get() })
+        {
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        }
+        pumpMessages (200);
+
+        // The product's skinned editor keeps the skins' aspect ratio (JUCE's generic editor would not).
+        for (auto* editor : { a.get(), b.get() })
+            EXPECT_NEAR ((double) editor->getWidth() / (double) editor->getHeight(), 2430.0 / 1733.0, 0.01);
+
+        // Resized by the host, then a state set while it is open.
+        a->setSize (1000, 713);
+        pumpMessages (50);
+        EXPECT_NEAR ((double) a->getWidth() / (double) a->getHeight(), 2430.0 / 1733.0, 0.01);
+        juce::MemoryBlock state;
+        second->getStateInformation (state);
+        first->setStateInformation (state.getData(), (int) state.getSize());
+        pumpMessages (50);
+
+        first->editorBeingDeleted (a.get());
+        a.reset();
+        second->editorBeingDeleted (b.get());
+        b.reset();
+        pumpMessages (50);
+    }
+
+    playing = false;
+    audio.join();
 }
