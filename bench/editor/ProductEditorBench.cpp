@@ -4,6 +4,7 @@
 #include "TonewickProcessor.h"
 #include "editor/TonewickEditor.h"
 
+#include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -37,8 +38,14 @@ void BM_EditorColdOpen (benchmark::State& state)
         auto processor = std::make_unique<TonewickProcessor>();
         state.ResumeTiming();
 
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        processor->getUILoader(); // the main skin, which the editor would build first
+        const auto t1 = juce::Time::getMillisecondCounterHiRes();
         auto editor = openEditor (*processor);
         benchmark::DoNotOptimize (editor.get());
+        const auto t2 = juce::Time::getMillisecondCounterHiRes();
+        state.counters["main_skin_ms"] = t1 - t0;
+        state.counters["rest_of_editor_ms"] = t2 - t1;
 
         state.PauseTiming();
         closeEditor (*processor, editor);
@@ -86,6 +93,8 @@ BENCHMARK (BM_ReopenEditor)->Iterations (10)->Unit (benchmark::kMillisecond);
 // An open, shown editor with nothing playing: message-thread CPU time per second of wall time.
 void BM_IdleEditorCpuShare (benchmark::State& state)
 {
+    // Xvfb runs no window manager: let missing window-manager atoms pass instead of ending the process.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     TonewickProcessor processor;
     auto editor = openEditor (processor);
     editor->addToDesktop (0);
@@ -104,6 +113,24 @@ void BM_IdleEditorCpuShare (benchmark::State& state)
     closeEditor (processor, editor);
 }
 BENCHMARK (BM_IdleEditorCpuShare)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+// The same with no editor open: the processor's own message-thread timers (meter publishing), the
+// baseline the editor's share is read against.
+void BM_IdleProcessorOnlyCpuShare (benchmark::State& state)
+{
+    TonewickProcessor processor;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    double share = 0.0;
+    for (auto _ : state)
+    {
+        const double cpu0 = threadCpuSeconds();
+        const auto wall0 = juce::Time::getMillisecondCounterHiRes();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (3000);
+        share = (threadCpuSeconds() - cpu0) / (0.001 * (juce::Time::getMillisecondCounterHiRes() - wall0));
+    }
+    state.counters["cpu_percent_of_one_core"] = 100.0 * share;
+}
+BENCHMARK (BM_IdleProcessorOnlyCpuShare)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 // One step of a corner drag: the new size laid out, and then painted in full.
 void BM_ResizeStep (benchmark::State& state)
