@@ -346,6 +346,10 @@ public:
         }
     }
 
+    /** The dark panel under everything: the family's background image (when the assets carry
+        one) and the product's skin draw over it. */
+    void paint (juce::Graphics& g) override { g.fillAll ((*colourScheme)[0]); }
+
     //==============================================================================
     void timerCallback() override
     {
