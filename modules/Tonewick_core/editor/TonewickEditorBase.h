@@ -194,6 +194,7 @@ public:
         if (processor.cabIrValue.load() == CabinetChoice::customIr)
             loadExternalIR (juce::String (processor.getCustomIRPath()), false);
 
+        WebsiteNewsManager::checkWebsiteNewsAsync (newsManager);
         processor.guiState.addListener (this);
         addComponentListener (this);
 
