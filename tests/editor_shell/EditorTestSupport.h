@@ -2,6 +2,7 @@
 
 #include "Tonewick_core/editor/TonewickEditorBase.h"
 #include "family_base/FamilyTestProcessor.h"
+#include "settings/SettingsTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

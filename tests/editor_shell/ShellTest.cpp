@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "KX_core/settings/SettingsManager.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,16 @@
 
 namespace
 {
+/** Every editor here reads the settings store: it lives in a temporary home, never the user's. */
+struct TemporaryHomeEnvironment : ::testing::Environment
+{
+    void SetUp() override { home = std::make_unique<RedirectedHome>(); }
+    void TearDown() override { home.reset(); }
+    std::unique_ptr<RedirectedHome> home;
+};
+
+[[maybe_unused]] auto* const temporaryHome = ::testing::AddGlobalTestEnvironment (new TemporaryHomeEnvironment);
+
 /** The core shell alone, recording the order of its virtual steps. */
 class RecordingShell : public KorvaneEditorBase
 {
@@ -183,4 +194,20 @@ TEST_F (ShellTest, SizeRuleShrinksATallEditor)
     shell.setSize (1500, 1069);
     EXPECT_EQ (shell.getWidth(), 1009);
     EXPECT_EQ (shell.getHeight(), 719);
+}
+
+TEST_F (ShellTest, SettingsRowsAndNewsWriteThroughToTheProcessorAndTheStore)
+{
+    RecordingShell shell (processor);
+    shell.setMonoStatus (false);
+    EXPECT_FALSE ((bool) processor.guiState.getProperty (KorvaneProcessorBase::monoInputModeId));
+    shell.setMonoStatus (true);
+    EXPECT_TRUE ((bool) processor.guiState.getProperty (KorvaneProcessorBase::monoInputModeId));
+
+    bool dotShown = true;
+    shell.newsManager->setNotificationDotsVisible = [&dotShown] (bool visible) { dotShown = visible; };
+    shell.newsManager->setWebsiteNewsChecked();
+    EXPECT_FALSE (dotShown);
+    EXPECT_EQ (SettingsManager::getInstance()->getIntSettingFor (LAST_STORE_VERSION_CHECKED), 1);
+    EXPECT_TRUE (SettingsManager::getInstance()->getSettingsFile().isAChildOf (juce::File (std::getenv ("HOME"))));
 }

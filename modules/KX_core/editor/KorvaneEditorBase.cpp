@@ -1,6 +1,9 @@
 #include "KX_core/editor/KorvaneEditorBase.h"
 
 #include "KX_core/settings/SettingsManager.h"
+#include "KX_core/value_popups/KXPopupLabelKnob.h"
+#include "KX_core/value_popups/PopupLabelAttachment.h"
+#include "KX_core/value_popups/PopupLabelSlider.h"
 #include "KX_core/widgets/FloatPrecisionPositioner.h"
 
 const juce::String KorvaneEditorBase::dspQualityParameterId { "DSP-Quality" };
@@ -35,6 +38,7 @@ KorvaneEditorBase::KorvaneEditorBase (KorvaneProcessorBase& p, juce::AudioProces
 
     veil.setVisible (false);
     veil.rounded = false;
+    newsManager = std::make_shared<WebsiteNewsManager> (&processor.newsGetter);
 
     isAbletonLive = hostIsAbletonLive();
     displayProvider = [this] { return findDisplayDetails(); };
@@ -48,6 +52,7 @@ KorvaneEditorBase::~KorvaneEditorBase()
     valueTreeState.removeParameterListener (dspQualityParameterId, this);
     processor.tuner.isActive.exchange (false);
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    newsManager.reset();
 }
 
 //==============================================================================
@@ -84,6 +89,33 @@ void KorvaneEditorBase::setBaseLambdas()
 
     if (hasGateSettings && gateSettingsWindow != nullptr)
         wirePopup (*gateSettingsWindow, gateSettings);
+
+    auto* settings = SettingsManager::getInstance();
+    setValuePopupsStatus (! (settings != nullptr && settings->getBoolSettingFor (VALUE_POPUPS_OFF)));
+    newsManager->setNotificationDotsVisible = [this] (bool visible) { setWebsiteNewsUpdateIndicator (visible); };
+}
+
+void KorvaneEditorBase::setMonoStatus (bool mono)
+{
+    processor.guiState.setProperty (KorvaneProcessorBase::monoInputModeId, mono, nullptr);
+    processor.refreshChannelConfig();
+}
+
+void KorvaneEditorBase::setUltraQualityStatus (bool high)
+{
+    if (processor.dspQualityParam == nullptr)
+    {
+        juce::Logger::writeToLog ("Warning: dspQualityParam is nullptr");
+        return;
+    }
+    processor.dspQualityParam->setValueNotifyingHost (high ? 1.0f : 0.0f);
+}
+
+void KorvaneEditorBase::setValuePopupsStatus (bool shown)
+{
+    KXPopupLabelKnob::shouldDisplayPopupLabels = shown;
+    PopupLabelSlider::shouldDisplayPopupLabels = shown;
+    PopupLabelAttachment::globalPopupLabelsEnabled = shown;
 }
 
 void KorvaneEditorBase::addPracticeToolComponents()

@@ -2,6 +2,7 @@
 
 #include "KX_core/editor/EditorPlacement.h"
 #include "KX_core/editor/ExternalLauncher.h"
+#include "KX_core/editor/WebsiteNewsManager.h"
 #include "KX_core/gui_state/GuiStateListener.h"
 #include "KX_core/popups/KXPopupWindow.h"
 #include "KX_core/popups/OpalineBackgroundVeil.h"
@@ -90,6 +91,13 @@ public:
     void showPopupCentred (KXPopupWindow& window, float fraction, float heightOverWidth, float heightOverEditorHeight);
 
     //==============================================================================
+    // What the settings pages' rows do (the same on the tabbed page and the preferences page).
+    void setMonoStatus (bool mono);
+    void setUltraQualityStatus (bool high);
+    /** The three process-wide value pop-up switches. */
+    static void setValuePopupsStatus (bool shown);
+
+    //==============================================================================
     // Links out.
     void openManual();
     void openRecordingFolder();
@@ -167,6 +175,7 @@ public:
     std::unique_ptr<juce::Component> burgerMenu;
     std::unique_ptr<KXPopupWindow> aboutWindow, tabbedSettingsWindow, preferencesWindow, gateSettingsWindow;
 
+    std::shared_ptr<WebsiteNewsManager> newsManager;
     juce::Point<int> lastPhysicalDisplaySize;
     int displayCheckCounter = 0;
     bool isRetina = true;

@@ -194,6 +194,7 @@ public:
         if (processor.cabIrValue.load() == CabinetChoice::customIr)
             loadExternalIR (juce::String (processor.getCustomIRPath()), false);
 
+        WebsiteNewsManager::checkWebsiteNewsAsync (newsManager);
         processor.guiState.addListener (this);
         addComponentListener (this);
 
@@ -345,6 +346,10 @@ public:
             led->repaint();
         }
     }
+
+    /** The dark panel under everything: the family's background image (when the assets carry
+        one) and the product's skin draw over it. */
+    void paint (juce::Graphics& g) override { g.fillAll ((*colourScheme)[0]); }
 
     //==============================================================================
     void timerCallback() override
