@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "editor/TonewickEditor.h"
+
 #include "ProductTestSupport.h"
 #include "TonewickProcessor.h"
 #include "amp/GemelConfig.h"
@@ -240,12 +242,13 @@ TEST (TonewickProcessor, BadStatesChangeNothing)
     EXPECT_EQ (stateOf (processor), good);
 }
 
-TEST (TonewickProcessor, OffersJucesGenericEditor)
+TEST (TonewickProcessor, OffersTheProductEditor)
 {
     TonewickProcessor processor;
     ASSERT_TRUE (processor.hasEditor());
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
-    EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
+    EXPECT_NE (dynamic_cast<TonewickEditor*> (editor.get()), nullptr);
+    EXPECT_EQ (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
     processor.editorBeingDeleted (editor.get());
 }
