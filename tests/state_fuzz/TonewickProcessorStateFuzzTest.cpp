@@ -12,8 +12,11 @@
 
 #include "StateMutator.h"
 #include "TonewickProcessor.h"
-#include "common/BundleTestSupport.h"
 #include "common/ProcessorTestSupport.h"
+
+#ifdef TONEWICK_VST3_BUNDLE
+ #include "common/BundleTestSupport.h"
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -176,9 +179,18 @@ juce::String describeDifference (const juce::MemoryBlock& expected, const juce::
     childB.fromBase64Encoding (b->getStringAttribute ("childState"));
     if (childA != childB)
     {
-        juce::StringArray treesA, treesB;
-        treesA.addTokens (childA.toString(), juce::String::charToString (0), {});
-        treesB.addTokens (childB.toString(), juce::String::charToString (0), {});
+        const auto treesOf = [] (const juce::MemoryBlock& block) {
+            juce::StringArray trees;
+            const auto* text = static_cast<const char*> (block.getData());
+            for (size_t start = 0, i = 0; i <= block.getSize(); ++i)
+                if (i == block.getSize() || text[i] == 0)
+                {
+                    trees.add (juce::String::fromUTF8 (text + start, (int) (i - start)));
+                    start = i + 1;
+                }
+            return trees;
+        };
+        const auto treesA = treesOf (childA), treesB = treesOf (childB);
         for (int i = 0; i < juce::jmax (treesA.size(), treesB.size()); ++i)
             if (treesA[i] != treesB[i])
                 lines.add ("developer tree " + juce::String (i) + ":\n" + treesA[i] + "\n-> " + treesB[i]);
@@ -289,6 +301,7 @@ TEST (TonewickProcessorStateFuzz, HostileStatesLeaveTheProcessorPlayingFiniteAud
     std::cout << "[ fuzz     ] " << ran << " cases in " << seconds << " s" << std::endl;
 }
 
+#ifdef TONEWICK_VST3_BUNDLE
 // The same through the built bundle, as a host sees it: the host's blob (JUCE's hosting XML with
 // the component's bytes), the component's bytes (the processor's own and the framing JUCE's VST3
 // wrapper adds around them) are damaged; afterwards the host's original blob restores byte for byte.
@@ -405,3 +418,4 @@ TEST (TonewickProcessorStateFuzz, DamagedHostBlobsThroughTheBundleLeaveTheOrigin
     ASSERT_TRUE (restoredProcessor.has_value());
     EXPECT_TRUE (*restoredProcessor == *processorBytes) << describeDifference (*processorBytes, *restoredProcessor);
 }
+#endif
