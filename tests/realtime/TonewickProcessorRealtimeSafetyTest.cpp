@@ -399,8 +399,7 @@ TEST (TonewickProcessorRewiredWhilePlaying, AllocatesOnlyInJucesGraphOncePerRewi
 
 // With several instances in a session, destroying the one whose logger is current leaves no
 // logger at all, and JUCE's Logger::writeToLog then writes to stderr: a system call on the audio
-// thread. The block path logs when a power fade-out ends (onPluginWasBypassed's default), so that
-// goes to the processor's own silent logger.
+// thread. The end of a power fade-out (onPluginWasBypassed) must therefore never reach the log.
 TEST (TonewickProcessorLogging, AudioThreadWritesNothingToStderrOnceAnotherInstanceIsGone)
 {
     PreparedProcessor first (layouts[1], 48000.0, 256);
