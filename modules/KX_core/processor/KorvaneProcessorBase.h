@@ -43,6 +43,8 @@ public:
     static const juce::Identifier numInputChannelsId;
     static const juce::Identifier numOutputChannelsId;
     static const juce::String channelConfigPropertyId;
+    /** The name of the one program. */
+    static const juce::String defaultProgramName;
 
     /** `parameters` is owned by the derived processor and may still be unbuilt here: the base
         only reads it once construction is over. */
@@ -61,14 +63,16 @@ public:
 
     //==============================================================================
     const juce::String getName() const override { return "Tonewick - Gemel"; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return true; }
+    // The plug-in has no event bus: it neither takes nor sends MIDI.
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    /** Hosts and validators expect every program to have a name. */
+    const juce::String getProgramName (int) override { return defaultProgramName; }
     void changeProgramName (int, const juce::String&) override {}
     void releaseResources() override {}
     bool hasEditor() const override { return true; }

@@ -77,6 +77,9 @@ public:
     static constexpr float clipLevel = 0.99f;
     static constexpr double lowestSampleRate = 44000.0;
     static constexpr int maximumDryDelaySamples = 100;
+    /** The editor's width limits; a saved "uiWidth" is kept within them. */
+    static constexpr int minimumUiWidth = 502;
+    static constexpr int maximumUiWidth = 5020;
 
     /** The family's parameters followed by the core's "DSP-Quality"; a product appends its own. */
     static TonewickFamily::ParameterList createFamilyParameterList();
@@ -149,6 +152,10 @@ public:
     juce::StringRef getCustomIRPath() const noexcept { return customIr.getPath(); }
     const CustomImpulseResponse& getCustomImpulseResponse() const noexcept { return customIr; }
     void resetNeedsToDisplayCustomIrError();
+
+    /** True when the cabinet module can play that index (no cabinet, or one with a response; the
+        user's response counts once held). Message thread. */
+    bool isPlayableCabinet (int index) const;
 
     //==============================================================================
     /** Rebuilds the graph's wiring; the audio thread keeps playing the previous wiring until the
@@ -223,8 +230,10 @@ public:
     std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> uiImageLoader;
     std::unique_ptr<KorvaneDigital::UILoading::UILoader> uiLoader;
 
-    /** Runs on the audio thread once a power fade-out has ended; by default writes to the log. */
+    /** Runs on the audio thread once a power fade-out has ended; by default raises
+        pluginFadedOut, which the message thread may read and reset. */
     std::function<void()> onPluginWasBypassed;
+    std::atomic<bool> pluginFadedOut { false };
     dsputils::SmoothedBufferValue<float> powerFade;
 
     int uiWidth = 903;
@@ -233,6 +242,8 @@ public:
         than 15 seconds. The editor shows the first raised one and resets them. */
     std::atomic<bool> customIrLoadError { false }, customIrReadError { false }, customIrTooLongError { false };
 
+    /** The cabinet choice. Anything may write it; the block path (or a load) hands it to the
+        cabinet module, and an index the module refuses is put back to the previous choice. */
     std::atomic<int> cabIrValue { 0 };
     std::atomic<int> appliedCabIrValue { 0 };
     std::atomic<bool> gateModeReloadRequested { false };
@@ -300,6 +311,9 @@ private:
     void installCustomImpulseResponse();
     /** Hands the cabinet module cabIrValue from the message thread, kept apart from the block path. */
     void selectCabinetFromMessageThread();
+    /** Gives the module `index`; when it refuses, cabIrValue goes back to the applied choice
+        (unless it changed meanwhile) and false is returned. Any thread; never logs. */
+    bool applyCabinetChoice (int index);
 
     void initializeGraph();
     void addGuiStateUpdateFunctions();

@@ -118,9 +118,10 @@ juce::AudioBuffer<float>& TonewickProcessorBase::copyHostInputToWorkBuffer (cons
     processBuffer.setBufferConfig (numSamples, config == Mono ? 1 : 2);
     auto& work = processBuffer.buf;
 
-    if (config == MonoToStereo && getTotalNumInputChannels() >= 2 && host.getNumChannels() >= 2)
+    if (config != Stereo && getTotalNumInputChannels() >= 2 && host.getNumChannels() >= 2)
     {
-        // The host's input stays as it arrived: the dry path plays it.
+        // Mono input mode from two inputs (to two outputs, or to one): the guitar may be on
+        // either. The host's input stays as it arrived: the dry path plays it.
         work.copyFrom (0, 0, host, 0, 0, numSamples);
         work.addFrom (0, 0, host, 1, 0, numSamples);
         work.applyGain (0, 0, numSamples, monoSumGain);
@@ -237,13 +238,13 @@ void TonewickProcessorBase::handOverPendingCabinetChoice()
     if (cabIrValue.load() == appliedCabIrValue.load() || cabHandOverBusy.test_and_set (std::memory_order_acquire))
         return;
 
+    // A choice the cabinet refuses is put back: the processor, the module and the room keep the
+    // previous one.
     const auto chosenCab = cabIrValue.load();
-    appliedCabIrValue = chosenCab;
 
-    if (cabProcessor != nullptr)
-        cabProcessor->setSelectedImpulseResponse (chosenCab, false);
+    if (applyCabinetChoice (chosenCab))
+        onCabSelectionChanged (chosenCab);
 
-    onCabSelectionChanged (chosenCab);
     cabHandOverBusy.clear (std::memory_order_release);
 }
 
