@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the asset and training tools need (not the build or tests):
 # Python with numpy, scipy, cairo and PIL for sounds, impulse responses and images; librsvg for
-# rendering the SVG icons; npm for the Montserrat package; the Debian font packages; PyTorch
+# rendering the SVG icons; optipng for the skin images; npm for the Montserrat package; the Debian font packages; PyTorch
 # for the neural-network fixtures and the model trainers.
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
 
 packages=(
   python3 python3-numpy python3-scipy python3-cairo python3-pil
-  librsvg2-bin
+  librsvg2-bin optipng
   fonts-noto-core fonts-dseg
   python3-torch libopenblas0-pthread
 )

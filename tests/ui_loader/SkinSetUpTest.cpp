@@ -10,9 +10,11 @@
 #include "kx_ui_loader/components/SwitchComponent.h"
 #include "kx_ui_loader/hover/HoverFrameButton.h"
 #include "kx_ui_loader/loader/PackedAssetImageLoader.h"
+#include "nimbleworks/packedassets/DefaultSource.h"
 #include "ui_loader/SkinTestSupport.h"
 
 #include <functional>
+#include <map>
 #include <thread>
 
 using namespace KorvaneDigital::UILoading;
@@ -129,11 +131,12 @@ TEST (ProductSkin, MainPanelComesFromThePackedArchive)
     ASSERT_NE (images, nullptr);
     ASSERT_NE (images->getSource(), nullptr) << "assets.pak is not beside the test executable";
 
-    EXPECT_EQ (processor.skinComponent.getBounds(), juce::Rectangle<int> (0, 0, 900, 600));
+    EXPECT_EQ (processor.skinComponent.getBounds(), juce::Rectangle<int> (0, 0, 2430, 1733));
 
     const std::pair<const char*, std::function<bool (juce::Component*)>> expected[] = {
         { "Background", [] (auto* c) { return is<ImageComponent> (c); } },
-        { "Volume Knob", [] (auto* c) { return is<KnobComponent> (c); } },
+        { "BackgroundLedOn", [] (auto* c) { return is<ImageComponent> (c); } },
+        { "Volume Knob", [] (auto* c) { auto* knob = dynamic_cast<KnobComponent*> (c); return knob != nullptr && knob->getNumFrames() == 61; } },
         { "Power Switch", [] (auto* c) { return is<TwoPositionSwitchKnob> (c); } },
         { "Pedal Switch", [] (auto* c) { return is<TwoPositionSwitchKnob> (c); } },
         { "Vibrato Switch", [] (auto* c) { return is<DragToggleSwitchKnob> (c); } },
@@ -148,7 +151,58 @@ TEST (ProductSkin, MainPanelComesFromThePackedArchive)
     // Its images decoded: the background draws the archive's panel, not the missing-image mark.
     auto* background = dynamic_cast<ImageComponent*> (loader.getComponent ("Background"));
     ASSERT_NE (background, nullptr);
-    EXPECT_EQ (background->getImage().getWidth(), 1200);
+    EXPECT_EQ (background->getImage().getWidth(), 2430);
+}
+
+// Every element of both layouts in the archive names images that are there: a whole film strip,
+// a main image, a hit mask. The editor finds its components by these names and types.
+TEST (ProductSkin, BothLayoutsFindEveryImageInTheArchive)
+{
+    PackedAssetImageLoader images (nw::packedassets::createDefaultSource());
+    ASSERT_NE (images.getSource(), nullptr) << "assets.pak is not beside the test executable";
+
+    const std::map<juce::String, std::map<juce::String, juce::String>> expectedTypes {
+        { "metadata.xml",
+          { { "Background", "IMAGE" }, { "BackgroundLedOn", "IMAGE" }, { "Volume Knob", "KNOB" },
+            { "Power Switch", "SWITCH" }, { "Pedal Switch", "SWITCH" }, { "Vibrato Switch", "DRAG_SWITCH" },
+            { "FX Button", "HOOVERABLE" }, { "Power Lamp", "LAMP" } } },
+        { "metadata-fx.xml",
+          { { "Background", "IMAGE" }, { "Main Button", "HOOVERABLE" }, { "Intensity Knob", "KNOB" },
+            { "Speed Knob", "KNOB" }, { "Level Knob", "KNOB" }, { "Size Knob", "KNOB" },
+            { "Reverb Switch", "SWITCH" }, { "Reverb LEDBtn", "LEDBTN" }, { "Vibrato LEDBtn", "LEDBTN" },
+            { "Reverb Label", "LABEL" }, { "Vibrato Label", "LABEL" } } },
+    };
+
+    for (const auto& [layout, types] : expectedTypes)
+    {
+        const auto root = juce::parseXML (images.getStringFromAsset (layout));
+        ASSERT_NE (root, nullptr) << layout;
+        EXPECT_EQ (root->getIntAttribute ("width"), 2430) << layout;
+        EXPECT_EQ (root->getIntAttribute ("height"), 1733) << layout;
+
+        std::map<juce::String, juce::String> seen;
+        for (const auto* element : root->getChildIterator())
+        {
+            const auto name = element->getStringAttribute ("name");
+            const auto where = layout + ": " + name;
+            seen[name] = element->getTagName();
+            EXPECT_EQ (element->getStringAttribute ("imageType"), "raster") << where;
+            EXPECT_GT (element->getIntAttribute ("width"), 0) << where;
+            EXPECT_GT (element->getIntAttribute ("height"), 0) << where;
+
+            if (const auto file = element->getStringAttribute ("file"); file.isNotEmpty())
+                EXPECT_TRUE (images.loadImageByFilename (file).isValid()) << where;
+
+            if (const auto frames = element->getIntAttribute ("numberOfFrames"); frames > 0)
+                EXPECT_EQ ((int) images.loadImageSequence (element->getStringAttribute ("fileNamePrefix"), frames,
+                                                           element->getStringAttribute ("fileNameSuffix")).size(), frames) << where;
+
+            if (const auto mask = element->getStringAttribute ("hitboxMask"); mask.isNotEmpty())
+                EXPECT_TRUE (images.loadImageByFilename (mask).hasAlphaChannel()) << where;
+        }
+
+        EXPECT_EQ (seen, types) << layout;
+    }
 }
 
 TEST (ProductSkin, RegisteringTheFactoriesAgainKeepsOneHoverFrameButtonFactory)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "KX_core/popups/KXPopupWindow.h"
+#include "KX_core/widgets/OpalineLabel.h"
+#include "Tonewick_core/theme/Fonts.h"
+
+/** A message box: a centred message and an "OK" button, no logo and no quit button. The family
+    editor shows it for impulse-response files it cannot use. */
+class OrbdialInfoPopupWindow : public KXPopupWindow
+{
+public:
+    explicit OrbdialInfoPopupWindow (juce::StringRef message);
+
+    void placeComponents() override;
+
+    OpalineLabel messageLabel { juce::String(), juce::Justification::centred };
+    KXPopupButton okButton { "OK", PopupButtonType::primary };
+    juce::SharedResourcePointer<Fonts> familyFonts;
+};

@@ -1,0 +1,42 @@
+#include "ScreenshotScenes.h"
+
+#include <iostream>
+
+namespace screenshots
+{
+std::vector<Scene>& scenes()
+{
+    static std::vector<Scene> list;
+    return list;
+}
+
+SceneRegistration::SceneRegistration (juce::String path, std::function<std::unique_ptr<juce::Component>()> build)
+{
+    scenes().push_back ({ std::move (path), std::move (build) });
+}
+
+juce::Image render (juce::Component& component, float scale)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    if (! file.getParentDirectory().createDirectory())
+    {
+        std::cerr << "cannot create " << file.getParentDirectory().getFullPathName() << "\n";
+        return false;
+    }
+
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+
+    if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
+    {
+        std::cerr << "cannot write " << file.getFullPathName() << "\n";
+        return false;
+    }
+
+    return true;
+}
+} // namespace screenshots
