@@ -20,6 +20,7 @@ namespace
 {
 constexpr double lobes = 3.0;
 constexpr int alphaIndex = juce::PixelARGB::indexA;
+constexpr int spareTaps = 1; // padding the tap count to pairs reads up to one pixel more
 
 /** Widens one row of 8-bit pixels to four floats a pixel. */
 void widenRow (const std::uint8_t* row, int width, float* out) noexcept
@@ -144,51 +145,109 @@ bool cpuHasAvx2Fma() noexcept
     return has;
 }
 
-/** As filterRow, two taps per instruction: weights come expanded (each repeated for the four
-    channels, padded to an even count with zeros), and the row has one spare pixel at its end. */
-TONEWICK_AVX2_TARGET void filterRowAvx2 (const float* row, int rowStart, const LanczosResizer::AxisFilter& f, int oBegin, int oEnd, float* out) noexcept
+/** Widens a row two pixels per instruction. */
+TONEWICK_AVX2_TARGET void widenRowAvx2 (const std::uint8_t* row, int width, float* out) noexcept
+{
+    int x = 0;
+
+    for (; x + 2 <= width; x += 2)
+    {
+        const auto bytes = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (row + 4 * x));
+        _mm256_storeu_ps (out + 4 * x, _mm256_cvtepi32_ps (_mm256_cvtepu8_epi32 (bytes)));
+    }
+
+    for (; x < width; ++x)
+        for (int c = 0; c < 4; ++c)
+            out[4 * x + c] = (float) row[4 * x + c];
+}
+
+/** Filters one output pixel from `Pairs` tap pairs (unrolled when Pairs is known). */
+template <int Pairs>
+TONEWICK_AVX2_TARGET inline __m128 horizontalPixelAvx2 (const float* p, const float* w, int pairs) noexcept
+{
+    auto acc0 = _mm256_setzero_ps();
+    auto acc1 = _mm256_setzero_ps();
+    const int n = Pairs > 0 ? Pairs : pairs;
+    int k = 0;
+
+    for (; k + 1 < n; k += 2)
+    {
+        acc0 = _mm256_fmadd_ps (_mm256_loadu_ps (p + 8 * k), _mm256_loadu_ps (w + 8 * k), acc0);
+        acc1 = _mm256_fmadd_ps (_mm256_loadu_ps (p + 8 * k + 8), _mm256_loadu_ps (w + 8 * k + 8), acc1);
+    }
+
+    if (k < n)
+        acc0 = _mm256_fmadd_ps (_mm256_loadu_ps (p + 8 * k), _mm256_loadu_ps (w + 8 * k), acc0);
+
+    const auto acc = _mm256_add_ps (acc0, acc1);
+    return _mm_add_ps (_mm256_castps256_ps128 (acc), _mm256_extractf128_ps (acc, 1));
+}
+
+template <int Pairs>
+TONEWICK_AVX2_TARGET void filterRowAvx2Fixed (const float* row, int rowStart, const LanczosResizer::AxisFilter& f, int oBegin, int oEnd, float* out) noexcept
 {
     const int pairs = f.paddedTaps / 2;
+    const size_t stride = (size_t) f.paddedTaps * 4;
+    const float* w = f.expandedWeights.data() + (size_t) oBegin * stride;
+    const int* first = f.firstSource.data();
 
-    for (int o = oBegin; o < oEnd; ++o)
+    for (int o = oBegin; o < oEnd; ++o, w += stride)
+        _mm_storeu_ps (out + 4 * (o - oBegin), horizontalPixelAvx2<Pairs> (row + (size_t) (first[o] - rowStart) * 4, w, pairs));
+}
+
+/** As filterRow, two taps per instruction: weights come expanded (each repeated for the four
+    channels, padded to an even count with zeros), and the row has one spare pixel at its end.
+    The common tap counts get a fully unrolled loop. */
+TONEWICK_AVX2_TARGET void filterRowAvx2 (const float* row, int rowStart, const LanczosResizer::AxisFilter& f, int oBegin, int oEnd, float* out) noexcept
+{
+    switch (f.paddedTaps / 2)
     {
-        const float* w = f.expandedWeights.data() + (size_t) o * (size_t) f.paddedTaps * 4;
-        const float* p = row + (size_t) (f.firstSource[(size_t) o] - rowStart) * 4;
-        auto acc = _mm256_setzero_ps();
-
-        for (int k = 0; k < pairs; ++k)
-            acc = _mm256_fmadd_ps (_mm256_loadu_ps (p + 8 * k), _mm256_loadu_ps (w + 8 * k), acc);
-
-        _mm_storeu_ps (out + 4 * (o - oBegin), _mm_add_ps (_mm256_castps256_ps128 (acc), _mm256_extractf128_ps (acc, 1)));
+        case 1: filterRowAvx2Fixed<1> (row, rowStart, f, oBegin, oEnd, out); return;
+        case 2: filterRowAvx2Fixed<2> (row, rowStart, f, oBegin, oEnd, out); return;
+        case 3: filterRowAvx2Fixed<3> (row, rowStart, f, oBegin, oEnd, out); return;
+        case 4: filterRowAvx2Fixed<4> (row, rowStart, f, oBegin, oEnd, out); return;
+        case 5: filterRowAvx2Fixed<5> (row, rowStart, f, oBegin, oEnd, out); return;
+        case 6: filterRowAvx2Fixed<6> (row, rowStart, f, oBegin, oEnd, out); return;
+        case 7: filterRowAvx2Fixed<7> (row, rowStart, f, oBegin, oEnd, out); return;
+        case 8: filterRowAvx2Fixed<8> (row, rowStart, f, oBegin, oEnd, out); return;
+        case 9: filterRowAvx2Fixed<9> (row, rowStart, f, oBegin, oEnd, out); return;
+        case 10: filterRowAvx2Fixed<10> (row, rowStart, f, oBegin, oEnd, out); return;
+        case 11: filterRowAvx2Fixed<11> (row, rowStart, f, oBegin, oEnd, out); return;
+        case 12: filterRowAvx2Fixed<12> (row, rowStart, f, oBegin, oEnd, out); return;
+        default: filterRowAvx2Fixed<0> (row, rowStart, f, oBegin, oEnd, out); return;
     }
 }
 
-/** As filterColumnsAndStore, two pixels per instruction. */
-TONEWICK_AVX2_TARGET void filterColumnsAndStoreAvx2 (const float* const* rows, const float* w, int taps, int width, std::uint8_t* out) noexcept
+template <int Taps>
+TONEWICK_AVX2_TARGET void filterColumnsAndStoreAvx2Fixed (const float* const* rowPointers, const float* w, int taps, int width, std::uint8_t* out) noexcept
 {
     constexpr int maxTaps = 64;
+    const int n = Taps > 0 ? Taps : taps;
     __m256 weights[maxTaps];
-    const int n = std::min (taps, maxTaps);
+    const float* rows[maxTaps];
 
     for (int k = 0; k < n; ++k)
+    {
         weights[k] = _mm256_set1_ps (w[k]);
+        rows[k] = rowPointers[k];
+    }
 
     int x = 0;
 
-    for (; x + 2 <= width && n == taps; x += 2)
+    for (; x + 2 <= width; x += 2)
     {
         const size_t i = (size_t) x * 4;
         auto acc0 = _mm256_setzero_ps();
         auto acc1 = _mm256_setzero_ps();
         int k = 0;
 
-        for (; k + 1 < taps; k += 2)
+        for (; k + 1 < n; k += 2)
         {
             acc0 = _mm256_fmadd_ps (_mm256_loadu_ps (rows[k] + i), weights[k], acc0);
             acc1 = _mm256_fmadd_ps (_mm256_loadu_ps (rows[k + 1] + i), weights[k + 1], acc1);
         }
 
-        if (k < taps)
+        if (k < n)
             acc0 = _mm256_fmadd_ps (_mm256_loadu_ps (rows[k] + i), weights[k], acc0);
 
         const auto v = _mm256_cvtps_epi32 (_mm256_add_ps (acc0, acc1));
@@ -200,7 +259,28 @@ TONEWICK_AVX2_TARGET void filterColumnsAndStoreAvx2 (const float* const* rows, c
     }
 
     if (x < width)
-        filterColumnsAndStore (rows, w, taps, width - x, out + (size_t) x * 4, x);
+        filterColumnsAndStore (rowPointers, w, taps, width - x, out + (size_t) x * 4, x);
+}
+
+/** As filterColumnsAndStore, two pixels per instruction; the common tap counts unrolled. */
+TONEWICK_AVX2_TARGET void filterColumnsAndStoreAvx2 (const float* const* rows, const float* w, int taps, int width, std::uint8_t* out) noexcept
+{
+    switch (taps)
+    {
+        case 6: filterColumnsAndStoreAvx2Fixed<6> (rows, w, taps, width, out); return;
+        case 7: filterColumnsAndStoreAvx2Fixed<7> (rows, w, taps, width, out); return;
+        case 8: filterColumnsAndStoreAvx2Fixed<8> (rows, w, taps, width, out); return;
+        case 13: filterColumnsAndStoreAvx2Fixed<13> (rows, w, taps, width, out); return;
+        case 14: filterColumnsAndStoreAvx2Fixed<14> (rows, w, taps, width, out); return;
+        case 15: filterColumnsAndStoreAvx2Fixed<15> (rows, w, taps, width, out); return;
+        case 16: filterColumnsAndStoreAvx2Fixed<16> (rows, w, taps, width, out); return;
+        default:
+            if (taps <= 64)
+                filterColumnsAndStoreAvx2Fixed<0> (rows, w, taps, width, out);
+            else
+                filterColumnsAndStore (rows, w, taps, width, out);
+            return;
+    }
 }
 #endif
 } // namespace
@@ -260,7 +340,7 @@ void LanczosResizer::AxisFilter::build (int sourceSize, int destSize)
             weights[(size_t) o * (size_t) taps + (size_t) k] = (float) (w[(size_t) k] / sum);
     }
 
-    paddedTaps = taps + (taps % 2);
+    paddedTaps = taps + (taps % 2); // whole pairs of taps for the vector path
     expandedWeights.assign ((size_t) destSize * (size_t) paddedTaps * 4, 0.0f);
 
     for (int o = 0; o < destSize; ++o)
@@ -294,13 +374,13 @@ void LanczosResizer::resize (const PixelView& src, const PixelView& dst)
     constexpr int tileWidth = 512;
     const int ringRows = vertical.taps;
     const size_t rowFloats = (size_t) tileWidth * 4;
-    const size_t widenedFloats = (size_t) (src.width + 1) * 4; // a spare zero pixel for paired taps
+    const size_t widenedFloats = (size_t) (src.width + spareTaps) * 4; // zero pixels for padded taps
     intermediate.assign (rowFloats * (size_t) ringRows + widenedFloats, 0.0f);
     float* ring = intermediate.data();
     float* widened = ring + rowFloats * (size_t) ringRows;
     rowPointers.resize ((size_t) vertical.taps);
 #if TONEWICK_RESIZE_AVX2
-    const bool avx2 = cpuHasAvx2Fma();
+    const bool avx2 = allowWideVectors && cpuHasAvx2Fma();
 #endif
 
     for (int x0 = 0; x0 < dst.width; x0 += tileWidth)
@@ -308,7 +388,7 @@ void LanczosResizer::resize (const PixelView& src, const PixelView& dst)
         const int x1 = std::min (dst.width, x0 + tileWidth);
         const int sourceStart = horizontal.firstSource[(size_t) x0];
         const int sourceEnd = horizontal.firstSource[(size_t) x1 - 1] + horizontal.taps;
-        std::fill (widened + (size_t) (sourceEnd - sourceStart) * 4, widened + (size_t) (sourceEnd - sourceStart + 1) * 4, 0.0f);
+        std::fill (widened + (size_t) (sourceEnd - sourceStart) * 4, widened + (size_t) (sourceEnd - sourceStart + spareTaps) * 4, 0.0f);
         int rowsFiltered = 0;
 
         for (int y = 0; y < dst.height; ++y)
@@ -318,15 +398,18 @@ void LanczosResizer::resize (const PixelView& src, const PixelView& dst)
 
             for (int row = std::max (rowsFiltered, first); row < end; ++row)
             {
-                widenRow (src.data + (size_t) row * (size_t) src.lineStride + (size_t) sourceStart * 4, sourceEnd - sourceStart, widened);
+                const auto* sourceRow = src.data + (size_t) row * (size_t) src.lineStride + (size_t) sourceStart * 4;
                 auto* target = ring + rowFloats * (size_t) (row % ringRows);
 #if TONEWICK_RESIZE_AVX2
                 if (avx2)
                 {
+                    widenRowAvx2 (sourceRow, sourceEnd - sourceStart, widened);
+
                     filterRowAvx2 (widened, sourceStart, horizontal, x0, x1, target);
                     continue;
                 }
 #endif
+                widenRow (sourceRow, sourceEnd - sourceStart, widened);
                 filterRow (widened, sourceStart, horizontal, x0, x1, target);
             }
 

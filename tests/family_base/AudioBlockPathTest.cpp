@@ -427,6 +427,60 @@ TEST (AudioBlockPath, GateOffComputesAndAppliesNoGains)
     }
 }
 
+TEST (AudioBlockPath, SwitchingTheGateOnMidNoteDoesNotClick)
+{
+    // A 220 Hz note passes the chain unchanged; the gate is switched on part-way through it.
+    // Before, the gate started from its closed floor and reopened within a fraction of a
+    // millisecond: a sample step many times the note's own largest step.
+    struct Case
+    {
+        const char* name;
+        float amplitude, thresholdDb, mode;
+    };
+
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 64;
+    constexpr float frequency = 220.0f;
+
+    for (const auto& c : { Case { "loud note, soft mode", 0.25f, -60.0f, 0.0f },
+                           Case { "loud note, hard mode", 0.25f, -60.0f, 1.0f },
+                           Case { "note under the threshold, soft mode", 0.01f, -20.0f, 0.0f },
+                           Case { "note under the threshold, hard mode", 0.01f, -20.0f, 1.0f } })
+    {
+        SCOPED_TRACE (c.name);
+        FamilyTest::Processor processor;
+        processor.set (Params::GATE_MODE_ID, c.mode);
+        processor.set (Params::GATE_THRESHOLD_ID, c.thresholdDb);
+        setUp (processor, 1, 1, true, rate, blockSize, Modules::switchedOff);
+
+        const auto normalStep = 2.0f * juce::MathConstants<float>::pi * frequency / (float) rate * c.amplitude;
+        float previous = 0.0f, largestStepBefore = 0.0f, largestStepAfter = 0.0f;
+        int n = 0;
+
+        for (int b = 0; b < 200; ++b)
+        {
+            const bool gateOn = b >= 100;
+            processor.set (Params::GATE_ON_ID, gateOn ? 1.0f : 0.0f);
+            auto block = makeBlock (processor, blockSize, [&] (int, int i) {
+                return c.amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * frequency * (float) (n + i) / (float) rate);
+            });
+            n += blockSize;
+            process (processor, block);
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto step = std::abs (block.getSample (0, i) - previous);
+                previous = block.getSample (0, i);
+                if (b >= 50) // past the power-on fade
+                    (gateOn ? largestStepAfter : largestStepBefore) = juce::jmax (gateOn ? largestStepAfter : largestStepBefore, step);
+            }
+        }
+
+        EXPECT_NEAR (largestStepBefore, normalStep, 0.05f * normalStep);
+        EXPECT_LE (largestStepAfter, 1.1f * normalStep);
+    }
+}
+
 TEST (AudioBlockPath, HostBlockLongerThanPreparedRunsInPreparedSizePieces)
 {
     FamilyTest::Processor processor;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 struct CountingComponent : FloatPrecisionComponent
@@ -35,6 +37,15 @@ TEST (FloatPrecisionPositioner, IntegerBoundsContainTheFloatRectangle)
         EXPECT_EQ (component.getBounds(), c.bounds) << c.x << ", " << c.y;
         EXPECT_EQ (component.localFloatBounds, c.local) << c.x << ", " << c.y;
     }
+}
+
+TEST (FloatPrecisionPositioner, AbsurdRectanglesSaturateInsteadOfOverflowing)
+{
+    FloatPrecisionComponent component;
+    component.setBoundsFloat (1.0e12f, 0.0f, 10.0f, std::numeric_limits<float>::infinity());
+    EXPECT_GE (component.getHeight(), 0);
+    component.setBoundsFloat (std::numeric_limits<float>::quiet_NaN(), 0.0f, 10.0f, 10.0f);
+    EXPECT_EQ (component.getHeight(), 10);
 }
 
 TEST (FloatPrecisionPositioner, ResizedRunsOnEveryCallEvenWithUnchangedBounds)

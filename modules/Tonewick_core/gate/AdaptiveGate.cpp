@@ -47,6 +47,7 @@ void AdaptiveGate<SampleType>::prepare (double fs, int newMaximumBlockSize, int 
     gains.assign ((size_t) numChannels, std::vector<SampleType> ((size_t) maximumBlockSize, SampleType (0)));
 
     holdSamples = (int) (holdMs * (SampleType) 0.001 * (SampleType) fs);
+    resumeFadeSamples = juce::jmax (1, (int) (resumeFadeMs * (SampleType) 0.001 * (SampleType) fs));
     setAttackMs (attackMs);
 
     // Release coefficients depend on the rate: keep a loaded mode's times valid at a new rate.
@@ -75,7 +76,69 @@ void AdaptiveGate<SampleType>::reset() noexcept
 
     depthRaised = false;
     depthLowered = false;
+    resumePending = false;
+    resumeFadeRemaining = 0;
     isActive = true;
+}
+
+template <typename SampleType>
+void AdaptiveGate<SampleType>::resumeFromUnity() noexcept
+{
+    // The envelopes rise at once (no attack), so a sounding note is seen on its first sample;
+    // the channels' states are set from it when the next gains are computed.
+    fastEnvelope.reset();
+    slowEnvelope.reset();
+    depthRaised = false;
+    depthLowered = false;
+    resumePending = true;
+    resumeFadeRemaining = resumeFadeSamples;
+    isActive = true;
+}
+
+template <typename SampleType>
+SampleType AdaptiveGate<SampleType>::closedGainAt (SampleType level) const noexcept
+{
+    if (ratio <= 1)
+        return depthGain;
+
+    constexpr auto tiny = (SampleType) 1.0e-12;
+    const auto levelDb = SampleType (20) * std::log10 (juce::jmax (level, tiny));
+    const auto reference = ratioThresholdIndex == 0 ? openThreshold : closeThreshold;
+    const auto referenceDb = SampleType (20) * std::log10 (juce::jmax (reference, tiny));
+    const auto gainDb = (levelDb - referenceDb) * ratio + referenceDb - levelDb;
+    return juce::jmin (juce::jmax (gainFromDb (gainDb), depthGain), SampleType (1));
+}
+
+template <typename SampleType>
+void AdaptiveGate<SampleType>::startWhereTheGateWouldBe (ChannelState& state, SampleType fast) const noexcept
+{
+    // Between the two thresholds a note that is already passing counts as open.
+    state.open = fast >= closeThreshold;
+    state.gain = state.open ? SampleType (1) : closedGainAt (fast);
+    state.hold = state.open ? holdSamples : 0;
+}
+
+template <typename SampleType>
+void AdaptiveGate<SampleType>::fadeInFromUnity (int channelCount, int numSamples) noexcept
+{
+    if (resumeFadeRemaining <= 0)
+        return;
+
+    const auto length = (SampleType) juce::jmax (1, resumeFadeSamples);
+    const auto done = resumeFadeSamples - resumeFadeRemaining;
+    const auto n = juce::jmin (numSamples, resumeFadeRemaining);
+
+    for (int c = 0; c < channelCount; ++c)
+    {
+        auto& out = gains[(size_t) c];
+        for (int i = 0; i < n; ++i)
+        {
+            const auto w = (SampleType) (done + i + 1) / length;
+            out[(size_t) i] = SampleType (1) + (out[(size_t) i] - SampleType (1)) * w;
+        }
+    }
+
+    resumeFadeRemaining -= n;
 }
 
 template <typename SampleType>
@@ -177,11 +240,7 @@ SampleType AdaptiveGate<SampleType>::computeSample (ChannelState& state, SampleT
     }
     else
     {
-        const auto levelDb = SampleType (20) * std::log10 (v);
-        const auto reference = ratioThresholdIndex == 0 ? openThreshold : closeThreshold;
-        const auto referenceDb = SampleType (20) * std::log10 (juce::jmax (reference, tiny));
-        const auto gainDb = (levelDb - referenceDb) * ratio + referenceDb - levelDb;
-        target = juce::jmin (juce::jmax (gainFromDb (gainDb), depthGain), SampleType (1));
+        target = closedGainAt (v);
 
         if (! closedGainMayRise)
         {
@@ -224,7 +283,7 @@ void AdaptiveGate<SampleType>::finishBlock (int channelCount, const std::vector<
     for (int c = 0; c < channelCount; ++c)
         active = active || ! channelOpen[(size_t) c] || channelGains[(size_t) c] < activeGainLimit
                  || startGains[(size_t) c] < activeGainLimit;
-    isActive = active;
+    isActive = active || resumeFadeRemaining > 0;
 
     if (depthRaised && ! crossings.below)
         depthRaised = false;
@@ -241,6 +300,9 @@ int AdaptiveGate<SampleType>::computeGainsLinkedStereo (int channelCount, int nu
 
     const auto n = juce::jlimit (0, maximumBlockSize, numSamples);
     ChannelState state { channelGains[0], channelOpen[0], channelHold[0] };
+    if (resumePending && n > 0)
+        startWhereTheGateWouldBe (state, fastEnvelope.linkedEnvelope[0]);
+    resumePending = resumePending && n == 0;
     FloorCrossings crossings;
     const auto startGain = state.gain;
 
@@ -259,6 +321,7 @@ int AdaptiveGate<SampleType>::computeGainsLinkedStereo (int channelCount, int nu
         blockStartGains[(size_t) c] = startGain;
     }
 
+    fadeInFromUnity (k, n);
     finishBlock (k, blockStartGains, crossings);
     return n;
 }
@@ -275,10 +338,12 @@ int AdaptiveGate<SampleType>::computeGainsUnlinkedStereo (int channelCount, int 
 
     for (int c = 0; c < k; ++c)
     {
+        const auto& fast = fastEnvelope.channelEnvelopes[(size_t) c];
         ChannelState state { channelGains[(size_t) c], channelOpen[(size_t) c], channelHold[(size_t) c] };
+        if (resumePending && n > 0)
+            startWhereTheGateWouldBe (state, fast[0]);
         blockStartGains[(size_t) c] = state.gain;
 
-        const auto& fast = fastEnvelope.channelEnvelopes[(size_t) c];
         const auto& slow = slowEnvelope.channelEnvelopes[(size_t) c];
         auto& out = gains[(size_t) c];
 
@@ -290,6 +355,8 @@ int AdaptiveGate<SampleType>::computeGainsUnlinkedStereo (int channelCount, int 
         channelHold[(size_t) c] = state.hold;
     }
 
+    resumePending = resumePending && n == 0;
+    fadeInFromUnity (k, n);
     finishBlock (k, blockStartGains, crossings);
     return n;
 }

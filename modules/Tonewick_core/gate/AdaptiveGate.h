@@ -30,6 +30,15 @@ public:
     /** Every channel closed, at the gain floor of the loaded mode (0 until a mode is loaded). */
     void reset() noexcept;
 
+    /** Takes over a signal that has been passing at unity while the gate was switched off. The
+        envelopes start again from the coming input, each channel starts where the gate would be
+        for it (open at unity while a note sounds, at its closed gain otherwise), and the gains
+        fade from unity to the gate's own over resumeFadeMs, so switching the gate on mid-note
+        neither dips the note nor steps the level. */
+    void resumeFromUnity() noexcept;
+
+    static constexpr SampleType resumeFadeMs = 10;
+
     /** Loads a mode: release range, release sensitivity, hold, depth floor and ratio. */
     void setModeParameters (const GateModeParameters& parameters) noexcept;
 
@@ -88,10 +97,15 @@ private:
         bool below = false, above = false;
     };
 
+    SampleType closedGainAt (SampleType level) const noexcept;
+    void startWhereTheGateWouldBe (ChannelState& state, SampleType fast) const noexcept;
+    void fadeInFromUnity (int channelCount, int numSamples) noexcept;
     SampleType computeSample (ChannelState& state, SampleType fast, SampleType slow, FloorCrossings& crossings) const noexcept;
     SampleType releaseCoefficientFor (SampleType envelopeRatio) const noexcept;
     SampleType onePoleCoefficient (SampleType seconds) const noexcept;
     void finishBlock (int channelCount, const std::vector<SampleType>& startGains, const FloorCrossings& crossings) noexcept;
 
     std::vector<SampleType> blockStartGains;
+    bool resumePending = false;
+    int resumeFadeSamples = 0, resumeFadeRemaining = 0;
 };

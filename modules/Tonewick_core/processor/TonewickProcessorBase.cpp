@@ -732,6 +732,7 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
     lastGateMode = gateModeParam != nullptr ? (int) gateModeParam->load() : 0;
     setGateMode (lastGateMode);
     gate.reset();
+    gateWasOn = gateEnableParam != nullptr && gateEnableParam->load() >= 0.5f;
 
     for (auto* meter : { &inputMeter, &postGateMeter, &outputMeter })
         meter->prepare (spec);

@@ -257,6 +257,7 @@ protected:
 
     float lastGateThresholdDb = -130.0f;
     int lastGateMode = 0;
+    bool gateWasOn = false; // the gate switch as the last block saw it
     float previousInputGainDb = -100.0f;
     float previousOutputGainDb = -100.0f;
     bool powerWasOff = true;
@@ -320,7 +321,7 @@ private:
     void meterInput (const juce::AudioBuffer<float>& work);
     void delayDryPath (juce::AudioBuffer<float>& host);
     bool powerFadeHasEnded() const noexcept;
-    void computeGateGains (const juce::AudioBuffer<float>& work);
+    void computeGateGains (const juce::AudioBuffer<float>& work, bool justSwitchedOn);
     void handOverPendingCabinetChoice();
     void applyGateGains (juce::AudioBuffer<float>& work);
     void mixProcessedIntoHost (juce::AudioBuffer<float>& host, juce::AudioBuffer<float>& work, bool powerOff);

@@ -85,8 +85,9 @@ void TonewickProcessorBase::processSlice (juce::AudioBuffer<float>& host, juce::
     const auto gateOn = gateEnableParam != nullptr && gateEnableParam->load() >= 0.5f;
 
     if (gateOn)
-        computeGateGains (work);
+        computeGateGains (work, ! gateWasOn);
 
+    gateWasOn = gateOn;
     handOverPendingCabinetChoice();
 
     if (gateOn && gate.isActive)
@@ -190,7 +191,7 @@ bool TonewickProcessorBase::powerFadeHasEnded() const noexcept
     return powerFade.getCurrentValue() <= 0.0f && ! powerFade.isSmoothing();
 }
 
-void TonewickProcessorBase::computeGateGains (const juce::AudioBuffer<float>& work)
+void TonewickProcessorBase::computeGateGains (const juce::AudioBuffer<float>& work, bool justSwitchedOn)
 {
     const auto thresholdDb = gateThresholdParam->load();
 
@@ -209,6 +210,11 @@ void TonewickProcessorBase::computeGateGains (const juce::AudioBuffer<float>& wo
 
     const auto channels = work.getNumChannels();
     const auto numSamples = work.getNumSamples();
+
+    // Switched on while playing: the signal has been passing at unity, so the gate takes it
+    // from there rather than from its closed floor (a drop and reopening would click).
+    if (justSwitchedOn)
+        gate.resumeFromUnity();
 
     gate.linked = channels == 1;
     gate.fastEnvelope.analyzeBlock (work.getArrayOfReadPointers(), channels, numSamples);
