@@ -33,9 +33,11 @@ KorvaneProcessorBase::BusesProperties KorvaneProcessorBase::makeDefaultBusLayout
                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
-KorvaneProcessorBase::KorvaneProcessorBase (juce::AudioProcessorValueTreeState& parameters)
+KorvaneProcessorBase::KorvaneProcessorBase (juce::AudioProcessorValueTreeState& parameters, const CoreResources& resources)
     : AudioProcessor (makeDefaultBusLayout()),
-      apvts (parameters)
+      apvts (parameters),
+      resourceTable (resources.table),
+      metronome (resources.metronomeSounds)
 {
     juce::Logger::setCurrentLogger (&logger);
 

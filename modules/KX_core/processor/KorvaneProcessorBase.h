@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KX_core/assets/ResourceTable.h"
 #include "KX_core/buffers/OpalineBuffer.h"
 #include "KX_core/logging/Logger.h"
 #include "KX_core/metronome/Metronome.h"
@@ -8,8 +9,6 @@
 #include "KX_core/processor/HostEnvironment.h"
 #include "KX_core/recorder/Recorder.h"
 #include "KX_core/tuner/Tuner.h"
-
-#include "BinaryData.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -47,8 +46,10 @@ public:
     static const juce::String defaultProgramName;
 
     /** `parameters` is owned by the derived processor and may still be unbuilt here: the base
-        only reads it once construction is over. */
-    explicit KorvaneProcessorBase (juce::AudioProcessorValueTreeState& parameters);
+        only reads it once construction is over. The product hands in its resources; without
+        them the base uses the installed resource table. */
+    explicit KorvaneProcessorBase (juce::AudioProcessorValueTreeState& parameters,
+                                   const CoreResources& resources = CoreResources::fromInstalledTable());
     ~KorvaneProcessorBase() override;
 
     //==============================================================================
@@ -106,8 +107,10 @@ public:
 
     //==============================================================================
     juce::AudioProcessorValueTreeState& apvts;
+    /** The product's compiled-in resources (the main skin's images read them). */
+    const ResourceTable resourceTable;
     Recorder recorder;
-    Metronome metronome { makeMetronomeSoundTable (BinaryData::getNamedResource) };
+    Metronome metronome;
     Tuner tuner;
     WebsiteNewsGetter newsGetter { {} };
     StateAndPresetManager* presetManager = nullptr;

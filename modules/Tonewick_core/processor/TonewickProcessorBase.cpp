@@ -7,8 +7,6 @@
 #include "kx_ui_loader/loader/BinaryAssetImageLoader.h"
 #include "nimbleworks/graph/ScopedGraphEdit.h"
 
-#include "BinaryData.h"
-
 #include <cmath>
 #include <set>
 
@@ -75,8 +73,9 @@ Nimbleworks::ModuleFactory::CreatorMap TonewickProcessorBase::getFamilyModuleCon
 }
 
 TonewickProcessorBase::TonewickProcessorBase (std::unique_ptr<Nimbleworks::ModuleFactory> factory,
-                                              juce::AudioProcessorValueTreeState::ParameterLayout layout)
-    : KorvaneProcessorBase (parameters),
+                                              juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                                              const CoreResources& resources)
+    : KorvaneProcessorBase (parameters, resources),
       parameters (*this, nullptr, "PARAMETERS", std::move (layout)),
       moduleFactory (std::move (factory))
 {
@@ -521,9 +520,9 @@ void TonewickProcessorBase::initializeUILoader()
 
 std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> TonewickProcessorBase::createUIImageLoader()
 {
-    return std::make_unique<KorvaneDigital::UILoading::BinaryAssetImageLoader> (BinaryData::namedResourceList, BinaryData::namedResourceListSize,
-                                                                               BinaryData::getNamedResource,
-                                                                               BinaryData::getNamedResourceOriginalFilename);
+    return std::make_unique<KorvaneDigital::UILoading::BinaryAssetImageLoader> (resourceTable.namedResourceList, resourceTable.namedResourceListSize,
+                                                                               resourceTable.getNamedResource,
+                                                                               resourceTable.getNamedResourceOriginalFilename);
 }
 
 void TonewickProcessorBase::registerGUIFactories()

@@ -94,7 +94,8 @@ public:
     static Nimbleworks::ModuleFactory::CreatorMap getFamilyModuleConstructors (TonewickProcessorBase& owner);
 
     TonewickProcessorBase (std::unique_ptr<Nimbleworks::ModuleFactory> factory,
-                           juce::AudioProcessorValueTreeState::ParameterLayout layout);
+                           juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                           const CoreResources& resources = CoreResources::fromInstalledTable());
     ~TonewickProcessorBase() override;
 
     //==============================================================================
@@ -115,7 +116,7 @@ public:
         to the audio thread in one piece. */
     virtual void updateNodeChannelsAndConnections();
     virtual void initializeModules();
-    /** The main skin's image source: the family reads the compiled-in resource table. */
+    /** The main skin's image source: the family reads the product's compiled-in resource table. */
     virtual std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> createUIImageLoader();
     /** Registers the family's skin widgets with uiLoader; a product calls this, then adds its own. */
     virtual void registerGUIFactories();

@@ -3,17 +3,15 @@
 
 #include "Tonewick_core/processor/TonewickProcessorBase.h"
 
+#include "dsp_utils/BlockSlices.h"
+
+#include "KX_dsp_modules/module_base/DecibelGain.h"
 #include "KX_dsp_modules/smoothing/SmootherResettable.h"
 
 #include <cmath>
 
 namespace
 {
-float gainFromDb (float dB) noexcept
-{
-    return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB * 0.05f);
-}
-
 /** A mono input summed from two host channels is lowered by 3 dB so that it does not clip. */
 const float monoSumGain = std::pow (10.0f, -0.3f);
 
@@ -51,12 +49,10 @@ void TonewickProcessorBase::processBlock (juce::AudioBuffer<float>& host, juce::
 
     // A host block longer than prepared runs in prepared-size pieces; the work buffers, gates
     // and modules are sized for that.
-    for (int start = 0; start < numSamples; start += preparedBlockSize)
-    {
-        const auto length = juce::jmin (preparedBlockSize, numSamples - start);
-        juce::AudioBuffer<float> slice (host.getArrayOfWritePointers(), host.getNumChannels(), start, length);
+    dsputils::forEachSlice (numSamples, preparedBlockSize, [&] (int start, int length) {
+        auto slice = dsputils::sliceOf (host, start, length);
         processSlice (slice, midi);
-    }
+    });
 }
 
 void TonewickProcessorBase::processSlice (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi)
@@ -357,8 +353,8 @@ void TonewickProcessorBase::applyGainRamp (juce::AudioBuffer<float>& buffer, flo
     if (buffer.hasBeenCleared() || buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0)
         return;
 
-    const auto from = gainFromDb (fromDb);
-    const auto to = gainFromDb (toDb);
+    const auto from = kx::decibelGain (fromDb);
+    const auto to = kx::decibelGain (toDb);
 
     if (from == to)
     {
