@@ -7,7 +7,7 @@ using namespace CabinetChoice;
 TEST (CabinetChoice, FolderListsWavFilesSortedIgnoringCase)
 {
     juce::TemporaryFile temp;
-    const auto folder = temp.getFile().getSiblingFile ("cabinet-choice-test");
+    const auto folder = temp.getFile().getSiblingFile ("cabinet-choice-test-" + juce::Uuid().toString());
     folder.deleteRecursively();
     ASSERT_TRUE (folder.createDirectory());
     for (auto* name : { "b.wav", "A.wav", "c.wav", "notes.txt" })

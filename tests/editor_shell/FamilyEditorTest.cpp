@@ -42,7 +42,7 @@ struct WavFolder
         writer->writeFromAudioSampleBuffer (buffer, 0, 64);
     }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("editor-shell-irs");
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("editor-shell-irs-" + juce::Uuid().toString());
 };
 } // namespace
 

@@ -211,3 +211,40 @@ TEST_F (ShellTest, SettingsRowsAndNewsWriteThroughToTheProcessorAndTheStore)
     EXPECT_EQ (SettingsManager::getInstance()->getIntSettingFor (LAST_STORE_VERSION_CHECKED), 1);
     EXPECT_TRUE (SettingsManager::getInstance()->getSettingsFile().isAChildOf (juce::File (std::getenv ("HOME"))));
 }
+
+TEST_F (ShellTest, RKeyStartsAndStopsARecordingInTheStandaloneApplication)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    EditorTest::Processor standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    // The recorder's buttons are built before the start-up sequence, as the recorder does.
+    struct WithRecorder : KorvaneEditorBase
+    {
+        explicit WithRecorder (KorvaneProcessorBase& p) : KorvaneEditorBase (p, dynamic_cast<TonewickProcessorBase&> (p).parameters, true, true)
+        {
+            startRecordingButton = std::make_unique<juce::TextButton> ("StartRecording");
+            stopRecordingButton = std::make_unique<juce::TextButton> ("StopRecording");
+            startRecordingButton->onClick = [this] { ++starts; startRecordingButton->setVisible (false); stopRecordingButton->setEnabled (true); stopRecordingButton->setVisible (true); };
+            stopRecordingButton->onClick = [this] { ++stops; };
+            initEditor();
+        }
+        int starts = 0, stops = 0;
+    };
+
+    WithRecorder shell (standalone);
+    ASSERT_TRUE (shell.isStandalone);
+    EXPECT_TRUE (shell.startRecordingButton->isVisible());
+    EXPECT_FALSE (shell.stopRecordingButton->isVisible());
+
+    EXPECT_TRUE (shell.keyPressed (juce::KeyPress ('r')));
+    EditorTest::pumpMessages();
+    EXPECT_EQ (shell.starts, 1);
+
+    EXPECT_TRUE (shell.keyPressed (juce::KeyPress ('r')));
+    EditorTest::pumpMessages();
+    EXPECT_EQ (shell.stops, 1);
+
+    EXPECT_FALSE (shell.keyPressed (juce::KeyPress ('R', juce::ModifierKeys::shiftModifier, 'R')));
+    EXPECT_FALSE (shell.keyPressed (juce::KeyPress ('r', juce::ModifierKeys::ctrlModifier, 0)));
+}

@@ -362,6 +362,7 @@ public:
 
         if (isStandalone && ! standaloneSetupDone)
         {
+            setupStandaloneSettingWindow();
             standaloneSetupDone = true;
             if (isShowing())
                 grabKeyboardFocus();
