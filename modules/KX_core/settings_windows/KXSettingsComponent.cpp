@@ -287,7 +287,13 @@ void KXSettingsComponent::resized()
     const float W = localFloatBounds.getWidth();
     const auto font = (*fonts)[2].withHeight (0.03f * W);
     const float titleColumn = font.getStringWidthFloat (getLongestTitle()) + 5.0f;
-    const float onColumn = font.getStringWidthFloat (getLongestOnText()) + 5.0f;
+    // The widest first choice sets the column, not the one with most characters: with "High"
+    // and "Mono" equally long, "Mono" would otherwise be squeezed.
+    float onColumn = font.getStringWidthFloat (getLongestOnText()) + 5.0f;
+
+    for (auto* section : sections)
+        for (auto* row : section->rows)
+            onColumn = juce::jmax (onColumn, font.getStringWidthFloat (row->getOnText()) + 5.0f);
 
     if (sections.isEmpty())
         return;
