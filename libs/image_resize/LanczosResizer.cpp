@@ -380,7 +380,7 @@ void LanczosResizer::resize (const PixelView& src, const PixelView& dst)
     float* widened = ring + rowFloats * (size_t) ringRows;
     rowPointers.resize ((size_t) vertical.taps);
 #if TONEWICK_RESIZE_AVX2
-    const bool avx2 = cpuHasAvx2Fma();
+    const bool avx2 = allowWideVectors && cpuHasAvx2Fma();
 #endif
 
     for (int x0 = 0; x0 < dst.width; x0 += tileWidth)

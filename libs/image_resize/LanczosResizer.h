@@ -40,6 +40,9 @@ public:
         An invalid image or a size below 1 gives an invalid image. */
     juce::Image resize (const juce::Image& source, int newWidth, int newHeight);
 
+    /** Off: the portable SSE2 path even where the processor has AVX2 and FMA (for comparing the two). */
+    bool allowWideVectors = true;
+
     /** Filter taps of one axis: for every output index, the first source index and its weights. */
     struct AxisFilter
     {

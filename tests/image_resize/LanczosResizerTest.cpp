@@ -190,3 +190,31 @@ TEST (LanczosResizer, OtherFormatsAndBadSizes)
     EXPECT_FALSE (image_resize::resizeLanczos3 (rgb, 0, 10).isValid());
     EXPECT_FALSE (image_resize::resizeLanczos3 ({}, 10, 10).isValid());
 }
+
+TEST (LanczosResizer, PortableAndWideVectorPathsAgree)
+{
+    juce::Random random (3);
+    const auto source = makeImage (301, 157, [&] (int, int) {
+        const auto a = random.nextInt (256);
+        return juce::PixelARGB ((juce::uint8) a, (juce::uint8) random.nextInt (a + 1), (juce::uint8) random.nextInt (a + 1), (juce::uint8) random.nextInt (a + 1));
+    });
+
+    for (const auto& size : { juce::Point<int> (123, 64), juce::Point<int> (603, 313), juce::Point<int> (40, 300) })
+    {
+        LanczosResizer wide, portable;
+        portable.allowWideVectors = false;
+        const auto a = wide.resize (source, size.x, size.y);
+        const auto b = portable.resize (source, size.x, size.y);
+
+        int worst = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+            {
+                const auto p = pixelAt (a, x, y), q = pixelAt (b, x, y);
+                worst = std::max ({ worst, std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
+                                    std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
+            }
+
+        EXPECT_LE (worst, 1) << size.x << "x" << size.y; // summation order and rounding mode only
+    }
+}
