@@ -7,6 +7,7 @@
 #include "KX_core/gate_window/KXGateSettingsComponent.h"
 #include "KX_core/menus/KXBurgerDropDownMenu.h"
 #include "KX_core/settings_windows/KXSettingsComponent.h"
+#include "KX_core/settings_windows/KXTabbedSettingsWindow.h"
 #include "Tonewick_core/processor/FamilyParameters.h"
 
 #include <cstdlib>
@@ -214,5 +215,48 @@ const SceneRegistration standalonePage { "windows/settings-page-standalone.png",
     }
 
     return std::unique_ptr<juce::Component> (std::move (scene));
+} };
+} // namespace
+
+namespace
+{
+/** The standalone application's settings window on one of its tabs; the device list is whatever
+    this machine offers. */
+class TabbedScene : public WindowScene<KXTabbedSettingsWindow>
+{
+public:
+    explicit TabbedScene (bool settingsTab) : WindowScene<KXTabbedSettingsWindow> (true, true)
+    {
+        devices.initialiseWithDefaultDevices (2, 2);
+        window.inOutPage->setup (devices, 2, 2, muted);
+        auto& page = window.settingsPage;
+        page.addShowValuePopupsSettingsOption();
+        page.setIsStereoAvailable (true);
+        page.refreshMonoStereoButtons (true);
+        page.setLastQualityState (true);
+        const float w = popupWidth (0.75f);
+        place (w, 0.72f * w);
+
+        if (settingsTab)
+        {
+            window.tabs.settingsTab.setToggleState (true, juce::dontSendNotification);
+            window.tabs.showChosenPage();
+        }
+    }
+
+    ~TabbedScene() override { window.inOutPage->deviceSelector.reset(); }
+
+    juce::AudioDeviceManager devices;
+    juce::Value muted { true };
+};
+
+const SceneRegistration tabbedInOut { "windows/standalone-settings-input-output.png", [] {
+    useScratchHome();
+    return std::unique_ptr<juce::Component> (new TabbedScene (false));
+} };
+
+const SceneRegistration tabbedSettings { "windows/standalone-settings-settings.png", [] {
+    useScratchHome();
+    return std::unique_ptr<juce::Component> (new TabbedScene (true));
 } };
 } // namespace

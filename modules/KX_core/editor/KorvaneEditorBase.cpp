@@ -78,11 +78,20 @@ void KorvaneEditorBase::createMenuAndWindows()
     };
     aboutWindow = std::move (aboutPopup);
 
-    // Until the standalone application's tabbed settings window exists, the standalone editor
-    // shows its settings page (with the recording rows) in the preferences window.
-    auto preferencesPopup = std::make_unique<KXPreferencesWindow> (isStandalone, showDspQualityOption);
-    wireSettingsPage (preferencesPopup->preferences->settingsPage);
-    preferencesWindow = std::move (preferencesPopup);
+    // The standalone application shows its settings page on a tab beside its audio devices; a
+    // plug-in shows it in the preferences window.
+    if (isStandalone)
+    {
+        auto tabbed = std::make_unique<KXTabbedSettingsWindow> (isStandalone, showDspQualityOption);
+        wireSettingsPage (tabbed->settingsPage);
+        tabbedSettingsWindow = std::move (tabbed);
+    }
+    else
+    {
+        auto preferencesPopup = std::make_unique<KXPreferencesWindow> (isStandalone, showDspQualityOption);
+        wireSettingsPage (preferencesPopup->preferences->settingsPage);
+        preferencesWindow = std::move (preferencesPopup);
+    }
 
     if (hasGateSettings)
         gateSettingsWindow = std::make_unique<KXGateSettingsWindow> (valueTreeState);
@@ -111,8 +120,19 @@ void KorvaneEditorBase::wireSettingsPage (KXSettingsComponent& page)
 
 KXSettingsComponent* KorvaneEditorBase::getCurrentSettingsPage() const
 {
+    if (auto* tabbed = dynamic_cast<KXTabbedSettingsWindow*> (tabbedSettingsWindow.get()))
+        return &tabbed->settingsPage;
+
     if (auto* preferencesPopup = dynamic_cast<KXPreferencesWindow*> (preferencesWindow.get()))
         return &preferencesPopup->preferences->settingsPage;
+
+    return nullptr;
+}
+
+KXStandaloneInOutSettingsComponent* KorvaneEditorBase::getStandaloneInOutPage() const
+{
+    if (auto* tabbed = dynamic_cast<KXTabbedSettingsWindow*> (tabbedSettingsWindow.get()))
+        return tabbed->inOutPage;
 
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include "KX_core/editor/EditorPlacement.h"
 #include "KX_core/gate_window/KXGateSettingsComponent.h"
 #include "KX_core/settings_windows/KXSettingsComponent.h"
+#include "KX_core/settings_windows/KXTabbedSettingsWindow.h"
 #include "KX_core/editor/ExternalLauncher.h"
 #include "KX_core/gui_state/GuiStateListener.h"
 #include "KX_core/popups/KXPopupWindow.h"
@@ -95,6 +96,9 @@ public:
     /** The page the settings window shows (the tabbed window's when standalone, else the preferences window's). */
     KXSettingsComponent* getCurrentSettingsPage() const;
     KXGateSettingsComponent* getGateSettingsComponent() const;
+    /** The standalone window's "Input / Output" page, for the application to set up with its
+        device manager and feedback-protection value; none in a plug-in. */
+    KXStandaloneInOutSettingsComponent* getStandaloneInOutPage() const;
 
     //==============================================================================
     // Links out.
