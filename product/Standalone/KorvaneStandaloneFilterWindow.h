@@ -5,6 +5,7 @@
 // from JUCE 7.0.5's StandaloneFilterWindow (GPL v3).
 
 #include "KorvaneStandalonePluginHolder.h"
+#include "KX_core/editor/KorvaneEditorBase.h"
 
 namespace juce
 {
@@ -182,6 +183,7 @@ public:
                 editor->addComponentListener (this);
                 componentMovedOrResized (*editor, false, true);
                 addAndMakeVisible (editor.get());
+                connectEditorSettings();
             }
 
             addChildComponent (notification);
@@ -201,12 +203,33 @@ public:
         {
             owner.pluginHolder->getMuteInputValue().removeListener (this);
 
+            owner.pluginHolder->onShowAudioSettings = nullptr;
+
             if (editor != nullptr)
             {
                 editor->removeComponentListener (this);
                 owner.pluginHolder->processor->editorBeingDeleted (editor.get());
                 editor = nullptr;
             }
+        }
+
+        /** The editor's settings window takes over the audio settings: its "Input / Output" tab
+            gets the device selector and the feedback-protection switch. */
+        void connectEditorSettings()
+        {
+            auto* korvaneEditor = dynamic_cast<KorvaneEditorBase*> (editor.get());
+
+            if (korvaneEditor == nullptr || korvaneEditor->getStandaloneInOutPage() == nullptr)
+                return;
+
+            auto& holder = *owner.pluginHolder;
+            korvaneEditor->getStandaloneInOutPage()->setup (holder.deviceManager, holder.processor->getTotalNumInputChannels(),
+                                                            holder.processor->getTotalNumOutputChannels(), holder.getMuteInputValue());
+            Component::SafePointer<KorvaneEditorBase> safeEditor (korvaneEditor);
+            holder.onShowAudioSettings = [safeEditor] {
+                if (safeEditor != nullptr)
+                    safeEditor->openStandaloneSettingsWindow();
+            };
         }
 
         /** The feedback-protection band's height: 4 % of the editor's height while muted. */
