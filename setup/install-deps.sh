@@ -8,13 +8,15 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   # JUCE and what its modules compile against
   juce-modules-source
-  libfreetype-dev libfontconfig1-dev libasound2-dev
+  libfreetype-dev libfontconfig1-dev libasound2-dev libjack-jackd2-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
   # libraries of our own code
   libeigen3-dev nlohmann-json3-dev libssl-dev libkissfft-dev libfftw3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # the standalone application's end-to-end test: a JACK server with its dummy driver
+  jackd2
   # asset tools
   python3 python3-numpy python3-scipy python3-cairo python3-pil sox
   fonts-noto-core fonts-dseg imagemagick

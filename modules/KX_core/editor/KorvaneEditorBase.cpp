@@ -1,5 +1,7 @@
 #include "KX_core/editor/KorvaneEditorBase.h"
 
+#include "KX_core/about/KXAboutWindow.h"
+#include "KX_core/menus/KXBurgerDropDownMenu.h"
 #include "KX_core/settings/SettingsManager.h"
 #include "KX_core/value_popups/KXPopupLabelKnob.h"
 #include "KX_core/value_popups/PopupLabelAttachment.h"
@@ -45,6 +47,153 @@ KorvaneEditorBase::KorvaneEditorBase (KorvaneProcessorBase& p, juce::AudioProces
 
     juce::Desktop::getInstance().addGlobalMouseListener (this);
     valueTreeState.addParameterListener (dspQualityParameterId, this);
+
+    createMenuAndWindows();
+}
+
+void KorvaneEditorBase::createMenuAndWindows()
+{
+    auto menu = std::make_unique<KXBurgerDropDownMenu> (isStandalone, hasGateSettings);
+    const auto hideMenuThen = [this] (std::function<void()> action) {
+        return [this, action] { hideBurgerDropDownMenu(); action(); };
+    };
+    menu->settingsButton.onClick = hideMenuThen ([this] {
+        if (tabbedSettingsWindow != nullptr)
+            openStandaloneSettingsWindow();
+        else
+            openPreferencesWindow();
+    });
+    menu->gateButton.onClick = hideMenuThen ([this] { openGateSettingsWindow(); });
+    menu->manualButton.onClick = hideMenuThen ([this] { openManual(); });
+    menu->aboutButton.onClick = hideMenuThen ([this] { openAboutWindow(); });
+    menu->productsButton.onClick = hideMenuThen ([this] { goToProductsSite(); });
+    burgerMenuItems = (int) menu->getButtons().size();
+    burgerMenu = std::move (menu);
+
+    auto aboutPopup = std::make_unique<KXAboutWindow>();
+    // The about page opens through the editor's launcher, so one seam covers every link out.
+    aboutPopup->launcher.starter = [this] (const juce::StringArray& arguments) {
+        kx::ExternalLauncher forward;
+        forward.starter = launcher.starter;
+        return forward.openWebAddress (arguments[1]);
+    };
+    aboutWindow = std::move (aboutPopup);
+
+    // The standalone application shows its settings page on a tab beside its audio devices; a
+    // plug-in shows it in the preferences window.
+    if (isStandalone)
+    {
+        auto tabbed = std::make_unique<KXTabbedSettingsWindow> (isStandalone, showDspQualityOption);
+        wireSettingsPage (tabbed->settingsPage);
+        tabbedSettingsWindow = std::move (tabbed);
+    }
+    else
+    {
+        auto preferencesPopup = std::make_unique<KXPreferencesWindow> (isStandalone, showDspQualityOption);
+        wireSettingsPage (preferencesPopup->preferences->settingsPage);
+        preferencesWindow = std::move (preferencesPopup);
+    }
+
+    if (hasGateSettings)
+        gateSettingsWindow = std::make_unique<KXGateSettingsWindow> (valueTreeState);
+}
+
+void KorvaneEditorBase::wireSettingsPage (KXSettingsComponent& page)
+{
+    page.setMonoStatus = [this] (bool mono) {
+        processor.guiState.setProperty (KorvaneProcessorBase::monoInputModeId, mono, nullptr);
+        processor.refreshChannelConfig();
+    };
+    page.setUltraQualityStatus = [this] (bool high) {
+        if (auto* quality = valueTreeState.getParameter (dspQualityParameterId))
+            quality->setValueNotifyingHost (high ? 1.0f : 0.0f);
+        else
+            juce::Logger::writeToLog ("Warning: dspQualityParam is nullptr");
+    };
+    page.setValuePopupsStatus = [] (bool show) {
+        KXPopupLabelKnob::shouldDisplayPopupLabels = show;
+        PopupLabelSlider::shouldDisplayPopupLabels = show;
+        PopupLabelAttachment::globalPopupLabelsEnabled = show;
+    };
+    page.setValuePopupsStatus (! SettingsManager::getInstance()->getBoolSettingFor (VALUE_POPUPS_OFF));
+    page.addShowValuePopupsSettingsOption();
+}
+
+KXSettingsComponent* KorvaneEditorBase::getCurrentSettingsPage() const
+{
+    if (auto* tabbed = dynamic_cast<KXTabbedSettingsWindow*> (tabbedSettingsWindow.get()))
+        return &tabbed->settingsPage;
+
+    if (auto* preferencesPopup = dynamic_cast<KXPreferencesWindow*> (preferencesWindow.get()))
+        return &preferencesPopup->preferences->settingsPage;
+
+    return nullptr;
+}
+
+KXStandaloneInOutSettingsComponent* KorvaneEditorBase::getStandaloneInOutPage() const
+{
+    if (auto* tabbed = dynamic_cast<KXTabbedSettingsWindow*> (tabbedSettingsWindow.get()))
+        return tabbed->inOutPage;
+
+    return nullptr;
+}
+
+KXGateSettingsComponent* KorvaneEditorBase::getGateSettingsComponent() const
+{
+    if (auto* gate = dynamic_cast<KXGateSettingsWindow*> (gateSettingsWindow.get()))
+        return gate->gateComponent;
+
+    return nullptr;
+}
+
+void KorvaneEditorBase::refreshCurrentSettingsPage()
+{
+    auto* page = getCurrentSettingsPage();
+
+    if (page == nullptr)
+        return;
+
+    page->setIsStereoAvailable (processor.getTotalNumInputChannels() > 1);
+    page->refreshMonoStereoButtons ((bool) processor.guiState.getProperty (KorvaneProcessorBase::monoInputModeId, true));
+
+    if (auto* quality = valueTreeState.getParameter (dspQualityParameterId))
+    {
+        page->setLastQualityState (juce::roundToInt (quality->getValue()) == 1);
+    }
+    else
+    {
+        juce::Logger::writeToLog ("Warning: dspQualityParam is nullptr");
+        page->setLastQualityState (false);
+    }
+}
+
+std::vector<int> KorvaneEditorBase::getPreferencesSectionRows() const
+{
+    std::vector<int> rows;
+
+    if (auto* page = getCurrentSettingsPage())
+        for (auto* section : page->sections)
+            rows.push_back (section->rows.size());
+
+    return rows;
+}
+
+void KorvaneEditorBase::refreshGateWindowEnableState()
+{
+    if (auto* gate = getGateSettingsComponent())
+        gate->applyEnableState();
+}
+
+void KorvaneEditorBase::openAboutWindow()
+{
+    if (aboutWindow == nullptr)
+        return;
+
+    openPattern (about);
+    aboutWindow->setVisible (true);
+    aboutWindow->onWindowOpen();
+    aboutWindow->toFront (false);
+    placeBasePopupComponents();
 }
 
 KorvaneEditorBase::~KorvaneEditorBase()
@@ -149,7 +298,7 @@ void KorvaneEditorBase::addBasePopupComponents()
     if (aboutWindow != nullptr)
         addChildComponent (*aboutWindow);
 
-    if (auto* settings = isStandalone ? tabbedSettingsWindow.get() : preferencesWindow.get())
+    if (auto* settings = tabbedSettingsWindow != nullptr ? tabbedSettingsWindow.get() : preferencesWindow.get())
         addChildComponent (*settings);
 
     if (hasGateSettings && gateSettingsWindow != nullptr)
@@ -501,9 +650,9 @@ void KorvaneEditorBase::placeBasePopupComponents()
     if (aboutWindow != nullptr && aboutWindow->isVisible())
         showPopupCentred (*aboutWindow, 0.69f, 0.0f, 0.67f);
 
-    if (isStandalone)
+    if (tabbedSettingsWindow != nullptr)
     {
-        if (tabbedSettingsWindow != nullptr && tabbedSettingsWindow->isVisible())
+        if (tabbedSettingsWindow->isVisible())
             showPopupCentred (*tabbedSettingsWindow, 0.75f, 0.72f, 0.0f);
     }
     else

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "KX_core/editor/EditorPlacement.h"
+#include "KX_core/gate_window/KXGateSettingsComponent.h"
+#include "KX_core/settings_windows/KXSettingsComponent.h"
+#include "KX_core/settings_windows/KXTabbedSettingsWindow.h"
 #include "KX_core/editor/ExternalLauncher.h"
 #include "KX_core/editor/WebsiteNewsManager.h"
 #include "KX_core/gui_state/GuiStateListener.h"
@@ -93,6 +96,14 @@ public:
     void placeBasePopupComponents();
     void updatePreferencesWindowBounds();
     void showPopupCentred (KXPopupWindow& window, float fraction, float heightOverWidth, float heightOverEditorHeight);
+    void openAboutWindow();
+
+    /** The page the settings window shows (the tabbed window's when standalone, else the preferences window's). */
+    KXSettingsComponent* getCurrentSettingsPage() const;
+    KXGateSettingsComponent* getGateSettingsComponent() const;
+    /** The standalone window's "Input / Output" page, for the application to set up with its
+        device manager and feedback-protection value; none in a plug-in. */
+    KXStandaloneInOutSettingsComponent* getStandaloneInOutPage() const;
 
     //==============================================================================
     // What the settings pages' rows do (the same on the tabbed page and the preferences page).
@@ -143,15 +154,15 @@ public:
 
     // Hooks the practice-tool and settings windows fill in.
     /** Brings the open settings page (tabbed page when standalone, else preferences) up to date. */
-    virtual void refreshCurrentSettingsPage() {}
+    virtual void refreshCurrentSettingsPage();
     /** Hands the tuner display a pitch in Hz, or -1 for none. */
     virtual void showTunerNote (float pitch) { lastTunerNote = pitch; }
     /** Rows per section of the preferences window's page, for its height. */
-    virtual std::vector<int> getPreferencesSectionRows() const { return {}; }
+    virtual std::vector<int> getPreferencesSectionRows() const;
     /** Items of the burger menu, for its height. */
     virtual int getBurgerMenuItemCount() const { return burgerMenuItems; }
     /** Runs the gate window's enable-state step before it opens. */
-    virtual void refreshGateWindowEnableState() {}
+    virtual void refreshGateWindowEnableState();
 
     //==============================================================================
     KorvaneProcessorBase& processor;
@@ -190,8 +201,9 @@ public:
     float popupSideMargin = 0.1f;
     int burgerMenuItems = 5;
 
-    /** The maker's web page (the product sets it); opened only when it is a well-formed http(s) address. */
-    juce::String productsPageAddress;
+    /** The maker's products page (a placeholder under a domain reserved for examples; the product
+        may set its own); opened only when it is a well-formed http(s) address. */
+    juce::String productsPageAddress { "https://www.example.com/products" };
 
     kx::ExternalLauncher launcher;
     /** The display under the editor; tests replace it. */
@@ -216,6 +228,9 @@ protected:
 
 private:
     void refreshSettingsIfRequested();
+    /** The menu, the about window, the settings window and the gate window, with their actions. */
+    void createMenuAndWindows();
+    void wireSettingsPage (KXSettingsComponent& page);
 
     std::atomic<bool> settingsRefreshRequested { false };
 

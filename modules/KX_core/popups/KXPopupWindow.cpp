@@ -135,7 +135,9 @@ void PopupWrapper::placeComponents()
     if (content == nullptr)
         return;
 
-    const auto b = localFloatBounds;
+    // The content keeps clear of the room left for the overhanging quit button, so the button
+    // sits on the content's corner inside the window instead of being cut off at its edge.
+    const auto b = getContentArea();
     const auto h = contentHeightRatio * b.getWidth();
     content->setBoundsFloat (b.getX(), b.getY() + b.getHeight() - h, b.getWidth(), h);
 }
@@ -153,7 +155,7 @@ void PopupWrapper::paint (juce::Graphics& g)
     if (! drawPanel)
         return;
 
-    const auto b = localFloatBounds;
+    const auto b = getContentArea();
     const auto h = contentHeightRatio * b.getWidth();
     const auto m = 0.01f * h;
     const juce::Rectangle<float> panel (b.getX() + m, b.getY() + b.getHeight() - h + m, b.getWidth() - 2.0f * m, h - 2.0f * m);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KX_core/about/KXAboutWindow.h"
+#include "KX_core/menus/KXBurgerDropDownMenu.h"
 #include "KX_core/editor/KorvaneEditorBase.h"
 #include "KX_core/image_assets/FloatPrecisionImage.h"
 #include "KX_core/parameters/ParameterListener.h"
@@ -143,6 +145,9 @@ public:
         setLookAndFeel (&defaultLookAndFeel);
         veil.alpha = 0.85f;
         veil.repaint();
+
+        if (auto* about = dynamic_cast<KXAboutWindow*> (aboutWindow.get()))
+            about->productLabel.setText ("Tonewick - Gemel", juce::dontSendNotification);
 
         initEditor();
         initLEDImageState();
@@ -564,6 +569,12 @@ public:
     {
         menuButton.showNotification = visible;
         menuButton.repaint();
+
+        if (auto* menu = dynamic_cast<KXBurgerDropDownMenu*> (burgerMenu.get()))
+        {
+            menu->productsButton.showDot = visible;
+            menu->productsButton.repaint();
+        }
     }
 
     void setRetinaValueForAllComponents() override
@@ -977,7 +988,28 @@ public:
     }
 
     /** The post-gate peak; the gate window (when there is one) shows it. */
-    virtual void onPostGatePeak (float peak, bool clipped) { lastPostGatePeak = peak; }
+    /** Feeds the gate window's meter: it jumps up to a new peak and falls by 5 % per update
+        otherwise; a clip mark stays at least two seconds. Nothing moves while the gate is off. */
+    virtual void onPostGatePeak (float peak, bool clipped)
+    {
+        lastPostGatePeak = peak;
+        auto* gate = getGateSettingsComponent();
+
+        if (gate == nullptr || ! gate->meter.isLit)
+            return;
+
+        auto& meter = gate->meter;
+        meter.level = peak > meter.level ? peak : 0.95f * meter.level;
+
+        if (meter.clipMark && juce::Time::currentTimeMillis() - meter.clipTimeMs >= 2000)
+            meter.clipMark = false;
+
+        if (gate->isVisible() || gateSettingsWindow->isVisible())
+            meter.repaint();
+
+        if (clipped)
+            gate->checkAndTriggerGateClipping (true);
+    }
 
     //==============================================================================
     TonewickProcessorBase& processor;

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "KX_core/device_selector/KXDeviceSelector.h"

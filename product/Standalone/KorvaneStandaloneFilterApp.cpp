@@ -1,0 +1,131 @@
+#include "KorvaneStandaloneFilterApp.h"
+
+#include "StandaloneAudioSettingsDialog.h"
+
+#include <csignal>
+
+namespace juce
+{
+namespace
+{
+volatile std::sig_atomic_t quitSignalReceived = 0;
+
+extern "C" void onQuitSignal (int) { quitSignalReceived = 1; }
+} // namespace
+
+/** A session ending (SIGTERM) or Ctrl+C (SIGINT) quits like the window's close button, so the
+    plug-in state and the settings are written; the signal handler only sets a flag that the
+    message thread polls. */
+class KorvaneStandaloneFilterApp::QuitSignalWatcher : private Timer
+{
+public:
+    QuitSignalWatcher()
+    {
+        struct sigaction action {};
+        action.sa_handler = onQuitSignal;
+        sigemptyset (&action.sa_mask);
+        sigaction (SIGTERM, &action, nullptr);
+        sigaction (SIGINT, &action, nullptr);
+        startTimer (100);
+    }
+
+private:
+    void timerCallback() override
+    {
+        if (quitSignalReceived != 0)
+        {
+            quitSignalReceived = 0;
+            stopTimer();
+
+            if (auto* app = JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        }
+    }
+};
+
+KorvaneStandaloneFilterApp::KorvaneStandaloneFilterApp()
+{
+    PluginHostType::jucePlugInClientCurrentWrapperType = AudioProcessor::wrapperType_Standalone;
+    appProperties.setStorageParameters (makeStorageOptions (getApplicationName()));
+}
+
+KorvaneStandaloneFilterApp::~KorvaneStandaloneFilterApp() = default;
+
+const String KorvaneStandaloneFilterApp::getApplicationName()
+{
+    return "Tonewick - Gemel";
+}
+
+const String KorvaneStandaloneFilterApp::getApplicationVersion()
+{
+    return "1.0.213";
+}
+
+PropertiesFile::Options KorvaneStandaloneFilterApp::makeStorageOptions (const String& applicationName)
+{
+    PropertiesFile::Options options;
+    options.applicationName = applicationName;
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+    options.folderName = URL ("Korvane Digital").getChildURL (applicationName).toString (false);
+   #if JUCE_LINUX || JUCE_BSD
+    // JUCE puts a relative folder straight into the home folder here; keep it with the user's
+    // other application settings instead.
+    options.folderName = "~/.config/" + options.folderName;
+   #endif
+    return options;
+}
+
+KorvaneStandaloneFilterWindow* KorvaneStandaloneFilterApp::createWindow()
+{
+    return new KorvaneStandaloneFilterWindow (getApplicationName(),
+                                              LookAndFeel::getDefaultLookAndFeel().findColour (ResizableWindow::backgroundColourId),
+                                              appProperties.getUserSettings(), false, {}, nullptr, {}, false);
+}
+
+void KorvaneStandaloneFilterApp::initialise (const String&)
+{
+    mainWindow.reset (createWindow());
+
+    // Until the editor offers its own settings window, the Options menu and the band's button
+    // open the device selector in a dialog of its own.
+    auto* holder = mainWindow->getPluginHolder();
+    holder->onShowFallbackAudioSettings = [holder] { showStandaloneAudioSettingsDialog (*holder); };
+
+    mainWindow->setUsingNativeTitleBar (true);
+    mainWindow->setVisible (true);
+
+    quitSignalWatcher = std::make_unique<QuitSignalWatcher>();
+}
+
+void KorvaneStandaloneFilterApp::shutdown()
+{
+    quitSignalWatcher = nullptr;
+    mainWindow = nullptr;
+    appProperties.saveIfNeeded();
+}
+
+void KorvaneStandaloneFilterApp::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        mainWindow->getPluginHolder()->savePluginState();
+
+    if (ModalComponentManager::getInstance()->cancelAllModalComponents())
+    {
+        Timer::callAfterDelay (100, [] {
+            if (auto* app = JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+    }
+    else
+    {
+        quit();
+    }
+}
+
+} // namespace juce
+
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new juce::KorvaneStandaloneFilterApp();
+}

@@ -1,0 +1,492 @@
+#pragma once
+
+// The standalone application's plug-in holder: owns the processor, the audio device manager and
+// the processor player; keeps the plug-in state, the device set-up and the feedback-protection
+// switch in the application's properties. Adapted from JUCE 7.0.5's StandalonePluginHolder
+// (GPL v3): the holder has no audio-settings dialog of its own (the editor sets
+// onShowAudioSettings), the input starts muted on a first start, and a first device set-up opens
+// the first input alone with 128-sample buffers.
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+/** Made by the product's plug-in entry; the holder calls it once per processor it creates. */
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace juce
+{
+
+class KorvaneStandalonePluginHolder : public AudioIODeviceCallback,
+                                      private Timer,
+                                      private Value::Listener
+{
+public:
+    struct PluginInOuts { short numIns, numOuts; };
+
+    /** Passes device callbacks on in blocks no longer than the device's buffer size, so the
+        processor never sees a block longer than the one it was prepared for, whatever the device
+        driver hands over. */
+    class CallbackMaxSizeEnforcer : public AudioIODeviceCallback
+    {
+    public:
+        explicit CallbackMaxSizeEnforcer (AudioIODeviceCallback& callbackIn) : inner (callbackIn) {}
+
+        void audioDeviceAboutToStart (AudioIODevice* device) override
+        {
+            maximumSize = jmax (1, device->getCurrentBufferSizeSamples());
+            storedInputChannels.resize ((size_t) device->getActiveInputChannels().countNumberOfSetBits());
+            storedOutputChannels.resize ((size_t) device->getActiveOutputChannels().countNumberOfSetBits());
+            inner.audioDeviceAboutToStart (device);
+        }
+
+        void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                               float* const* outputChannelData, int numOutputChannels,
+                                               int numSamples, const AudioIODeviceCallbackContext& context) override
+        {
+            // A driver that hands over other channel counts than it announced gets no more
+            // pointers passed on than it gave.
+            const auto numIns = std::min ((size_t) jmax (0, numInputChannels), storedInputChannels.size());
+            const auto numOuts = std::min ((size_t) jmax (0, numOutputChannels), storedOutputChannels.size());
+
+            for (int position = 0; position < numSamples;)
+            {
+                const auto blockLength = jmin (maximumSize, numSamples - position);
+
+                for (size_t i = 0; i < numIns; ++i)
+                    storedInputChannels[i] = inputChannelData[i] != nullptr ? inputChannelData[i] + position : nullptr;
+                for (size_t i = 0; i < numOuts; ++i)
+                    storedOutputChannels[i] = outputChannelData[i] != nullptr ? outputChannelData[i] + position : nullptr;
+
+                inner.audioDeviceIOCallbackWithContext (storedInputChannels.data(), (int) numIns,
+                                                        storedOutputChannels.data(), (int) numOuts,
+                                                        blockLength, context);
+                position += blockLength;
+            }
+        }
+
+        void audioDeviceStopped() override { inner.audioDeviceStopped(); }
+
+        int getMaximumSize() const noexcept { return maximumSize; }
+
+    private:
+        AudioIODeviceCallback& inner;
+        int maximumSize = std::numeric_limits<int>::max();
+        std::vector<const float*> storedInputChannels;
+        std::vector<float*> storedOutputChannels;
+    };
+
+    KorvaneStandalonePluginHolder (PropertySet* settingsToUse,
+                                   bool takeOwnershipOfSettings = true,
+                                   const String& preferredDefaultDeviceName = String(),
+                                   const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions = nullptr,
+                                   const Array<PluginInOuts>& channels = Array<PluginInOuts>(),
+                                   bool shouldAutoOpenMidiDevices = false)
+        : settings (settingsToUse, takeOwnershipOfSettings),
+          channelConfiguration (channels),
+          autoOpenMidiDevices (shouldAutoOpenMidiDevices)
+    {
+        shouldMuteInput.addListener (this);
+        shouldMuteInput = true;
+
+        createPlugin();
+
+        const auto inChannels = channelConfiguration.size() > 0 ? (int) channelConfiguration[0].numIns
+                                                                : processor->getMainBusNumInputChannels();
+
+        if (preferredSetupOptions != nullptr)
+            options = std::make_unique<AudioDeviceManager::AudioDeviceSetup> (*preferredSetupOptions);
+
+        const auto audioInputRequired = inChannels > 0;
+
+        if (audioInputRequired && RuntimePermissions::isRequired (RuntimePermissions::recordAudio)
+            && ! RuntimePermissions::isGranted (RuntimePermissions::recordAudio))
+            RuntimePermissions::request (RuntimePermissions::recordAudio,
+                                         [this, preferredDefaultDeviceName] (bool granted) { init (granted, preferredDefaultDeviceName); });
+        else
+            init (audioInputRequired, preferredDefaultDeviceName);
+    }
+
+    ~KorvaneStandalonePluginHolder() override
+    {
+        stopTimer();
+        deletePlugin();
+        saveAudioDeviceState();
+        deviceManager.removeMidiInputDeviceCallback ({}, &player);
+        deviceManager.removeAudioCallback (&maxSizeEnforcer);
+        shouldMuteInput.removeListener (this);
+    }
+
+    //==============================================================================
+    virtual void createPlugin()
+    {
+        PluginHostType::jucePlugInClientCurrentWrapperType = AudioProcessor::wrapperType_Standalone;
+        AudioProcessor::setTypeOfNextNewPlugin (AudioProcessor::wrapperType_Standalone);
+        std::unique_ptr<AudioProcessor> created (::createPluginFilter());
+        AudioProcessor::setTypeOfNextNewPlugin (AudioProcessor::wrapperType_Undefined);
+
+        processor = std::move (created);
+        processor->disableNonMainBuses();
+        processor->setRateAndBufferSizeDetails (44100, 512);
+
+        processorHasPotentialFeedbackLoop = getNumInputChannels() > 0 && getNumOutputChannels() > 0;
+    }
+
+    virtual void deletePlugin()
+    {
+        stopPlaying();
+        processor = nullptr;
+    }
+
+    int getNumInputChannels() const
+    {
+        if (processor == nullptr)
+            return 0;
+        return channelConfiguration.size() > 0 ? channelConfiguration[0].numIns : processor->getMainBusNumInputChannels();
+    }
+
+    int getNumOutputChannels() const
+    {
+        if (processor == nullptr)
+            return 0;
+        return channelConfiguration.size() > 0 ? channelConfiguration[0].numOuts : processor->getMainBusNumOutputChannels();
+    }
+
+    static String getFilePatterns (const String& fileSuffix)
+    {
+        if (fileSuffix.isEmpty())
+            return {};
+        return (fileSuffix.startsWithChar ('.') ? "*" : "*.") + fileSuffix;
+    }
+
+    /** The set-up a device opens with when nothing is stored: the first input channel alone and,
+        unless a buffer size was asked for, 128-sample buffers. */
+    static AudioDeviceManager::AudioDeviceSetup makeFirstDeviceSetup (AudioDeviceManager::AudioDeviceSetup setup)
+    {
+        setup.useDefaultInputChannels = false;
+
+        if (setup.inputChannels.countNumberOfSetBits() > 1)
+            setup.inputChannels.setBit (1, false);
+
+        setup.inputChannels.setBit (0, true);
+
+        if (setup.bufferSize == 0)
+            setup.bufferSize = 128;
+
+        return setup;
+    }
+
+    //==============================================================================
+    Value& getMuteInputValue() { return shouldMuteInput; }
+    bool getProcessorHasPotentialFeedbackLoop() const { return processorHasPotentialFeedbackLoop; }
+    bool isInputMuted() const noexcept { return muteInput.load(); }
+
+    void valueChanged (Value& value) override { muteInput.exchange ((bool) value.getValue()); }
+
+    //==============================================================================
+    File getLastFile() const
+    {
+        File f;
+
+        if (settings != nullptr)
+        {
+            const auto path = settings->getValue ("lastStateFile");
+            if (File::isAbsolutePath (path))
+                f = File (path);
+        }
+
+        if (f == File())
+            f = File::getSpecialLocation (File::userDocumentsDirectory);
+
+        return f;
+    }
+
+    void setLastFile (const FileChooser& fc)
+    {
+        if (settings != nullptr)
+            settings->setValue ("lastStateFile", fc.getResult().getFullPathName());
+    }
+
+    void askUserToSaveState (const String& fileSuffix = String())
+    {
+        stateFileChooser = std::make_unique<FileChooser> (TRANS ("Save current state"), getLastFile(), getFilePatterns (fileSuffix));
+        const auto flags = FileBrowserComponent::saveMode | FileBrowserComponent::canSelectFiles
+                         | FileBrowserComponent::warnAboutOverwriting;
+
+        stateFileChooser->launchAsync (flags, [this] (const FileChooser& fc)
+        {
+            if (fc.getResult() == File {})
+                return;
+
+            setLastFile (fc);
+
+            if (! saveStateToFile (fc.getResult()))
+                AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Error whilst saving"),
+                                                  TRANS ("Couldn't write to the specified file!"));
+        });
+    }
+
+    void askUserToLoadState (const String& fileSuffix = String())
+    {
+        stateFileChooser = std::make_unique<FileChooser> (TRANS ("Load a saved state"), getLastFile(), getFilePatterns (fileSuffix));
+        const auto flags = FileBrowserComponent::openMode | FileBrowserComponent::canSelectFiles;
+
+        stateFileChooser->launchAsync (flags, [this] (const FileChooser& fc)
+        {
+            if (fc.getResult() == File {})
+                return;
+
+            setLastFile (fc);
+
+            if (! loadStateFromFile (fc.getResult()))
+                AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"),
+                                                  TRANS ("Couldn't read from the specified file!"));
+        });
+    }
+
+    /** Writes the plug-in state (the bytes a host stores) to the file; false when it cannot be written. */
+    bool saveStateToFile (const File& file)
+    {
+        if (processor == nullptr)
+            return false;
+
+        MemoryBlock data;
+        processor->getStateInformation (data);
+        return file.replaceWithData (data.getData(), data.getSize());
+    }
+
+    /** Hands the file's bytes to the processor's state reader, the same one a host's state goes
+        through; false when the file cannot be read. */
+    bool loadStateFromFile (const File& file)
+    {
+        MemoryBlock data;
+
+        if (processor == nullptr || ! file.existsAsFile() || ! file.loadFileAsData (data))
+            return false;
+
+        if (data.getSize() > 0 && data.getSize() <= (size_t) std::numeric_limits<int>::max())
+            processor->setStateInformation (data.getData(), (int) data.getSize());
+
+        return true;
+    }
+
+    //==============================================================================
+    void startPlaying() { player.setProcessor (processor.get()); }
+    void stopPlaying() { player.setProcessor (nullptr); }
+
+    /** Opens the editor's audio settings; the editor sets this when it opens in the application. */
+    void showAudioSettings()
+    {
+        if (onShowAudioSettings)
+            onShowAudioSettings();
+        else if (onShowFallbackAudioSettings)
+            onShowFallbackAudioSettings();
+    }
+
+    void saveAudioDeviceState()
+    {
+        if (settings != nullptr)
+        {
+            auto xml = deviceManager.createStateXml();
+            settings->setValue ("audioSetup", xml.get());
+            settings->setValue ("shouldMuteInput", (bool) shouldMuteInput.getValue());
+        }
+    }
+
+    void reloadAudioDeviceState (bool enableAudioInput,
+                                 const String& preferredDefaultDeviceName,
+                                 const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions)
+    {
+        std::unique_ptr<XmlElement> savedState;
+
+        if (settings != nullptr)
+        {
+            savedState = settings->getXmlValue ("audioSetup");
+            shouldMuteInput.setValue (settings->getBoolValue ("shouldMuteInput", true));
+        }
+
+        auto inputChannels = getNumInputChannels();
+        auto outputChannels = getNumOutputChannels();
+
+        if (inputChannels == 0 && outputChannels == 0 && processor != nullptr && processor->isMidiEffect())
+            outputChannels = 1;
+
+        deviceManager.initialise (enableAudioInput ? inputChannels : 0, outputChannels, savedState.get(), true,
+                                  preferredDefaultDeviceName, preferredSetupOptions);
+    }
+
+    void setupAudioDevices (bool enableAudioInput,
+                            const String& preferredDefaultDeviceName,
+                            const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions)
+    {
+        deviceManager.addAudioCallback (&maxSizeEnforcer);
+        deviceManager.addMidiInputDeviceCallback ({}, &player);
+
+        AudioDeviceManager::AudioDeviceSetup setup;
+
+        if (preferredSetupOptions != nullptr)
+        {
+            setup = *preferredSetupOptions;
+        }
+        else if (preferredDefaultDeviceName.isNotEmpty())
+        {
+            const auto found = findDeviceType (preferredDefaultDeviceName);
+            deviceManager.setCurrentAudioDeviceType (found.typeName, true);
+            setup.inputDeviceName = found.inputDeviceName;
+            setup.outputDeviceName = found.outputDeviceName;
+        }
+
+        const auto firstSetup = makeFirstDeviceSetup (setup);
+        reloadAudioDeviceState (enableAudioInput, preferredDefaultDeviceName, &firstSetup);
+    }
+
+    //==============================================================================
+    void savePluginState()
+    {
+        if (settings != nullptr && processor != nullptr)
+        {
+            MemoryBlock data;
+            processor->getStateInformation (data);
+            settings->setValue ("filterState", data.toBase64Encoding());
+        }
+    }
+
+    void reloadPluginState()
+    {
+        if (settings != nullptr && processor != nullptr)
+        {
+            MemoryBlock data;
+
+            if (data.fromBase64Encoding (settings->getValue ("filterState")) && data.getSize() > 0)
+                processor->setStateInformation (data.getData(), (int) data.getSize());
+        }
+    }
+
+    //==============================================================================
+    std::function<void()> onShowAudioSettings;
+    /** What the window shows while the editor has not set onShowAudioSettings. */
+    std::function<void()> onShowFallbackAudioSettings;
+
+    OptionalScopedPointer<PropertySet> settings;
+    std::unique_ptr<AudioProcessor> processor;
+    AudioDeviceManager deviceManager;
+    AudioProcessorPlayer player;
+    Array<PluginInOuts> channelConfiguration;
+
+    bool processorHasPotentialFeedbackLoop = true;
+    std::atomic<bool> muteInput { true };
+    Value shouldMuteInput;
+    AudioBuffer<float> emptyBuffer;
+    bool autoOpenMidiDevices;
+
+    std::unique_ptr<AudioDeviceManager::AudioDeviceSetup> options;
+    Array<MidiDeviceInfo> lastMidiDevices;
+
+    CallbackMaxSizeEnforcer maxSizeEnforcer { *this };
+    std::unique_ptr<FileChooser> stateFileChooser;
+
+    //==============================================================================
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                           float* const* outputChannelData, int numOutputChannels,
+                                           int numSamples, const AudioIODeviceCallbackContext& context) override
+    {
+        if (muteInput.load())
+        {
+            if (! emptyBuffer.hasBeenCleared())
+                emptyBuffer.clear();
+
+            // The silent buffer was sized for the device's block; the size enforcer keeps every
+            // block within it.
+            if (numInputChannels > emptyBuffer.getNumChannels() || numSamples > emptyBuffer.getNumSamples())
+                numInputChannels = 0;
+
+            inputChannelData = emptyBuffer.getArrayOfReadPointers();
+        }
+
+        player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData,
+                                                 numOutputChannels, numSamples, context);
+    }
+
+    void audioDeviceAboutToStart (AudioIODevice* device) override
+    {
+        emptyBuffer.setSize (device->getActiveInputChannels().countNumberOfSetBits(), device->getCurrentBufferSizeSamples());
+        emptyBuffer.clear();
+        player.audioDeviceAboutToStart (device);
+        player.setMidiOutput (deviceManager.getDefaultMidiOutput());
+    }
+
+    void audioDeviceStopped() override
+    {
+        player.setMidiOutput (nullptr);
+        player.audioDeviceStopped();
+        emptyBuffer.setSize (0, 0);
+    }
+
+private:
+    void init (bool enableAudioInput, const String& preferredDefaultDeviceName)
+    {
+        setupAudioDevices (enableAudioInput, preferredDefaultDeviceName, options.get());
+        reloadPluginState();
+        startPlaying();
+
+        if (autoOpenMidiDevices)
+            startTimer (500);
+    }
+
+    struct SearchResult { String typeName, inputDeviceName, outputDeviceName; };
+
+    SearchResult findDeviceType (const String& preferredName)
+    {
+        const auto& types = deviceManager.getAvailableDeviceTypes();
+
+        const auto firstMatch = [&preferredName] (const StringArray& names) {
+            for (const auto& name : names)
+                if (name.matchesWildcard (preferredName, true))
+                    return name;
+            return String();
+        };
+
+        for (const bool needBoth : { true, false })
+        {
+            for (auto* type : types)
+            {
+                type->scanForDevices();
+                const auto in = firstMatch (type->getDeviceNames (true));
+                const auto out = firstMatch (type->getDeviceNames (false));
+
+                if (needBoth ? (in.isNotEmpty() && out.isNotEmpty()) : (in.isNotEmpty() || out.isNotEmpty()))
+                    return { type->getTypeName(), in, out };
+            }
+        }
+
+        return { deviceManager.getCurrentAudioDeviceType(), {}, {} };
+    }
+
+    void timerCallback() override
+    {
+        const auto newMidiDevices = MidiInput::getAvailableDevices();
+
+        if (newMidiDevices != lastMidiDevices)
+        {
+            for (auto& oldDevice : lastMidiDevices)
+                if (! newMidiDevices.contains (oldDevice))
+                    deviceManager.setMidiInputDeviceEnabled (oldDevice.identifier, false);
+
+            for (auto& newDevice : newMidiDevices)
+                if (! lastMidiDevices.contains (newDevice))
+                    deviceManager.setMidiInputDeviceEnabled (newDevice.identifier, true);
+
+            lastMidiDevices = newMidiDevices;
+        }
+    }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaneStandalonePluginHolder)
+};
+
+} // namespace juce

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include "KorvaneStandaloneFilterWindow.h"
+#include "StandaloneTestSupport.h"
+
+#include <X11/Xlib.h>
+
+namespace
+{
+using juce::KorvaneStandaloneFilterWindow;
+
+class StandaloneWindow : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Xvfb runs no window manager: some window-manager atoms are missing, and Xlib's default
+        // handler would end the process on such an error.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    }
+
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "The window tests need an X display (run them under xvfb-run).";
+
+        folder = juce::File::createTempFile ("standalone-window");
+        folder.createDirectory();
+        options.applicationName = "StandaloneWindowTest";
+        options.filenameSuffix = ".settings";
+        options.folderName = folder.getFullPathName();
+        settings = std::make_unique<juce::PropertiesFile> (options);
+    }
+
+    void TearDown() override
+    {
+        settings = nullptr;
+        folder.deleteRecursively();
+    }
+
+    std::unique_ptr<KorvaneStandaloneFilterWindow> makeWindow()
+    {
+        return std::make_unique<KorvaneStandaloneFilterWindow> ("Test", juce::Colours::black, settings.get(), false);
+    }
+
+    static StandaloneTestSupport::StereoTestProcessor& processorOf (KorvaneStandaloneFilterWindow& w)
+    {
+        return dynamic_cast<StandaloneTestSupport::StereoTestProcessor&> (*w.getAudioProcessor());
+    }
+
+    static void pumpMessages()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    juce::File folder;
+    juce::PropertiesFile::Options options;
+    std::unique_ptr<juce::PropertiesFile> settings;
+};
+} // namespace
+
+TEST_F (StandaloneWindow, FirstStartIsMutedWithTheBandAboveTheEditorAndTheWindowCentred)
+{
+    auto window = makeWindow();
+    auto* content = window->getMainContent();
+    ASSERT_NE (content, nullptr);
+
+    EXPECT_EQ (processorOf (*window).createdWrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_TRUE ((bool) window->getPluginHolder()->getMuteInputValue().getValue());
+    EXPECT_TRUE (window->getPluginHolder()->isInputMuted());
+
+    auto& band = content->getNotificationArea();
+    EXPECT_TRUE (band.isVisible());
+    EXPECT_TRUE (band.isMuted());
+    EXPECT_EQ (band.getText(), "Input muted to avoid feedback");
+    EXPECT_EQ (band.getHeight(), (int) (0.04f * 400.0f));
+    EXPECT_EQ (content->getHeight(), 400 + 16);
+    EXPECT_EQ (content->getEditor()->getY(), 16);
+    EXPECT_GT (band.getSettingsButton().getWidth(), 0);
+    EXPECT_EQ (band.getSettingsButton().getRight(), band.getWidth() - (int) (0.1f * 16.0f));
+
+    const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_NEAR (window->getBounds().getCentreX(), display.getCentreX(), 1);
+    EXPECT_NEAR (window->getBounds().getCentreY(), display.getCentreY(), 1);
+}
+
+TEST_F (StandaloneWindow, TurningTheProtectionOffCollapsesTheBandAndShrinksTheWindow)
+{
+    auto window = makeWindow();
+    auto* content = window->getMainContent();
+    const auto mutedHeight = content->getHeight();
+
+    window->getPluginHolder()->getMuteInputValue() = false;
+    pumpMessages();
+
+    EXPECT_FALSE (window->getPluginHolder()->isInputMuted());
+    EXPECT_EQ (content->getNotificationArea().getBounds(), juce::Rectangle<int> (0, 0, 1, 1));
+    EXPECT_TRUE (content->getNotificationArea().getText().isEmpty());
+    EXPECT_EQ (content->getHeight(), mutedHeight - 16);
+
+    window->getPluginHolder()->getMuteInputValue() = true;
+    pumpMessages();
+    EXPECT_EQ (content->getHeight(), mutedHeight);
+    EXPECT_TRUE (window->getPluginHolder()->isInputMuted());
+}
+
+TEST_F (StandaloneWindow, OptionsStayReachableWithTheNativeTitleBar)
+{
+    // With JUCE's own title bar the Options button sits in it.
+    auto window = makeWindow();
+    window->setVisible (true);
+    EXPECT_GT (window->getOptionsButton().getHeight(), 0);
+    EXPECT_FALSE (window->isUsingOptionsMenuBar());
+
+    // A native title bar gives the button no height: the menu moves to the window's menu bar,
+    // above the band and the editor.
+    window->setUsingNativeTitleBar (true);
+    pumpMessages();
+    EXPECT_TRUE (window->isUsingOptionsMenuBar());
+    ASSERT_NE (window->getMenuBarComponent(), nullptr);
+    EXPECT_GT (window->getMenuBarComponent()->getHeight(), 0);
+    EXPECT_TRUE (window->getMenuBarComponent()->isShowing());
+    auto* content = window->getMainContent();
+    EXPECT_LE (window->getMenuBarComponent()->getBottom(), content->getY());
+    EXPECT_EQ (content->getHeight(), content->getEditor()->getHeight() + content->getNotificationArea().getHeight());
+
+    const auto menu = KorvaneStandaloneFilterWindow::createOptionsMenu();
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSeparator)
+            texts.add (it.getItem().text);
+    EXPECT_EQ (texts, juce::StringArray ({ "Audio Settings...", "Save current state...", "Load a saved state...", "Reset to default state" }));
+
+    window->setUsingNativeTitleBar (false);
+    pumpMessages();
+    EXPECT_FALSE (window->isUsingOptionsMenuBar());
+    EXPECT_GT (window->getOptionsButton().getHeight(), 0);
+}
+
+TEST_F (StandaloneWindow, AudioSettingsGoToTheEditorsHookAndElseToTheFallback)
+{
+    auto window = makeWindow();
+    int editorCalls = 0, fallbackCalls = 0;
+    window->getPluginHolder()->onShowFallbackAudioSettings = [&] { ++fallbackCalls; };
+
+    window->handleMenuResult (KorvaneStandaloneFilterWindow::audioSettingsItem);
+    EXPECT_EQ (fallbackCalls, 1);
+
+    window->getPluginHolder()->onShowAudioSettings = [&] { ++editorCalls; };
+    window->handleMenuResult (KorvaneStandaloneFilterWindow::audioSettingsItem);
+    window->getMainContent()->getNotificationArea().getSettingsButton().triggerClick();
+    pumpMessages();
+    EXPECT_EQ (editorCalls, 2);
+    EXPECT_EQ (fallbackCalls, 1);
+}
+
+TEST_F (StandaloneWindow, PositionMuteSwitchAndStateAreStoredAndRestored)
+{
+    {
+        auto window = makeWindow();
+        window->setTopLeftPosition (123, 87);
+        window->getPluginHolder()->getMuteInputValue() = false;
+        processorOf (*window).stateText = "changed";
+        window->getPluginHolder()->savePluginState();
+    }
+
+    EXPECT_EQ (settings->getIntValue ("windowX"), 123);
+    EXPECT_EQ (settings->getIntValue ("windowY"), 87);
+    EXPECT_FALSE (settings->getBoolValue ("shouldMuteInput", true));
+    EXPECT_TRUE (settings->containsKey ("audioSetup"));
+    EXPECT_TRUE (settings->getValue ("filterState").isNotEmpty());
+
+    auto window = makeWindow();
+    EXPECT_EQ (window->getPosition(), juce::Point<int> (123, 87));
+    EXPECT_FALSE ((bool) window->getPluginHolder()->getMuteInputValue().getValue());
+    EXPECT_EQ (processorOf (*window).stateText, "changed");
+}
+
+TEST_F (StandaloneWindow, AMissingOrDefaultCoordinateCentresTheWindow)
+{
+    for (auto [key, value] : { std::pair<const char*, int> { "windowX", 50 }, { "windowY", 50 } })
+    {
+        settings->clear();
+        settings->setValue (key, value);
+        auto window = makeWindow();
+        const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        EXPECT_NEAR (window->getBounds().getCentreX(), display.getCentreX(), 1) << key;
+    }
+}
+
+TEST_F (StandaloneWindow, ResetToDefaultStateRemovesTheStoredStateAndRebuildsTheProcessor)
+{
+    auto window = makeWindow();
+    processorOf (*window).stateText = "changed";
+    window->getPluginHolder()->savePluginState();
+    window->getPluginHolder()->getMuteInputValue() = false;
+    pumpMessages();
+
+    window->handleMenuResult (KorvaneStandaloneFilterWindow::resetStateItem);
+
+    EXPECT_FALSE (settings->containsKey ("filterState"));
+    EXPECT_EQ (processorOf (*window).stateText, "default");
+    ASSERT_NE (window->getMainContent(), nullptr);
+    EXPECT_FALSE (window->getMainContent()->getNotificationArea().isMuted());
+}
+
+TEST_F (StandaloneWindow, StateFilesRoundTripAndUnreadableFilesChangeNothing)
+{
+    auto window = makeWindow();
+    auto* holder = window->getPluginHolder();
+    const auto file = folder.getChildFile ("state.bin");
+
+    processorOf (*window).stateText = "saved";
+    ASSERT_TRUE (holder->saveStateToFile (file));
+    processorOf (*window).stateText = "other";
+
+    EXPECT_TRUE (holder->loadStateFromFile (file));
+    EXPECT_EQ (processorOf (*window).stateText, "saved");
+
+    const auto loads = processorOf (*window).stateLoads;
+    EXPECT_FALSE (holder->loadStateFromFile (folder.getChildFile ("missing.bin")));
+    EXPECT_FALSE (holder->loadStateFromFile (folder));
+    EXPECT_EQ (processorOf (*window).stateLoads, loads);
+    EXPECT_FALSE (holder->saveStateToFile (folder)); // a folder cannot be written as a file
+}
+
+TEST_F (StandaloneWindow, ResizeLimitsFollowTheEditorPlusBandAndMenuBar)
+{
+    auto window = makeWindow();
+    auto* constrainer = window->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    const auto border = window->getContentComponentBorder();
+    const auto m = window->getLookAndFeel().getDefaultMenuBarHeight();
+    EXPECT_EQ (constrainer->getMinimumWidth(), 600 + border.getLeftAndRight());
+    EXPECT_EQ (constrainer->getMinimumHeight(), 400 + 16 + m + 4);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 800 + 16 + m + 4);
+}
