@@ -1,0 +1,601 @@
+#include "KX_core/editor/KorvaneEditorBase.h"
+
+#include "KX_core/settings/SettingsManager.h"
+#include "KX_core/widgets/FloatPrecisionPositioner.h"
+
+const juce::String KorvaneEditorBase::dspQualityParameterId { "DSP-Quality" };
+const juce::String KorvaneEditorBase::productId { "TonewickGemel" };
+const juce::String KorvaneEditorBase::productsQuery { "?utm_source=App&utm_medium=menu&utm_campaign=seeOurProducts&utm_id=" };
+
+namespace
+{
+bool hostIsAbletonLive()
+{
+    // Asked once per process: the host does not change.
+    static const bool isLive = juce::PluginHostType().isAbletonLive();
+    return isLive;
+}
+} // namespace
+
+KorvaneEditorBase::KorvaneEditorBase (KorvaneProcessorBase& p, juce::AudioProcessorValueTreeState& state, bool gateSettings,
+                                      bool dspQualityOption)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      valueTreeState (state),
+      isStandalone (p.wrapperType == juce::AudioProcessor::wrapperType_Standalone),
+      hasGateSettings (gateSettings),
+      showDspQualityOption (dspQualityOption)
+{
+    coreGuiStateFunctions[KorvaneProcessorBase::numInputChannelsId] = [this] (const juce::var&)
+    {
+        refreshCurrentSettingsPage();
+        placeBasePopupComponents();
+    };
+    guiStateUpdateFunctions = std::make_unique<GuiStateListener> (processor.guiState, &coreGuiStateFunctions);
+
+    veil.setVisible (false);
+    veil.rounded = false;
+
+    isAbletonLive = hostIsAbletonLive();
+    displayProvider = [this] { return findDisplayDetails(); };
+
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
+    valueTreeState.addParameterListener (dspQualityParameterId, this);
+}
+
+KorvaneEditorBase::~KorvaneEditorBase()
+{
+    valueTreeState.removeParameterListener (dspQualityParameterId, this);
+    processor.tuner.isActive.exchange (false);
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+}
+
+//==============================================================================
+void KorvaneEditorBase::initEditor()
+{
+    setBitmapSizeAndOffset();
+    connectComponents();
+    setBaseLambdas();
+    setLambdas();
+
+    veil.callbackOnMouseDown = [this] { onVeilClicked(); };
+    addChildComponent (veil);
+
+    addAlwaysVisibleComponents();
+    addHiddenComponents();
+    addAlwaysVisibleComponentsOnTop();
+    addPracticeToolComponents();
+    addBasePopupComponents();
+    addPopupComponents();
+    getUIState();
+    addPracticeToolPopupWindows();
+}
+
+void KorvaneEditorBase::setBaseLambdas()
+{
+    if (aboutWindow != nullptr)
+        wirePopup (*aboutWindow, about);
+
+    if (isStandalone && tabbedSettingsWindow != nullptr)
+        wirePopup (*tabbedSettingsWindow, standaloneSettings);
+
+    if (preferencesWindow != nullptr)
+        wirePopup (*preferencesWindow, preferences);
+
+    if (hasGateSettings && gateSettingsWindow != nullptr)
+        wirePopup (*gateSettingsWindow, gateSettings);
+}
+
+void KorvaneEditorBase::addPracticeToolComponents()
+{
+    if (isStandalone)
+    {
+        for (auto* c : { (juce::Component*) startRecordingButton.get(), (juce::Component*) recordingFolderButton.get(),
+                         recordingIndicator.get(), metronomeButton.get() })
+            if (c != nullptr)
+                addAndMakeVisible (c);
+
+        if (stopRecordingButton != nullptr)
+        {
+            stopRecordingButton->setEnabled (false);
+            addChildComponent (*stopRecordingButton);
+        }
+
+        if (recordingFolderButton != nullptr)
+            recordingFolderButton->onClick = [this] { openRecordingFolder(); };
+    }
+
+    if (tunerButton != nullptr)
+        addAndMakeVisible (*tunerButton);
+}
+
+void KorvaneEditorBase::addBasePopupComponents()
+{
+    if (burgerMenu != nullptr)
+        addChildComponent (*burgerMenu);
+
+    if (aboutWindow != nullptr)
+        addChildComponent (*aboutWindow);
+
+    if (auto* settings = isStandalone ? tabbedSettingsWindow.get() : preferencesWindow.get())
+        addChildComponent (*settings);
+
+    if (hasGateSettings && gateSettingsWindow != nullptr)
+        addChildComponent (*gateSettingsWindow);
+}
+
+void KorvaneEditorBase::addPracticeToolPopupWindows()
+{
+    if (isStandalone)
+    {
+        if (recordingPopup != nullptr)
+            wirePopup (*recordingPopup, recording);
+        if (infoPopup != nullptr)
+            wirePopup (*infoPopup, recording);
+        if (confirmDeletePopup != nullptr)
+            addChildComponent (*confirmDeletePopup);
+        if (metronomePopup != nullptr)
+            wirePopup (*metronomePopup, metronome);
+        if (metronomeTrainerPopup != nullptr)
+            addChildComponent (*metronomeTrainerPopup);
+    }
+
+    if (tunerPopup != nullptr)
+    {
+        wirePopup (*tunerPopup, tuner);
+        auto open = tunerPopup->onWindowOpen, close = tunerPopup->onWindowClose;
+        tunerPopup->onWindowOpen = [this, open] { processor.tuner.isActive.exchange (true); open(); };
+        tunerPopup->onWindowClose = [this, close] { processor.tuner.isActive.exchange (false); close(); };
+    }
+}
+
+//==============================================================================
+void KorvaneEditorBase::resized()
+{
+    if (getWidth() <= 0)
+        return;
+
+    const auto before = getBounds();
+    limitEditorSize();
+
+    if (getBounds() != before)
+        return; // setSize ran the whole layout at the limited size
+
+    placeComponents();
+    placePopupComponents();
+    placeBasePopupComponents();
+    placeBurgerMenu();
+
+    if (veil.isVisible())
+        veil.setBoundsFloat (0.0f, 0.0f, (float) getWidth(), (float) getHeight());
+
+    if (isStandalone)
+    {
+        placeRecordingButtons();
+        placeRecordingPopup();
+        placeMetronomeButton();
+        placeMetronomePopup();
+    }
+
+    placeTunerButton();
+    placeTunerPopup();
+}
+
+KorvaneEditorBase::DisplayDetails KorvaneEditorBase::findDisplayDetails() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isOnDesktop() || getParentComponent() != nullptr ? displays.getDisplayForRect (getScreenBounds())
+                                                                          : displays.getPrimaryDisplay();
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+
+    if (display == nullptr)
+        return {};
+
+    return { display->userArea, display->scale };
+}
+
+void KorvaneEditorBase::limitEditorSize()
+{
+    const auto details = displayProvider ? displayProvider() : DisplayDetails {};
+    const auto* parent = getParentComponent();
+    const auto size = EditorPlacement::limitedSize (getWidth(), aspectRatio, details.userArea.getHeight(),
+                                                    isAbletonLive && parent != nullptr, parent != nullptr ? parent->getHeight() : 0);
+
+    if (size.x > 0 && size.y > 0)
+        setSize (size.x, size.y);
+}
+
+void KorvaneEditorBase::getDisplayDetailsUpdate()
+{
+    const auto details = displayProvider ? displayProvider() : DisplayDetails {};
+    const juce::Point<int> physical ((int) (details.scale * details.userArea.getWidth()),
+                                     (int) (details.scale * details.userArea.getHeight()));
+
+    if (physical == lastPhysicalDisplaySize)
+        return;
+
+    lastPhysicalDisplaySize = physical;
+    isRetina = details.scale > 1.0;
+    setRetinaValueForAllComponents();
+
+    if (! isRetina)
+        setDisplayScaleForAllComponents();
+
+    resized();
+    repaint();
+}
+
+void KorvaneEditorBase::displayDetailsTimerCallback()
+{
+    refreshSettingsIfRequested();
+
+    if (displayCheckCounter++ >= 14)
+    {
+        displayCheckCounter = 0;
+        getDisplayDetailsUpdate();
+    }
+}
+
+void KorvaneEditorBase::refreshSettingsIfRequested()
+{
+    if (settingsRefreshRequested.exchange (false))
+        refreshCurrentSettingsPage();
+}
+
+void KorvaneEditorBase::parameterChanged (const juce::String& parameterID, float)
+{
+    // May run on the audio thread: no allocation, no lock, no message posted from here. The
+    // editor's own timer picks the request up on the message thread; a destroyed editor has
+    // removed itself as listener first, so nothing can reach a dead object.
+    if (parameterID == dspQualityParameterId)
+        settingsRefreshRequested.store (true);
+}
+
+void KorvaneEditorBase::getTunerPitch()
+{
+    if (tunerPopup == nullptr || ! tunerPopup->isVisible())
+        return;
+
+    auto& t = processor.tuner;
+    t.processPitchIfReady();
+    const int hold = t.holdSamples.load();
+    showTunerNote (hold > 0 && t.silenceSamples.load() >= hold ? -1.0f : t.shownPitch.load());
+}
+
+bool KorvaneEditorBase::keyPressed (const juce::KeyPress& key)
+{
+    if (juce::AudioProcessorEditor::keyPressed (key))
+        return true;
+
+    if (key.getTextDescription().toLowerCase() != "r")
+        return false;
+
+    // Only an editor with a recorder claims the key; elsewhere the host gets it.
+    if (! isStandalone || startRecordingButton == nullptr || stopRecordingButton == nullptr)
+        return false;
+
+    if (startRecordingButton->isVisible())
+        startRecordingButton->triggerClick();
+    else
+        stopRecordingButton->triggerClick();
+
+    return true;
+}
+
+void KorvaneEditorBase::setGuiMode (GuiMode mode, bool on)
+{
+    if (on)
+        guiMode |= mode;
+    else
+        guiMode &= ~mode;
+}
+
+//==============================================================================
+void KorvaneEditorBase::openPattern (GuiMode mode)
+{
+    guiMode |= mode;
+
+    if (veil.isVisible())
+        return;
+
+    veil.setVisible (true);
+    veil.setBoundsFloat (0.0f, 0.0f, (float) getWidth(), (float) getHeight());
+    onPopupOpenOrClose (true);
+}
+
+void KorvaneEditorBase::closePattern (GuiMode mode)
+{
+    guiMode &= ~mode;
+    hideVeil();
+}
+
+void KorvaneEditorBase::hideVeil()
+{
+    if (guiMode != 0 || ! veil.isVisible())
+        return;
+
+    veil.setVisible (false);
+    onPopupOpenOrClose (false);
+}
+
+void KorvaneEditorBase::wirePopup (KXPopupWindow& window, GuiMode mode)
+{
+    if (window.getParentComponent() != this)
+        addChildComponent (window);
+
+    window.onWindowOpen = [this, mode] { openPattern (mode); };
+    window.onWindowClose = [this, mode] { closePattern (mode); };
+}
+
+void KorvaneEditorBase::wirePopupWithoutMode (KXPopupWindow& window)
+{
+    if (window.getParentComponent() != this)
+        addChildComponent (window);
+
+    window.onWindowOpen = [this]
+    {
+        if (veil.isVisible())
+            return;
+        veil.setVisible (true);
+        veil.setBoundsFloat (0.0f, 0.0f, (float) getWidth(), (float) getHeight());
+        onPopupOpenOrClose (true);
+    };
+    window.onWindowClose = [this] { hideVeil(); };
+}
+
+void KorvaneEditorBase::hideAndClose (KXPopupWindow* window)
+{
+    if (window != nullptr && window->isVisible())
+    {
+        window->setVisible (false);
+        window->onWindowClose();
+    }
+}
+
+void KorvaneEditorBase::onVeilClicked()
+{
+    onVeilClickedExtra();
+
+    if (isStandalone)
+    {
+        hideAndClose (metronomeTrainerPopup.get());
+        hideAndClose (metronomePopup.get());
+    }
+
+    // The recording pop-ups hold a take that is not saved yet: a veil click never closes them.
+    hideAndClose (tunerPopup.get());
+    hideAndClose (aboutWindow.get());
+    hideAndClose (tabbedSettingsWindow.get());
+    hideAndClose (preferencesWindow.get());
+
+    if (hasGateSettings)
+        closeGateSettingsWindow();
+}
+
+void KorvaneEditorBase::closeGateSettingsWindow()
+{
+    hideAndClose (gateSettingsWindow.get());
+}
+
+void KorvaneEditorBase::showBurgerDropDownMenu()
+{
+    if (burgerMenu == nullptr || burgerMenu->isVisible())
+        return;
+
+    burgerMenu->setVisible (true);
+    placeBurgerMenu();
+}
+
+void KorvaneEditorBase::hideBurgerDropDownMenu()
+{
+    if (burgerMenu != nullptr && burgerMenu->isVisible())
+        burgerMenu->setVisible (false);
+}
+
+void KorvaneEditorBase::openStandaloneSettingsWindow()
+{
+    if (tabbedSettingsWindow == nullptr)
+        return;
+
+    openPattern (standaloneSettings);
+    refreshCurrentSettingsPage();
+    tabbedSettingsWindow->setVisible (true);
+    tabbedSettingsWindow->onWindowOpen();
+    tabbedSettingsWindow->toFront (true);
+    placeBasePopupComponents();
+}
+
+void KorvaneEditorBase::openPreferencesWindow()
+{
+    if (preferencesWindow == nullptr)
+        return;
+
+    openPattern (preferences);
+    refreshCurrentSettingsPage();
+    onSettingsOpenExtra();
+    preferencesWindow->setVisible (true);
+    preferencesWindow->onWindowOpen();
+    placeBasePopupComponents();
+    updatePreferencesWindowBounds();
+}
+
+void KorvaneEditorBase::openGateSettingsWindow()
+{
+    if (gateSettingsWindow == nullptr)
+        return;
+
+    openPattern (gateSettings);
+    refreshGateWindowEnableState();
+    gateSettingsWindow->setVisible (true);
+    gateSettingsWindow->onWindowOpen();
+    placeBasePopupComponents();
+}
+
+//==============================================================================
+void KorvaneEditorBase::placeFloat (juce::Component* component, juce::Rectangle<float> bounds)
+{
+    if (component == nullptr)
+        return;
+
+    if (auto* positioner = dynamic_cast<FloatPrecisionPositioner*> (component))
+        positioner->setBoundsFloat (bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
+    else
+        component->setBounds (bounds.getSmallestIntegerContainer());
+}
+
+void KorvaneEditorBase::applyQuitButtonInset (KXPopupWindow& window) const
+{
+    const float s = EditorPlacement::quitButtonInset ((float) getHeight(), window.quitButtonOverhang, window.quitButtonOffset);
+    window.quitButtonInset = { s, s };
+}
+
+void KorvaneEditorBase::showPopupCentred (KXPopupWindow& window, float fraction, float heightOverWidth, float heightOverEditorHeight)
+{
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float w = EditorPlacement::popupWidth (W, fraction, popupSideMargin, popupMaxWidth);
+    const float h = heightOverEditorHeight > 0.0f ? heightOverEditorHeight * H : heightOverWidth * w;
+    applyQuitButtonInset (window);
+    placeFloat (&window, EditorPlacement::centredWithInset (W, H, w, h, window.quitButtonInset.top));
+}
+
+void KorvaneEditorBase::placeBasePopupComponents()
+{
+    if (aboutWindow != nullptr && aboutWindow->isVisible())
+        showPopupCentred (*aboutWindow, 0.69f, 0.0f, 0.67f);
+
+    if (isStandalone)
+    {
+        if (tabbedSettingsWindow != nullptr && tabbedSettingsWindow->isVisible())
+            showPopupCentred (*tabbedSettingsWindow, 0.75f, 0.72f, 0.0f);
+    }
+    else
+    {
+        updatePreferencesWindowBounds();
+    }
+
+    if (hasGateSettings && gateSettingsWindow != nullptr && gateSettingsWindow->isVisible())
+    {
+        showPopupCentred (*gateSettingsWindow, 0.84f, 0.28f, 0.0f);
+
+        if (auto* wrapper = dynamic_cast<PopupWrapper*> (gateSettingsWindow.get()))
+            wrapper->contentHeightRatio = 0.28f;
+    }
+}
+
+void KorvaneEditorBase::updatePreferencesWindowBounds()
+{
+    if (preferencesWindow == nullptr || ! preferencesWindow->isVisible())
+        return;
+
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float w = EditorPlacement::popupWidth (W, 0.6f, popupSideMargin, popupMaxWidth);
+    const float ch = EditorPlacement::preferencesContentHeight (w, getPreferencesSectionRows());
+    applyQuitButtonInset (*preferencesWindow);
+    placeFloat (preferencesWindow.get(), EditorPlacement::centredWithInset (W, H, w, ch, preferencesWindow->quitButtonInset.top));
+
+    if (auto* wrapper = dynamic_cast<PopupWrapper*> (preferencesWindow.get()))
+        wrapper->contentHeightRatio = ch / w;
+}
+
+void KorvaneEditorBase::placeBurgerMenu()
+{
+    if (burgerMenu == nullptr || ! burgerMenu->isVisible())
+        return;
+
+    placeFloat (burgerMenu.get(), EditorPlacement::burgerMenu ((float) getWidth(), (float) getHeight(), getBurgerMenuItemCount(),
+                                                              menuWidthFactor, menuRowFactor, menuTopFactor));
+}
+
+void KorvaneEditorBase::placeRecordingButtons()
+{
+    const auto b = EditorPlacement::recordingButtons ((float) getWidth(), (float) getHeight(), getButtonCenterY());
+    placeFloat (startRecordingButton.get(), b.start);
+    placeFloat (stopRecordingButton.get(), b.stop);
+    placeFloat (recordingFolderButton.get(), b.folder);
+    placeFloat (recordingIndicator.get(), b.indicator);
+}
+
+void KorvaneEditorBase::placeRecordingPopup()
+{
+    const float W = (float) getWidth(), H = (float) getHeight();
+    placeFloat (recordingPopup.get(), EditorPlacement::recordingPopup (W, H));
+    placeFloat (confirmDeletePopup.get(), EditorPlacement::recordingSecondaryPopup (W, H));
+    placeFloat (infoPopup.get(), EditorPlacement::recordingSecondaryPopup (W, H));
+}
+
+void KorvaneEditorBase::placeMetronomeButton()
+{
+    placeFloat (metronomeButton.get(), EditorPlacement::metronomeButton ((float) getWidth(), (float) getHeight(), getButtonCenterY()));
+}
+
+void KorvaneEditorBase::placeMetronomePopup()
+{
+    const float W = (float) getWidth(), H = (float) getHeight();
+
+    if (metronomePopup != nullptr)
+    {
+        const auto size = EditorPlacement::metronomePopupSize (W);
+        applyQuitButtonInset (*metronomePopup);
+        placeFloat (metronomePopup.get(), EditorPlacement::centredWithInset (W, H, size.x, size.y, metronomePopup->quitButtonInset.top));
+    }
+
+    placeFloat (metronomeTrainerPopup.get(), EditorPlacement::metronomeTrainerPopup (W, H));
+}
+
+void KorvaneEditorBase::placeTunerButton()
+{
+    placeFloat (tunerButton.get(), EditorPlacement::tunerButton ((float) getWidth(), (float) getHeight(), getButtonCenterY()));
+}
+
+void KorvaneEditorBase::placeTunerPopup()
+{
+    if (tunerPopup == nullptr)
+        return;
+
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const auto size = EditorPlacement::tunerPopupSize (W);
+    applyQuitButtonInset (*tunerPopup);
+    placeFloat (tunerPopup.get(), EditorPlacement::centredWithInset (W, H, size.x, size.y, tunerPopup->quitButtonInset.top));
+}
+
+//==============================================================================
+juce::File KorvaneEditorBase::getManualFile()
+{
+    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
+        .getChildFile ("Application Support")
+        .getChildFile ("Korvane Digital")
+        .getChildFile ("Tonewick - Gemel")
+        .getChildFile ("Tonewick - Gemel - User Manual.pdf");
+}
+
+void KorvaneEditorBase::openManual()
+{
+    const auto manual = getManualFile();
+
+    if (manual.existsAsFile())
+        launcher.openFile (manual);
+}
+
+juce::String KorvaneEditorBase::getProductsPageUrl() const
+{
+    return productsPageAddress + productsQuery + productId;
+}
+
+void KorvaneEditorBase::goToProductsSite()
+{
+    const auto url = getProductsPageUrl();
+
+    if (kx::ExternalLauncher::isWellFormedWebAddress (url))
+        launcher.openWebAddress (url);
+}
+
+void KorvaneEditorBase::openRecordingFolder()
+{
+    auto* settings = SettingsManager::getInstance();
+    const auto folder = settings != nullptr ? settings->getStringSettingFor (REC_FOLDER_DIR) : juce::String();
+
+    // The setting comes from a file anyone can edit: only an existing folder is opened, and the
+    // launcher hands it over as one argument.
+    launcher.openDirectory (folder);
+}

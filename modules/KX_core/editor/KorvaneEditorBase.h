@@ -1,0 +1,205 @@
+#pragma once
+
+#include "KX_core/editor/EditorPlacement.h"
+#include "KX_core/editor/ExternalLauncher.h"
+#include "KX_core/gui_state/GuiStateListener.h"
+#include "KX_core/popups/KXPopupWindow.h"
+#include "KX_core/popups/OpalineBackgroundVeil.h"
+#include "KX_core/processor/KorvaneProcessorBase.h"
+#include "KX_core/theme/KXFonts.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/** The maker's editor base. It fixes the order in which an editor is built (initEditor, a
+    sequence of virtual steps) and laid out (resized), keeps the window within its size rules,
+    follows the display's scale, feeds the tuner display, keeps track of open pop-ups with the
+    dimming veil behind them and places the base pop-ups, the menu and the practice tools.
+
+    The practice tools and windows (tuner, metronome, recorder, menu, about, settings and gate
+    windows) live in the slots below; an editor without a tool leaves its slot empty and every
+    step skips it. Message thread only, except parameterChanged. */
+class KorvaneEditorBase : public juce::AudioProcessorEditor,
+                          public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    /** Bits of the pop-ups that are open. */
+    enum GuiMode : int
+    {
+        tuner = 0x01,
+        standaloneSettings = 0x02,
+        preferences = 0x04,
+        gateSettings = 0x08,
+        about = 0x20,
+        recording = 0x40,
+        metronome = 0x80
+    };
+
+    /** The display an editor is on: user area (the screen less panels and docks) and scale. */
+    struct DisplayDetails
+    {
+        juce::Rectangle<int> userArea;
+        double scale = 1.0;
+    };
+
+    static const juce::String dspQualityParameterId;
+    static const juce::String productId;
+    static const juce::String productsQuery;
+
+    KorvaneEditorBase (KorvaneProcessorBase& processor, juce::AudioProcessorValueTreeState& state, bool hasGateSettings,
+                       bool showDspQualityOption);
+    ~KorvaneEditorBase() override;
+
+    //==============================================================================
+    /** The start-up sequence; the family layer calls it once its own members exist. */
+    void initEditor();
+
+    void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** Any thread (the audio thread during automation): only raises a flag for the message thread. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    void limitEditorSize();
+    void getDisplayDetailsUpdate();
+    /** Called on every tick of the editor's timer: the display check every 15th call, and the
+        settings refresh that a "DSP-Quality" change asked for. */
+    void displayDetailsTimerCallback();
+    void getTunerPitch();
+
+    void setGuiMode (GuiMode mode, bool on);
+    int getGuiMode() const noexcept { return guiMode; }
+
+    //==============================================================================
+    // Pop-up modes and the veil.
+    /** Sets the bit and shows the veil unless it is already shown. */
+    void openPattern (GuiMode mode);
+    /** Clears the bit, then hides the veil when no bit is left. */
+    void closePattern (GuiMode mode);
+    /** Makes window a hidden child whose open and close callbacks set and clear mode. */
+    void wirePopup (KXPopupWindow& window, GuiMode mode);
+    /** Makes window a hidden child that shows the veil without a bit (information pop-ups). */
+    void wirePopupWithoutMode (KXPopupWindow& window);
+    void onVeilClicked();
+    void openStandaloneSettingsWindow();
+    void openPreferencesWindow();
+    void placeBasePopupComponents();
+    void updatePreferencesWindowBounds();
+    void showPopupCentred (KXPopupWindow& window, float fraction, float heightOverWidth, float heightOverEditorHeight);
+
+    //==============================================================================
+    // Links out.
+    void openManual();
+    void openRecordingFolder();
+    static juce::File getManualFile();
+    juce::String getProductsPageUrl() const;
+
+    //==============================================================================
+    // Virtual steps, in the order of the start-up sequence and the layout.
+    virtual float getButtonCenterY() const { return 0.946f * (float) getHeight(); }
+    virtual void placeBurgerMenu();
+    virtual void connectComponents() {}
+    virtual void setLambdas() {}
+    virtual void onPopupOpenOrClose (bool opened) {}
+    virtual void onVeilClickedExtra() {}
+    virtual void addAlwaysVisibleComponents() {}
+    virtual void addHiddenComponents() {}
+    virtual void addAlwaysVisibleComponentsOnTop() {}
+    virtual void addPopupComponents() {}
+    virtual void placeComponents() {}
+    virtual void placePopupComponents() {}
+    virtual void getUIState() {}
+    virtual void hideVeil();
+    virtual void placeRecordingButtons();
+    virtual void placeRecordingPopup();
+    virtual void placeMetronomeButton();
+    virtual void placeMetronomePopup();
+    virtual void placeTunerButton();
+    virtual void placeTunerPopup();
+    virtual void showBurgerDropDownMenu();
+    virtual void hideBurgerDropDownMenu();
+    virtual void openGateSettingsWindow();
+    virtual void closeGateSettingsWindow();
+    virtual void onSettingsOpenExtra() {}
+    virtual void goToProductsSite();
+    virtual void setWebsiteNewsUpdateIndicator (bool visible) {}
+    virtual void setRetinaValueForAllComponents() {}
+    virtual void setDisplayScaleForAllComponents() {}
+    virtual void setBitmapSizeAndOffset() {}
+
+    // Hooks the practice-tool and settings windows fill in.
+    /** Brings the open settings page (tabbed page when standalone, else preferences) up to date. */
+    virtual void refreshCurrentSettingsPage() {}
+    /** Hands the tuner display a pitch in Hz, or -1 for none. */
+    virtual void showTunerNote (float pitch) { lastTunerNote = pitch; }
+    /** Rows per section of the preferences window's page, for its height. */
+    virtual std::vector<int> getPreferencesSectionRows() const { return {}; }
+    /** Items of the burger menu, for its height. */
+    virtual int getBurgerMenuItemCount() const { return burgerMenuItems; }
+    /** Runs the gate window's enable-state step before it opens. */
+    virtual void refreshGateWindowEnableState() {}
+
+    //==============================================================================
+    KorvaneProcessorBase& processor;
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    const bool isStandalone;
+    bool isAbletonLive = false;
+    float aspectRatio = 0.5f;
+
+    GuiStateListener::CallbackMap coreGuiStateFunctions;
+    std::unique_ptr<GuiStateListener> guiStateUpdateFunctions;
+
+    OpalineBackgroundVeil veil;
+
+    // Practice tools: the recorder and the metronome exist only in the standalone application.
+    std::unique_ptr<juce::Button> startRecordingButton, stopRecordingButton, recordingFolderButton;
+    std::unique_ptr<juce::Component> recordingIndicator, metronomeButton, tunerButton;
+    std::unique_ptr<KXPopupWindow> recordingPopup, confirmDeletePopup, infoPopup;
+    std::unique_ptr<KXPopupWindow> metronomePopup, metronomeTrainerPopup, tunerPopup;
+
+    const bool hasGateSettings;
+    const bool showDspQualityOption;
+
+    // Windows of the menu: the tabbed settings window is used only when standalone, the
+    // preferences window only in a plug-in host.
+    std::unique_ptr<juce::Component> burgerMenu;
+    std::unique_ptr<KXPopupWindow> aboutWindow, tabbedSettingsWindow, preferencesWindow, gateSettingsWindow;
+
+    juce::Point<int> lastPhysicalDisplaySize;
+    int displayCheckCounter = 0;
+    bool isRetina = true;
+    juce::SharedResourcePointer<KXFonts> fonts;
+    float menuWidthFactor = 0.34336f, menuRowFactor = 1.0f, menuTopFactor = 0.05f;
+    int guiMode = 0;
+    float popupMaxWidth = 800.0f;
+    float popupSideMargin = 0.1f;
+    int burgerMenuItems = 5;
+
+    /** The maker's web page (the product sets it); opened only when it is a well-formed http(s) address. */
+    juce::String productsPageAddress;
+
+    kx::ExternalLauncher launcher;
+    /** The display under the editor; tests replace it. */
+    std::function<DisplayDetails()> displayProvider;
+    float lastTunerNote = -1.0f;
+
+protected:
+    /** Float bounds for a float-precision component, the enclosing integer bounds otherwise. */
+    static void placeFloat (juce::Component* component, juce::Rectangle<float> bounds);
+    static void hideAndClose (KXPopupWindow* window);
+    DisplayDetails findDisplayDetails() const;
+    void setBaseLambdas();
+    void addBasePopupComponents();
+    void addPracticeToolComponents();
+    void addPracticeToolPopupWindows();
+    void applyQuitButtonInset (KXPopupWindow& window) const;
+
+private:
+    void refreshSettingsIfRequested();
+
+    std::atomic<bool> settingsRefreshRequested { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaneEditorBase)
+};
