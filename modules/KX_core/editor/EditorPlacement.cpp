@@ -17,7 +17,8 @@ juce::Point<int> limitedSize (int width, float aspectRatio, int userAreaHeight, 
     if (userAreaHeight > 0 && w * r > maxH)
         w = maxH / r;
 
-    return { (int) w, (int) (r * w) };
+    // The height follows the whole-pixel width, so a limited editor never exceeds its limit.
+    return { (int) w, (int) (r * (float) (int) w) };
 }
 
 float quitButtonInset (float editorHeight, float overhang, float offset)

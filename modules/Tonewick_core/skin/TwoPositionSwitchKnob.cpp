@@ -20,8 +20,11 @@ int TwoPositionSwitchKnob::getFrameIndex() const
 
 bool TwoPositionSwitchKnob::isClick (int distanceFromDragStart) const
 {
+    // The drag is measured in the switch's own coordinates, so it is compared with the height the
+    // switch has there; the layout height (design size) only stands in before the first layout.
     const auto& properties = getProperties();
-    const int height = properties.contains (SkinProperties::height) ? (int) properties[SkinProperties::height] : getHeight();
+    const int height = getHeight() > 0 ? getHeight()
+                                       : (properties.contains (SkinProperties::height) ? (int) properties[SkinProperties::height] : 0);
     return 0.15f * (float) height > (float) distanceFromDragStart;
 }
 

@@ -15,8 +15,8 @@ public:
     /** The frame the current value shows: its whole part, kept within the frames. */
     int getFrameIndex() const;
 
-    /** Whether a gesture that travelled this far is a click: less than 15 % of the switch's
-        layout height (its own height when it was not laid out by a skin loader). */
+    /** Whether a gesture that travelled this far (in the switch's own coordinates) is a click:
+        less than 15 % of the switch's height there (its layout height before it is laid out). */
     bool isClick (int distanceFromDragStart) const;
 
     void mouseUp (const juce::MouseEvent& e) override;

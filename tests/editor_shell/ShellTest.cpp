@@ -1,0 +1,186 @@
+#include "EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+namespace
+{
+/** The core shell alone, recording the order of its virtual steps. */
+class RecordingShell : public KorvaneEditorBase
+{
+public:
+    explicit RecordingShell (KorvaneProcessorBase& p, bool withPopups = true)
+        : KorvaneEditorBase (p, dynamic_cast<TonewickProcessorBase&> (p).parameters, true, true)
+    {
+        if (withPopups)
+        {
+            tunerPopup = std::make_unique<KXPopupWindow>();
+            aboutWindow = std::make_unique<KXPopupWindow>();
+            preferencesWindow = std::make_unique<KXPopupWindow>();
+            gateSettingsWindow = std::make_unique<KXPopupWindow>();
+            burgerMenu = std::make_unique<juce::Component>();
+        }
+        initEditor();
+        aspectRatio = 0.71316874f;
+        displayProvider = [this] { return details; };
+        setSize (1000, 713);
+    }
+
+    void setBitmapSizeAndOffset() override { steps.add ("setBitmapSizeAndOffset"); }
+    void connectComponents() override { steps.add ("connectComponents"); }
+    void setLambdas() override { steps.add ("setLambdas"); }
+    void addAlwaysVisibleComponents() override { steps.add ("addAlwaysVisibleComponents"); }
+    void addHiddenComponents() override { steps.add ("addHiddenComponents"); }
+    void addAlwaysVisibleComponentsOnTop() override { steps.add ("addAlwaysVisibleComponentsOnTop"); }
+    void addPopupComponents() override { steps.add ("addPopupComponents"); }
+    void getUIState() override { steps.add ("getUIState"); }
+    void onPopupOpenOrClose (bool opened) override { steps.add (opened ? "veil shown" : "veil hidden"); }
+    void refreshCurrentSettingsPage() override { ++refreshes; }
+    void setRetinaValueForAllComponents() override { steps.add ("retina"); }
+    void setDisplayScaleForAllComponents() override { steps.add ("scale"); }
+
+    juce::StringArray steps;
+    int refreshes = 0;
+    DisplayDetails details { { 0, 0, 1920, 1080 }, 1.0 };
+};
+
+struct ShellTest : ::testing::Test
+{
+    EditorTest::Processor processor;
+};
+} // namespace
+
+TEST_F (ShellTest, StartUpRunsItsStepsInTheFixedOrder)
+{
+    RecordingShell shell (processor);
+    const juce::StringArray expected { "setBitmapSizeAndOffset", "connectComponents", "setLambdas", "addAlwaysVisibleComponents",
+                                       "addHiddenComponents", "addAlwaysVisibleComponentsOnTop", "addPopupComponents", "getUIState" };
+    EXPECT_EQ (shell.steps, expected);
+    EXPECT_FALSE (shell.veil.isVisible());
+    EXPECT_EQ (shell.tunerPopup->getParentComponent(), &shell);
+}
+
+TEST_F (ShellTest, VeilStaysWhileAnyPopupIsOpen)
+{
+    RecordingShell shell (processor);
+    shell.steps.clear();
+
+    shell.tunerPopup->setVisible (true);
+    shell.tunerPopup->onWindowOpen();
+    EXPECT_TRUE (processor.tuner.isActive.load());
+    shell.aboutWindow->setVisible (true);
+    shell.aboutWindow->onWindowOpen();
+    shell.aboutWindow->closeWindow();
+    EXPECT_TRUE (shell.veil.isVisible());
+    EXPECT_EQ (shell.getGuiMode(), KorvaneEditorBase::tuner);
+
+    shell.tunerPopup->closeWindow();
+    EXPECT_FALSE (shell.veil.isVisible());
+    EXPECT_FALSE (processor.tuner.isActive.load());
+    EXPECT_EQ (shell.steps, juce::StringArray ({ "veil shown", "veil hidden" }));
+}
+
+TEST_F (ShellTest, VeilClickClosesEveryWindowButNeverARecording)
+{
+    RecordingShell shell (processor);
+    shell.recordingPopup = std::make_unique<KXPopupWindow>();
+    shell.wirePopup (*shell.recordingPopup, KorvaneEditorBase::recording);
+    shell.steps.clear();
+
+    for (auto* w : { shell.tunerPopup.get(), shell.aboutWindow.get(), shell.recordingPopup.get() })
+    {
+        w->setVisible (true);
+        w->onWindowOpen();
+    }
+    shell.openPreferencesWindow();
+    EXPECT_EQ (shell.getGuiMode(), KorvaneEditorBase::tuner | KorvaneEditorBase::about | KorvaneEditorBase::recording
+                                       | KorvaneEditorBase::preferences);
+
+    shell.onVeilClicked();
+    EXPECT_FALSE (shell.tunerPopup->isVisible());
+    EXPECT_FALSE (shell.aboutWindow->isVisible());
+    EXPECT_FALSE (shell.preferencesWindow->isVisible());
+    EXPECT_TRUE (shell.recordingPopup->isVisible());
+    EXPECT_TRUE (shell.veil.isVisible());
+    EXPECT_EQ (shell.getGuiMode(), KorvaneEditorBase::recording);
+
+    shell.recordingPopup->closeWindow();
+    EXPECT_FALSE (shell.veil.isVisible());
+    EXPECT_EQ (shell.steps, juce::StringArray ({ "veil shown", "veil hidden" }));
+}
+
+TEST_F (ShellTest, BaseWindowsArePlacedByTheWidthRule)
+{
+    RecordingShell shell (processor);
+    shell.aboutWindow->setVisible (true);
+    shell.aboutWindow->onWindowOpen();
+    shell.placeBasePopupComponents();
+    const float inset = std::ceil (0.0155f * 713.0f + 5.0f) + 1.0f;
+    EXPECT_EQ (shell.aboutWindow->getWidth(), (int) std::ceil (800.0f + inset));
+    EXPECT_FLOAT_EQ (shell.aboutWindow->quitButtonInset.top, inset);
+
+    shell.showBurgerDropDownMenu();
+    ASSERT_TRUE (shell.burgerMenu->isVisible());
+    EXPECT_NEAR (shell.burgerMenu->getWidth(), 0.34336f * 713.0f, 1.0f);
+}
+
+TEST_F (ShellTest, RKeyIsLeftToTheHostWithoutARecorder)
+{
+    RecordingShell shell (processor);
+    EXPECT_FALSE (shell.isStandalone);
+    EXPECT_FALSE (shell.keyPressed (juce::KeyPress ('r')));
+    EXPECT_FALSE (shell.keyPressed (juce::KeyPress ('r', juce::ModifierKeys::commandModifier, 0)));
+}
+
+TEST_F (ShellTest, DspQualityChangeRefreshesTheSettingsOnTheNextTick)
+{
+    RecordingShell shell (processor);
+    auto* quality = processor.parameters.getParameter ("DSP-Quality");
+    ASSERT_NE (quality, nullptr);
+
+    const float other = quality->getValue() > 0.5f ? 0.0f : 1.0f;
+    std::thread automation ([quality, other] { quality->setValueNotifyingHost (other); });
+    automation.join();
+    EXPECT_EQ (shell.refreshes, 0); // nothing ran on the automation thread
+
+    shell.displayDetailsTimerCallback();
+    EXPECT_EQ (shell.refreshes, 1);
+    shell.displayDetailsTimerCallback();
+    EXPECT_EQ (shell.refreshes, 1);
+}
+
+TEST_F (ShellTest, DisplayIsCheckedEveryFifteenthTickAndOnlyOnChange)
+{
+    RecordingShell shell (processor);
+    shell.getDisplayDetailsUpdate();
+    shell.steps.clear();
+    shell.details = { { 0, 0, 1280, 720 }, 2.0 };
+
+    for (int i = 0; i < 14; ++i)
+        shell.displayDetailsTimerCallback();
+    EXPECT_TRUE (shell.steps.isEmpty());
+
+    shell.displayDetailsTimerCallback();
+    EXPECT_EQ (shell.steps, juce::StringArray ({ "retina" })); // a retina display: the retina hook only
+    EXPECT_TRUE (shell.isRetina);
+
+    shell.steps.clear();
+    for (int i = 0; i < 15; ++i)
+        shell.displayDetailsTimerCallback();
+    EXPECT_TRUE (shell.steps.isEmpty()); // same physical size: no re-layout
+
+    shell.details = { { 0, 0, 1920, 1080 }, 1.0 };
+    shell.getDisplayDetailsUpdate();
+    EXPECT_EQ (shell.steps, juce::StringArray ({ "retina", "scale" }));
+}
+
+TEST_F (ShellTest, SizeRuleShrinksATallEditor)
+{
+    RecordingShell shell (processor);
+    shell.details = { { 0, 0, 1920, 800 }, 1.0 };
+    shell.setSize (1500, 1069);
+    EXPECT_EQ (shell.getWidth(), 1009);
+    EXPECT_EQ (shell.getHeight(), 719);
+}
