@@ -19,7 +19,7 @@
 // modules, within the noise of a shared machine (about +-1 %).
 //
 // The amplifier's 40-unit network runs at 96 kHz whatever the host rate, so its share barely
-// falls with the rate; the cabinet and room reverb are JUCE convolutions (JUCE's fallback FFT).
+// falls with the rate; the cabinet and room reverb run our partitioned convolution on FFTW.
 #include <benchmark/benchmark.h>
 
 #include "TonewickProcessor.h"

@@ -145,3 +145,37 @@ TEST (ConvolutionEngine, BlocksLongerThanPreparedAreConvolvedInPreparedSizedPart
     for (int n = 0; n < block.getNumSamples(); ++n)
         ASSERT_NEAR (block.getSample (0, n), response->frames.getSample (0, n), 1.0e-5f) << "sample " << n;
 }
+
+TEST (ConvolutionEngine, ANewResponseCrossFadesLinearlyOverFiftyMilliseconds)
+{
+    // One-tap responses of +1 and -1 under a constant input: the output is the fade itself.
+    const auto oneTap = [] (float value)
+    {
+        juce::AudioBuffer<float> buffer (1, 1);
+        buffer.setSample (0, 0, value);
+        return std::make_shared<audio_file_data::AudioFileData> (audio_file_data::fromAudioBuffer (buffer, rate));
+    };
+
+    ConvolutionEngine engine (2);
+    engine.setSlotResponse (0, oneTap (1.0f));
+    engine.setSlotResponse (1, oneTap (-1.0f));
+    engine.selectSlot (0, false, ConvolutionEngine::Trim::no, ConvolutionEngine::Normalise::no);
+    engine.prepare (rate, blockSize);
+    engine.selectSlot (1, false, ConvolutionEngine::Trim::no, ConvolutionEngine::Normalise::no);
+
+    const int fadeLength = (int) (0.05 * rate);
+    std::vector<float> output;
+    juce::AudioBuffer<float> block (1, blockSize);
+    while ((int) output.size() < fadeLength + 2 * blockSize)
+    {
+        for (int n = 0; n < blockSize; ++n)
+            block.setSample (0, n, 1.0f);
+        engine.process (juce::dsp::AudioBlock<float> (block));
+        output.insert (output.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+    }
+
+    for (int n = 0; n < fadeLength; ++n)
+        ASSERT_NEAR (output[(size_t) n], 1.0f - 2.0f * (float) (n + 1) / (float) fadeLength, 1.0e-4f) << "sample " << n;
+    for (size_t n = (size_t) fadeLength; n < output.size(); ++n)
+        ASSERT_EQ (output[n], -1.0f) << "sample " << n;
+}

@@ -4,10 +4,7 @@ namespace kx
 {
 namespace
 {
-    juce::AudioBuffer<float> copyFirstChannel (const audio_file_data::AudioFileData& response)
-    {
-        return audio_file_data::toAudioBuffer (response, 1);
-    }
+    constexpr double crossfadeSeconds = 0.05;
 } // namespace
 
 ConvolutionEngine::ConvolutionEngine (int numSlots)
@@ -16,28 +13,88 @@ ConvolutionEngine::ConvolutionEngine (int numSlots)
         slots.push_back (std::make_unique<Slot>());
 }
 
-ConvolutionEngine::~ConvolutionEngine() = default;
+ConvolutionEngine::~ConvolutionEngine()
+{
+    delete retired.exchange (nullptr);
+    delete immediate.exchange (nullptr);
+}
 
 int ConvolutionEngine::encode (int slot, Trim trim, Normalise normalise) noexcept
 {
     return (slot << 2) | (trim == Trim::yes ? 2 : 0) | (normalise == Normalise::yes ? 1 : 0);
 }
 
-void ConvolutionEngine::prepare (double sampleRate, int maximumBlockSize)
+std::unique_ptr<ConvolutionEngine::Prepared> ConvolutionEngine::build (const audio_file_data::AudioFileData& response) const
+{
+    const auto source = audio_file_data::toAudioBuffer (response, 1);
+    auto prepared = std::make_unique<Prepared>();
+    prepared->sampleRate = sampleRate;
+
+    // Uniform partitions: a cabinet's response is short once trimmed.
+    const partitioned_convolution::PartitionedConvolver::Layout layout { partitionSize, partitionSize };
+    int untrimmedLength = 0;
+
+    for (const bool trimmed : { false, true })
+    {
+        // At the response's own loudness (scaled by the rate ratio); normalising is a gain on top.
+        const auto atRate = partitioned_convolution::prepareResponse (source, response.sampleRate, sampleRate,
+                                                                      { 1, trimmed, false });
+        if (trimmed && atRate.getNumSamples() == untrimmedLength)
+            break; // nothing to trim: both forms are one
+
+        untrimmedLength = atRate.getNumSamples();
+        prepared->forms[trimmed] = std::make_unique<partitioned_convolution::MultichannelConvolver> (atRate, 1, layout);
+        prepared->gains[trimmed][0] = 1.0f;
+        prepared->gains[trimmed][1] = partitioned_convolution::normalisationGain (atRate);
+    }
+
+    if (prepared->forms[1] == nullptr)
+        for (int n = 0; n < 2; ++n)
+            prepared->gains[1][n] = prepared->gains[0][n];
+
+    return prepared;
+}
+
+void ConvolutionEngine::prepare (double newSampleRate, int maximumBlockSize)
 {
     preparedBlockSize = juce::jmax (1, maximumBlockSize);
+    sampleRate = newSampleRate;
+    fade.reset (sampleRate, crossfadeSeconds);
+    fade.setCurrentAndTargetValue (1.0f);
+    fadeScratch.setSize (1, preparedBlockSize);
+
+    // Processing is stopped: whatever was built for the previous rate goes now.
+    delete immediate.exchange (nullptr);
+    delete retired.exchange (nullptr);
+    previous.reset();
+    current.reset();
+    currentLength.store (0);
+
+    const juce::ScopedLock lock (stagingLock);
+    for (auto& slot : slots)
+    {
+        auto expected = (int) ready;
+        if (slot->stageState.compare_exchange_strong (expected, busy))
+        {
+            slot->staged.reset();
+            slot->stageState.store (empty);
+        }
+    }
 
     if (const auto selection = currentSelection.load(); selection >= 0)
     {
-        const juce::ScopedLock lock (stagingLock);
-        loadCopyNow (selection);
+        const auto& slot = *slots[(size_t) slotOf (selection)];
+        if (slot.source != nullptr && sampleRate > 0.0)
+        {
+            loadedVersion.store (slot.sourceVersion);
+            install (build (*slot.source), selection, false);
+        }
     }
 
-    // Preparing runs the loader's queued work on this thread, so the response loaded above is
-    // installed before this returns.
-    convolution.prepare ({ sampleRate, (juce::uint32) preparedBlockSize, 1 });
     pendingSelection.store (-1);
-    restageSlots();
+    restageRequested.store (false);
+    for (auto& slot : slots)
+        stage (*slot);
 }
 
 bool ConvolutionEngine::setSlotResponse (int slotIndex, ResponsePtr response)
@@ -57,7 +114,7 @@ bool ConvolutionEngine::setSlotResponse (int slotIndex, ResponsePtr response)
 
 void ConvolutionEngine::stage (Slot& slot)
 {
-    if (slot.source == nullptr || (slot.stagedVersion == slot.sourceVersion && slot.stageState.load() == ready))
+    if (slot.source == nullptr || ! (sampleRate > 0.0))
         return;
 
     // Take the copy away from the audio thread first; if it is being handed over right now,
@@ -66,8 +123,14 @@ void ConvolutionEngine::stage (Slot& slot)
     {
         if (slot.stageState.compare_exchange_strong (expected, busy))
         {
-            slot.staged = copyFirstChannel (*slot.source);
-            slot.stagedSampleRate = slot.source->sampleRate;
+            if (expected == ready && slot.stagedVersion == slot.sourceVersion && slot.staged != nullptr
+                && slot.staged->sampleRate == sampleRate)
+            {
+                slot.stageState.store (ready);
+                return;
+            }
+
+            slot.staged = build (*slot.source);
             slot.stagedVersion = slot.sourceVersion;
             slot.stageState.store (ready);
             return;
@@ -81,6 +144,7 @@ void ConvolutionEngine::restageSlots()
 {
     const juce::ScopedLock lock (stagingLock);
     restageRequested.store (false);
+    delete retired.exchange (nullptr);
 
     for (auto& slot : slots)
         stage (*slot);
@@ -121,12 +185,32 @@ bool ConvolutionEngine::selectSlot (int slot, bool loadImmediately, Trim trim, N
 void ConvolutionEngine::loadCopyNow (int selection)
 {
     const auto& slot = *slots[(size_t) slotOf (selection)];
-    if (slot.source == nullptr)
-        return;
+    if (slot.source == nullptr || ! (sampleRate > 0.0))
+        return; // preparing builds it
 
     loadedVersion.store (slot.sourceVersion);
-    convolution.loadImpulseResponse (copyFirstChannel (*slot.source), slot.source->sampleRate,
-                                     juce::dsp::Convolution::Stereo::no, trimOf (selection), normaliseOf (selection));
+    immediateSelection.store (selection);
+    delete immediate.exchange (build (*slot.source).release());
+}
+
+void ConvolutionEngine::install (std::unique_ptr<Prepared> prepared, int selection, bool crossfade) noexcept
+{
+    if (crossfade)
+    {
+        previous = std::move (current);
+        previousTrimmed = currentTrimmed;
+        previousGain = currentGain;
+        fade.setCurrentAndTargetValue (1.0f);
+        fade.setTargetValue (0.0f);
+    }
+
+    current = std::move (prepared);
+    currentTrimmed = trimOf (selection);
+    currentGain = current->gains[currentTrimmed ? 1 : 0][normaliseOf (selection) ? 1 : 0];
+
+    auto& form = current->form (currentTrimmed);
+    form.reset();
+    currentLength.store (form.getResponseLength());
 }
 
 bool ConvolutionEngine::handOverStagedCopy (int selection) noexcept
@@ -137,24 +221,54 @@ bool ConvolutionEngine::handOverStagedCopy (int selection) noexcept
     if (! slot.stageState.compare_exchange_strong (expected, busy))
         return false;
 
-    // Moving an owning buffer into the loader's fixed-size queue allocates nothing; the loader
-    // thread frees it once it has built its own copy.
+    if (slot.staged == nullptr || slot.staged->sampleRate != sampleRate)
+    {
+        slot.stageState.store (ready);
+        restageRequested.store (true);
+        return false;
+    }
+
     loadedVersion.store (slot.stagedVersion);
-    convolution.loadImpulseResponse (std::move (slot.staged), slot.stagedSampleRate,
-                                     juce::dsp::Convolution::Stereo::no, trimOf (selection), normaliseOf (selection));
+    install (std::move (slot.staged), selection, true);
     slot.stageState.store (empty);
     restageRequested.store (true);
     return true;
 }
 
+void ConvolutionEngine::retirePrevious() noexcept
+{
+    // Freed off the audio thread by restageSlots(); until that slot is free, it waits here.
+    if (previous == nullptr || fade.isSmoothing())
+        return;
+
+    Prepared* none = nullptr;
+    if (retired.compare_exchange_strong (none, previous.get()))
+    {
+        (void) previous.release();
+        restageRequested.store (true);
+    }
+}
+
 void ConvolutionEngine::process (juce::dsp::AudioBlock<float> block) noexcept
 {
-    // The request is done once the newest response of its slot is handed over; if the slot got a
-    // newer one meanwhile, the request stays and takes that one once it is staged.
-    auto pending = pendingSelection.load();
-    if (pending >= 0 && handOverStagedCopy (pending)
-        && loadedVersion.load() == slots[(size_t) slotOf (pending)]->publishedVersion.load())
-        pendingSelection.compare_exchange_strong (pending, -1);
+    retirePrevious();
+
+    // A new response waits until the last cross-fade is over and its predecessor is gone.
+    if (previous == nullptr)
+    {
+        if (immediate.load() != nullptr)
+        {
+            const auto selection = immediateSelection.load();
+            install (std::unique_ptr<Prepared> (immediate.exchange (nullptr)), selection, true);
+        }
+
+        // The request is done once the newest response of its slot is handed over; if the slot
+        // got a newer one meanwhile, the request stays and takes that one once it is staged.
+        auto pending = pendingSelection.load();
+        if (previous == nullptr && pending >= 0 && handOverStagedCopy (pending)
+            && loadedVersion.load() == slots[(size_t) slotOf (pending)]->publishedVersion.load())
+            pendingSelection.compare_exchange_strong (pending, -1);
+    }
 
     if (preparedBlockSize <= 0 || block.getNumChannels() == 0)
         return;
@@ -162,16 +276,54 @@ void ConvolutionEngine::process (juce::dsp::AudioBlock<float> block) noexcept
     auto channel = block.getSingleChannelBlock (0);
     const auto numSamples = channel.getNumSamples();
 
-    // The convolution's buffers are sized to the prepared block: split longer blocks.
+    // The cross-fade's scratch is sized to the prepared block: split longer blocks.
     for (size_t start = 0; start < numSamples; start += (size_t) preparedBlockSize)
+        processPart (channel.getSubBlock (start, juce::jmin ((size_t) preparedBlockSize, numSamples - start)));
+
+    retirePrevious();
+}
+
+void ConvolutionEngine::processPart (juce::dsp::AudioBlock<float> part) noexcept
+{
+    if (current == nullptr)
+        return; // nothing loaded yet: the signal passes dry
+
+    auto* samples = part.getChannelPointer (0);
+    const auto numSamples = (int) part.getNumSamples();
+
+    if (! fade.isSmoothing())
     {
-        auto part = channel.getSubBlock (start, juce::jmin ((size_t) preparedBlockSize, numSamples - start));
-        convolution.process (juce::dsp::ProcessContextReplacing<float> (part));
+        current->form (currentTrimmed).process (part);
+        juce::FloatVectorOperations::multiply (samples, currentGain, numSamples);
+        return;
+    }
+
+    // Fading: the outgoing response (or the dry signal when there was none) against the new one.
+    auto* outgoing = fadeScratch.getWritePointer (0);
+    juce::FloatVectorOperations::copy (outgoing, samples, numSamples);
+    if (previous != nullptr)
+    {
+        previous->form (previousTrimmed).process (juce::dsp::AudioBlock<float> (&outgoing, 1, (size_t) numSamples));
+        juce::FloatVectorOperations::multiply (outgoing, previousGain, numSamples);
+    }
+
+    current->form (currentTrimmed).process (part);
+    juce::FloatVectorOperations::multiply (samples, currentGain, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto out = fade.getNextValue();
+        samples[i] = samples[i] * (1.0f - out) + outgoing[i] * out;
     }
 }
 
 void ConvolutionEngine::reset() noexcept
 {
-    convolution.reset();
+    fade.setCurrentAndTargetValue (1.0f);
+
+    if (current != nullptr)
+        current->form (currentTrimmed).reset();
+
+    retirePrevious();
 }
 } // namespace kx

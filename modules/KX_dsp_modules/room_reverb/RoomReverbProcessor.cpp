@@ -10,9 +10,11 @@ namespace
     constexpr double convolutionRateCeiling = 48000.0;
     constexpr double maximumPreDelaySeconds = 0.05;
     constexpr int preDelayMargin = 8;
-    // JUCE's convolution cross-fades from its previous engine to a newly installed one over
-    // this time.
+    // A response that arrives after the wet path started is faded in over this time.
     constexpr double engineCrossfadeSeconds = 0.05;
+
+    // Small first partitions behind a direct-form head, growing to 8192 for the long tail.
+    constexpr partitioned_convolution::PartitionedConvolver::Layout convolutionLayout { 64, 8192 };
 
     float finiteOr (float value, float fallback) noexcept
     {
@@ -126,33 +128,24 @@ void RoomReverbProcessor::prepareToPlay (double newSampleRate, int maximumExpect
     const auto internalRate = sampleRate / rateDivisor;
 
     maximumBlockSize = juce::jmax (maximumExpectedSamplesPerBlock, 1);
-    const auto internalBlockSize = runsAtHostRate
-                                       ? maximumBlockSize
-                                       : resampler.prepareToPlay (maximumBlockSize, sampleRate, (double) (int) internalRate, 2);
-
-    convolution = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { headSize });
+    // The convolution takes blocks of any length, so the resampler's block size needs no keeping.
+    if (! runsAtHostRate)
+        resampler.prepareToPlay (maximumBlockSize, sampleRate, (double) (int) internalRate, 2);
 
     const auto irRate = config != nullptr ? config->getIrSampleRate() : 0.0;
     const auto hasResponse = impulseResponse.getNumSamples() > 0 && irRate > 0.0;
 
-    // Handed over before prepare(), which runs the loader's pending work itself: the response
-    // is then normally in place when prepare() returns, and the guard below covers the rest.
+    // Built here, at the convolution's rate and normalised, so the response plays from the first
+    // block. Without one a unit impulse stands in.
+    juce::AudioBuffer<float> atRate (1, 1);
+    atRate.setSample (0, 0, 1.0f);
     if (hasResponse)
-    {
-        juce::AudioBuffer<float> copy (impulseResponse);
-        convolution->loadImpulseResponse (std::move (copy), irRate, juce::dsp::Convolution::Stereo::yes,
-                                          juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::yes);
-    }
+        atRate = partitioned_convolution::prepareResponse (impulseResponse, irRate, internalRate, { 2, false, true });
 
-    convolution->prepare ({ internalRate, (juce::uint32) internalBlockSize, 2 });
+    convolution = std::make_unique<partitioned_convolution::MultichannelConvolver> (atRate, 2, convolutionLayout);
 
-    // The length JUCE gives the response once it is resampled to the convolution's rate. Until
-    // the convolution reports it, it plays its one-sample placeholder. (A response that also
-    // resamples to one sample cannot be told apart, and sounds alike anyway.)
-    expectedResponseSize = hasResponse
-                               ? juce::roundToInt (juce::jmax (1.0, impulseResponse.getNumSamples() / (irRate / internalRate)))
-                               : 0;
-    const auto installed = expectedResponseSize <= 1 || convolution->getCurrentIRSize() == expectedResponseSize;
+    expectedResponseSize = hasResponse ? atRate.getNumSamples() : 0;
+    const auto installed = expectedResponseSize <= 1 || convolution->getResponseLength() == expectedResponseSize;
     samplesUntilResponseAudible = installed ? 0 : -1;
     responseInstalled = installed;
 
@@ -303,12 +296,12 @@ void RoomReverbProcessor::convolve (juce::dsp::AudioBlock<float> block) noexcept
 {
     if (runsAtHostRate)
     {
-        convolution->process (juce::dsp::ProcessContextReplacing<float> (block));
+        convolution->process (block);
         return;
     }
 
     auto internalBlock = resampler.processSamplesUp (block);
-    convolution->process (juce::dsp::ProcessContextReplacing<float> (internalBlock));
+    convolution->process (internalBlock);
     resampler.processSamplesDown (block);
 }
 
@@ -319,10 +312,10 @@ void RoomReverbProcessor::watchForInstalledResponse (int numSamples) noexcept
 
     if (samplesUntilResponseAudible < 0)
     {
-        if (convolution->getCurrentIRSize() != expectedResponseSize)
+        if (convolution->getResponseLength() != expectedResponseSize)
             return;
 
-        // Arrived in this block: let JUCE's cross-fade from the placeholder run its course.
+        // Arrived in this block: let the fade from the placeholder run its course.
         samplesUntilResponseAudible = (int) std::ceil (engineCrossfadeSeconds * sampleRate);
     }
 

@@ -7,6 +7,7 @@
 #include "KX_dsp_modules/room_reverb/RoomReverbState.h"
 #include "KX_dsp_modules/smoothing/SmoothedBufferValue.h"
 #include "KX_dsp_modules/smoothing/SmootherResettable.h"
+#include "partitioned_convolution/ConvolutionResponse.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,9 +24,9 @@ namespace kx
     untouched signal along two power curves of the "Room" knob.
 
     The convolution never runs faster than 48 kHz: above that it works at a half or a quarter of
-    the host rate behind a resampler. Every preparation builds a new convolution; its wet signal
-    stays silent until the room response is installed in it (JUCE prepares responses on a
-    background thread, and until then a convolution plays a unit impulse).
+    the host rate behind a resampler. Every preparation builds a new zero-latency partitioned
+    convolution with the response already in it; the wet signal stays silent until the
+    convolution reports the response installed (a unit impulse stands in until then).
 
     prepareToPlay() allocates; processBlock(), reset() and resetSmoothers() do not.
 */
@@ -94,7 +95,7 @@ private:
     juce::AudioBuffer<float> impulseResponse;
 
     KorvaneDigital::DefaultAudioResampler resampler;
-    std::unique_ptr<juce::dsp::Convolution> convolution;
+    std::unique_ptr<partitioned_convolution::MultichannelConvolver> convolution;
     bool runsAtHostRate = true;
     int rateDivisor = 1;
     int headSize = 1024;
