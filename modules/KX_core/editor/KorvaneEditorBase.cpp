@@ -36,6 +36,8 @@ KorvaneEditorBase::KorvaneEditorBase (KorvaneProcessorBase& p, juce::AudioProces
     veil.setVisible (false);
     veil.rounded = false;
 
+    createTunerComponents();
+
     isAbletonLive = hostIsAbletonLive();
     displayProvider = [this] { return findDisplayDetails(); };
 
@@ -107,6 +109,8 @@ void KorvaneEditorBase::addPracticeToolComponents()
 
     if (tunerButton != nullptr)
         addAndMakeVisible (*tunerButton);
+
+    addTunerComponents();
 }
 
 void KorvaneEditorBase::addBasePopupComponents()
@@ -146,6 +150,7 @@ void KorvaneEditorBase::addPracticeToolPopupWindows()
         auto open = tunerPopup->onWindowOpen, close = tunerPopup->onWindowClose;
         tunerPopup->onWindowOpen = [this, open] { processor.tuner.isActive.exchange (true); open(); };
         tunerPopup->onWindowClose = [this, close] { processor.tuner.isActive.exchange (false); close(); };
+        addTunerPopupWindow();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "KX_core/tuner_display/FineTuneSlider.h"
 
+#include <cmath>
+
 bool FineTuneSlider::keyPressed (const juce::KeyPress& key)
 {
     juce::Slider::keyPressed (key);
@@ -106,7 +108,9 @@ void FineTuneSliderExtended::attachValueLabel()
 
 void FineTuneSliderExtended::showValueInLabel()
 {
-    valueLabel.setText (juce::String (getValue()) + " Hz", juce::dontSendNotification);
+    const auto value = getValue();
+    const auto text = value == std::round (value) ? juce::String ((int) value) : juce::String (value);
+    valueLabel.setText (text + " Hz", juce::dontSendNotification);
 }
 
 void FineTuneSliderExtended::setValueLabelValue (int value)
