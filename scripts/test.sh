@@ -16,20 +16,26 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
 
 # Sanitizer jobs, each in a build folder of its own that builds only its test: the state fuzzer
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the thread-safety test under
-# ThreadSanitizer. TONEWICK_SANITIZER_JOBS=0 skips them.
+# ThreadSanitizer, and the skin re-sampler's stress test under both. TONEWICK_SANITIZER_JOBS=0 skips them.
 if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
-  sanitizer_build() { # <build folder> <sanitizers> <target>
-    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONEWICK_SANITIZE="$2" \
+  sanitizer_build() { # <build folder> <sanitizers> <target>...
+    local dir="$1" sanitizers="$2"
+    shift 2
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONEWICK_SANITIZE="$sanitizers" \
       -DTONEWICK_BUILD_BENCHMARKS=OFF
-    cmake --build "$1" --target "$3" --parallel "$jobs"
+    cmake --build "$dir" --target "$@" --parallel "$jobs"
   }
 
-  sanitizer_build build-asan address,undefined,float-cast-overflow StateFuzzTests
+  sanitizer_build build-asan address,undefined,float-cast-overflow StateFuzzTests SkinResamplerStressTests
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
   TONEWICK_STATE_FUZZ_CASES="${TONEWICK_STATE_FUZZ_CASES:-1000}" \
     build-asan/tests/state_fuzz/StateFuzzTests
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
+    xvfb-run -a build-asan/tests/ui_loader/SkinResamplerStressTests
 
-  sanitizer_build build-tsan thread ThreadSafetyTests
+  sanitizer_build build-tsan thread ThreadSafetyTests SkinResamplerStressTests
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/thread_safety/tsan.supp" \
     build-tsan/tests/thread_safety/ThreadSafetyTests
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/thread_safety/tsan.supp" \
+    xvfb-run -a build-tsan/tests/ui_loader/SkinResamplerStressTests
 fi

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kx_ui_loader/components/BuiltInFactories.h"
 #include "kx_ui_loader/components/SwitchComponent.h"
 #include "kx_ui_loader/hover/HoverFrameButton.h"
 #include "kx_ui_loader/loader/UILoader.h"
@@ -71,10 +72,34 @@ TEST (ComponentFactoryRegistry, LookupByTypeAndImageType)
     RegistryFixture fixture;
     auto& registry = fixture.loader.getFactoryRegistry();
 
-    EXPECT_NE (registry.getFactory ("KNOB", "raster"), nullptr);
+    auto isPlaceholderFactory = [] (ComponentFactory* factory) { return dynamic_cast<PlaceholderComponentFactory*> (factory) != nullptr; };
+
+    EXPECT_NE (dynamic_cast<KnobComponentFactory*> (registry.getFactory ("KNOB", "raster")), nullptr);
     EXPECT_EQ (registry.getFactory ("KNOB", "raster"), registry.getFactory ("KNOB", "raster")); // made once
-    EXPECT_EQ (registry.getFactory ("KNOB", ""), nullptr);            // registered with an image type only
-    EXPECT_EQ (registry.getFactory ("KNOB", "vector"), nullptr);
-    EXPECT_NE (registry.getFactory ("DROPDOWN", "raster"), nullptr);  // registered without: serves any
-    EXPECT_EQ (registry.getFactory ("NO_SUCH_TYPE", "raster"), nullptr);
+    EXPECT_NE (dynamic_cast<ComboBoxFactory*> (registry.getFactory ("DROPDOWN", "raster")), nullptr); // registered without: serves any
+
+    // Keys nothing serves get a placeholder factory, kept under their key.
+    auto* unknown = registry.getFactory ("NO_SUCH_TYPE", "raster");
+    EXPECT_TRUE (isPlaceholderFactory (unknown));
+    EXPECT_EQ (registry.getFactory ("NO_SUCH_TYPE", "raster"), unknown);
+    EXPECT_TRUE (isPlaceholderFactory (registry.getFactory ("KNOB", "vector")));
+}
+
+// A KNOB without an image type caches a placeholder under the bare type, which then serves the
+// KNOB:raster elements after it too; a layout whose first KNOB carries "raster" gets knobs.
+TEST (ComponentFactoryRegistry, PlaceholderCachedUnderTheBareTypeServesLaterElements)
+{
+    {
+        RegistryFixture fixture;
+        auto& registry = fixture.loader.getFactoryRegistry();
+        auto* bare = registry.getFactory ("KNOB", "");
+        EXPECT_NE (dynamic_cast<PlaceholderComponentFactory*> (bare), nullptr);
+        EXPECT_EQ (registry.getFactory ("KNOB", "raster"), bare);
+    }
+    {
+        RegistryFixture fixture;
+        auto& registry = fixture.loader.getFactoryRegistry();
+        EXPECT_NE (dynamic_cast<KnobComponentFactory*> (registry.getFactory ("KNOB", "raster")), nullptr);
+        EXPECT_NE (dynamic_cast<KnobComponentFactory*> (registry.getFactory ("KNOB", "raster")), nullptr);
+    }
 }

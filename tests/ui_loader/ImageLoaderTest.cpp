@@ -81,18 +81,36 @@ TEST (PackedAssetImageLoader, TwoArchivesWithTheSameFileNameServeTheirOwnImages)
     EXPECT_EQ (red.loader.loadImageByFilename ("lamp_0.png").getPixelAt (1, 1), juce::Colours::red);
 }
 
-TEST (ImageLoader, SequenceKeepsFrameOrderAndLeavesMissingFramesOut)
+// A missing middle frame keeps its place (so later frames still show their own values) and is
+// logged; a strip of which nothing loads is empty.
+TEST (ImageLoader, SequenceKeepsFrameNumbersAlignedAndLogsTheGap)
 {
     PackedFixture fixture ({ { "sw_0.png", bytesOfImage (SkinTest::solidImage (juce::Colours::red)) },
                              { "sw_2.png", bytesOfImage (SkinTest::solidImage (juce::Colours::blue)) },
                              { "sw_10.png", bytesOfImage (SkinTest::solidImage (juce::Colours::green)) } });
+    SkinTest::LogCapture log;
 
     const auto three = fixture.loader.loadImageSequence ("sw_", 3, ".png");
-    ASSERT_EQ (three.size(), 2u);
+    ASSERT_EQ (three.size(), 3u);
     EXPECT_EQ (three[0].getPixelAt (1, 1), juce::Colours::red);
-    EXPECT_EQ (three[1].getPixelAt (1, 1), juce::Colours::blue);
+    EXPECT_FALSE (three[1].isValid());
+    EXPECT_EQ (three[2].getPixelAt (1, 1), juce::Colours::blue);
+    ASSERT_EQ (log.messages.size(), 1);
+    EXPECT_TRUE (log.messages[0].startsWith ("Could not load sw_1.png")) << log.messages[0];
 
-    EXPECT_EQ (fixture.loader.loadImageSequence ("sw_", 11, ".png").size(), 3u); // indices are not padded
+    const auto eleven = fixture.loader.loadImageSequence ("sw_", 11, ".png"); // indices are not padded
+    EXPECT_EQ (eleven.size(), 11u);
+    EXPECT_EQ (ImageLoader::countValid (eleven), 3);
+    EXPECT_EQ (eleven[10].getPixelAt (1, 1), juce::Colours::green);
+
+    const auto named = fixture.loader.loadImageSequence ("sw_", juce::Array<int> { 10, 0 }, ".png");
+    ASSERT_EQ (named.size(), 2u);
+    EXPECT_EQ (named[0].getPixelAt (1, 1), juce::Colours::green);
+    const auto parts = fixture.loader.loadImageSequence ("sw_", juce::Array<juce::String> { "2", "0" }, ".png");
+    ASSERT_EQ (parts.size(), 2u);
+    EXPECT_EQ (parts[0].getPixelAt (1, 1), juce::Colours::blue);
+
+    EXPECT_TRUE (fixture.loader.loadImageSequence ("none_", 3, ".png").empty());
     EXPECT_TRUE (fixture.loader.loadImageSequence ("sw_", 0, ".png").empty());
     EXPECT_TRUE (fixture.loader.loadImageSequence ("sw_", -4, ".png").empty());
 }

@@ -126,10 +126,14 @@ TEST (TwoPositionSwitchKnob, AClickFlipsItAGestureDoesNot)
     int changes = 0;
     knob.onValueChange = [&] { ++changes; };
 
+    // The flip is announced asynchronously, after the slider's own release.
     press (knob, { 10, 10 }, { 10, 12 }); // 2 pixels: a click
     EXPECT_EQ (knob.getValue(), 1.0);
+    EXPECT_EQ (changes, 0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     press (knob, { 10, 10 }, { 10, 12 });
     EXPECT_EQ (knob.getValue(), 0.0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     EXPECT_EQ (changes, 2);
 
     knob.mouseDown (mouseEvent (knob, { 10, 10 }, { 10, 10 }));
@@ -139,9 +143,27 @@ TEST (TwoPositionSwitchKnob, AClickFlipsItAGestureDoesNot)
     press (knob, { 10, 10 }, { 10, 11 }, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier));
     EXPECT_EQ (knob.getValue(), 0.0);
 
+    const auto controlAndCommand = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier
+                                                       | juce::ModifierKeys::commandModifier);
+    press (knob, { 10, 10 }, { 10, 10 }, controlAndCommand);
+    EXPECT_EQ (knob.getValue(), 0.0);
+
     knob.setEnabled (false);
     press (knob, { 10, 10 }, { 10, 10 });
     EXPECT_EQ (knob.getValue(), 0.0);
+}
+
+// Without a hit mask it takes clicks in a band 77 % of its width wide from the top down to
+// 0.6776 of its width.
+TEST (TwoPositionSwitchKnob, HitBandWithoutAMask)
+{
+    TwoPositionSwitchKnob knob ("Band", frames ({ off, on }));
+    knob.setSize (100, 100);
+
+    const std::tuple<int, int, bool> cases[] = { { 50, 0, true },   { 12, 10, true }, { 11, 10, false }, { 88, 10, true },
+                                                 { 89, 10, false }, { 50, 67, true }, { 50, 68, false }, { 50, 90, false } };
+    for (const auto& [x, y, hit] : cases)
+        EXPECT_EQ (knob.hitTest (x, y), hit) << x << "," << y;
 }
 
 // Built outside a skin it has no layout height; it measures a click by its own height.

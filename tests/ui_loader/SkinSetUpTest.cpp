@@ -2,11 +2,14 @@
 
 #include "Tonewick_core/skin/DragToggleSwitchKnob.h"
 #include "Tonewick_core/skin/LampComponent.h"
+#include "Tonewick_core/skin/SkinWidgetFactories.h"
 #include "Tonewick_core/skin/TwoPositionSwitchKnob.h"
 #include "TonewickProcessor.h"
 #include "family_base/FamilyTestProcessor.h"
+#include "kx_ui_loader/components/BuiltInFactories.h"
 #include "kx_ui_loader/components/ImageComponent.h"
 #include "kx_ui_loader/components/KnobComponent.h"
+#include "kx_ui_loader/components/PlaceholderComponent.h"
 #include "kx_ui_loader/components/SwitchComponent.h"
 #include "kx_ui_loader/hover/HoverFrameButton.h"
 #include "kx_ui_loader/loader/PackedAssetImageLoader.h"
@@ -194,8 +197,10 @@ TEST (ProductSkin, BothLayoutsFindEveryImageInTheArchive)
                 EXPECT_TRUE (images.loadImageByFilename (file).isValid()) << where;
 
             if (const auto frames = element->getIntAttribute ("numberOfFrames"); frames > 0)
-                EXPECT_EQ ((int) images.loadImageSequence (element->getStringAttribute ("fileNamePrefix"), frames,
-                                                           element->getStringAttribute ("fileNameSuffix")).size(), frames) << where;
+                // Every frame, not only the strip's length: a missing frame keeps its place.
+                EXPECT_EQ (ImageLoader::countValid (images.loadImageSequence (element->getStringAttribute ("fileNamePrefix"), frames,
+                                                                              element->getStringAttribute ("fileNameSuffix"))),
+                           frames) << where;
 
             if (const auto mask = element->getStringAttribute ("hitboxMask"); mask.isNotEmpty())
                 EXPECT_TRUE (images.loadImageByFilename (mask).hasAlphaChannel()) << where;
@@ -217,4 +222,38 @@ TEST (ProductSkin, RegisteringTheFactoriesAgainKeepsOneHoverFrameButtonFactory)
     EXPECT_EQ (registered, 14);
     EXPECT_TRUE (is<HoverFrameButton> (build (processor.getUILoader(), "HOOVERABLE", "fx_button_").get()));
     EXPECT_TRUE (is<HooverableSwitchComponent> (build (processor.getUILoader(), "LED", "fx_button_").get()));
+}
+
+// The effects panel built as its editor will build it: every element a real component, and an
+// LED's hover lighting its label.
+TEST (ProductSkin, EffectsPanelBuildsWithoutPlaceholders)
+{
+    PackedAssetImageLoader images (nw::packedassets::createDefaultSource());
+    ASSERT_NE (images.getSource(), nullptr) << "assets.pak is not beside the test executable";
+
+    juce::Component parent;
+    UILoader loader (parent, images);
+    auto& registry = loader.getFactoryRegistry();
+    registry.registerFactory<TwoPositionSwitchKnobFactory> ("SWITCH", UILoader::rasterImageType);
+    registry.registerFactory<DragToggleSwitchKnobFactory> ("DRAG_SWITCH", UILoader::rasterImageType, DragToggleSwitchKnobFactory::vertical);
+    registry.registerFactory<SwitchFactory> ("TOGGLE", UILoader::rasterImageType);
+    registry.registerFactory<LampFactory> ("LAMP", UILoader::rasterImageType);
+    registry.registerFactory<HoverFrameButtonFactory> ("HOOVERABLE", UILoader::rasterImageType);
+    registry.registerFactory<LedButtonFactory> ("LEDBTN", UILoader::rasterImageType);
+    registry.registerFactory<LabelSwitchFactory> ("LABEL", UILoader::rasterImageType);
+    ASSERT_TRUE (loader.loadUI ("metadata-fx.xml"));
+
+    EXPECT_EQ (loader.getNumComponents(), 11);
+    for (const auto& [name, component] : loader.getNamedComponents())
+        EXPECT_FALSE (is<PlaceholderComponent> (component)) << name;
+
+    auto* led = dynamic_cast<LedButton*> (loader.getComponent ("Reverb LEDBtn"));
+    auto* label = dynamic_cast<LabelSwitch*> (loader.getComponent ("Reverb Label"));
+    ASSERT_NE (led, nullptr);
+    ASSERT_NE (label, nullptr);
+    led->onHoverChanged = [label] (bool hovered) { label->setHighlighted (hovered); };
+    led->mouseEnter (SkinTest::mouseEvent (*led, {}, {}, {}));
+    EXPECT_TRUE (label->isHighlighted());
+    led->mouseExit (SkinTest::mouseEvent (*led, {}, {}, {}));
+    EXPECT_FALSE (label->isHighlighted());
 }

@@ -13,7 +13,9 @@
 class LampComponent : public juce::Component
 {
 public:
-    LampComponent (const juce::String& name, const std::vector<juce::Image>& frames);
+    LampComponent (const juce::String& name, const std::vector<juce::Image>& frames,
+                   const KorvaneDigital::UILoading::ComponentMetadata& metadata = {}, juce::Image resamplingMask = {},
+                   juce::Image hitboxMask = {});
     ~LampComponent() override;
 
     /** Shows this frame and hides the one shown before; ignored outside the frames. */
@@ -25,8 +27,11 @@ public:
     void setLit (bool lit) { setActiveImageIndex (lit ? 1 : 0); }
 
     void resized() override;
+    void paint (juce::Graphics& g) override;
 
 private:
+    void copyFloatRectToChildren();
+
     std::vector<std::unique_ptr<KorvaneDigital::UILoading::ImageComponent>> children;
     int activeIndex = 0;
 

@@ -18,5 +18,10 @@ std::unique_ptr<juce::Component> DragToggleSwitchKnobFactory::createComponent (c
 
 std::unique_ptr<juce::Component> LampFactory::createComponent (const ComponentMetadata& metadata)
 {
-    return makeFilmStripComponent<LampComponent> (metadata);
+    auto frames = loadFrames (metadata);
+
+    if (frames.empty())
+        return std::make_unique<KorvaneDigital::UILoading::PlaceholderComponent> (metadata.name);
+
+    return std::make_unique<LampComponent> (metadata.name, frames, metadata, loadStripMask (metadata), loadHitMask (metadata));
 }

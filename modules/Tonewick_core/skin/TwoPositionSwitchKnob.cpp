@@ -4,18 +4,19 @@
 
 using namespace KorvaneDigital::UILoading;
 
-TwoPositionSwitchKnob::TwoPositionSwitchKnob (const juce::String& name, std::vector<juce::Image> f)
-    : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox), frames (std::move (f))
+TwoPositionSwitchKnob::TwoPositionSwitchKnob (const juce::String& name, std::vector<juce::Image> f, juce::Image resamplingMask,
+                                              juce::Image hitboxMask)
+    : KXPopupLabelKnob (name),
+      SkinFrames (*this, std::move (f), std::move (resamplingMask), std::move (hitboxMask))
 {
-    setName (name);
+    setSliderStyle (juce::Slider::RotaryVerticalDrag);
     setOpaque (false);
-    setRange (0.0, 1.0, 1.0);
-    setValue (0.0, juce::dontSendNotification);
+    setInterceptsMouseClicks (true, true);
 }
 
 int TwoPositionSwitchKnob::getFrameIndex() const
 {
-    return juce::jlimit (0, juce::jmax (0, (int) frames.size() - 1), (int) getValue());
+    return juce::jlimit (0, juce::jmax (0, getNumFrames() - 1), (int) getValue());
 }
 
 bool TwoPositionSwitchKnob::isClick (int distanceFromDragStart) const
@@ -28,17 +29,31 @@ bool TwoPositionSwitchKnob::isClick (int distanceFromDragStart) const
     return 0.15f * (float) height > (float) distanceFromDragStart;
 }
 
+bool TwoPositionSwitchKnob::hitTest (int x, int y)
+{
+    if (getHitboxMask().isValid())
+        return hitTestMask (x, y);
+
+    const auto w = (float) getWidth();
+    const auto e = 0.77f * w;
+    const auto fx = (float) x, fy = (float) y;
+    return fy >= 0.0f && fx >= 0.5f * w - 0.5f * e && fx < 0.5f * w + 0.5f * e && fy < 0.88f * e;
+}
+
 void TwoPositionSwitchKnob::mouseUp (const juce::MouseEvent& e)
 {
     // Alt-click is the slider's return to its default value: it must not flip the switch too.
-    // The flip comes before the slider's own mouse-up, so a host records it inside the gesture.
-    if (isEnabled() && ! e.mods.isAltDown() && isClick (e.getDistanceFromDragStart()))
-        setValue ((int) getValue() != 0 ? 0.0 : 1.0, juce::sendNotificationSync);
+    if (! isEnabled() || e.mods.isAltDown() || (e.mods.isCtrlDown() && e.mods.isCommandDown()))
+        return;
 
-    juce::Slider::mouseUp (e);
+    KXPopupLabelKnob::mouseUp (e); // the slider's release; the value label goes
+
+    // After the slider's gesture has ended; delivered asynchronously like a host's automation.
+    if (isClick (e.getDistanceFromDragStart()))
+        setValue ((int) getValue() != 0 ? 0.0 : 1.0, juce::sendNotificationAsync);
 }
 
 void TwoPositionSwitchKnob::paint (juce::Graphics& g)
 {
-    SkinDrawing::drawFrame (g, *this, frames, getFrameIndex(), "Switch: " + getName());
+    drawFrame (g, getFrameIndex(), "Switch: " + getName());
 }

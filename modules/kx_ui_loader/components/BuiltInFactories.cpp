@@ -11,22 +11,19 @@ namespace KorvaneDigital::UILoading
 {
 std::unique_ptr<juce::Component> ImageComponentFactory::createComponent (const ComponentMetadata& metadata)
 {
-    auto image = imageLoader.loadImageByFilename (metadata.file);
+    auto component = std::make_unique<ImageComponent> (metadata.name, imageLoader.loadImageByFilename (metadata.file),
+                                                       loadFileMask (metadata), loadHitMask (metadata));
 
-    if (! image.isValid())
-        return nullptr;
-
-    return std::make_unique<ImageComponent> (metadata.name, std::move (image));
+    if (metadata.file2x.isNotEmpty())
+        component->setScaledImageSet (std::make_unique<ScaledImageSet> (imageLoader.loadImageByFilename (metadata.file),
+                                                                        imageLoader.loadImageByFilename (metadata.file2x)));
+    return component;
 }
 
 std::unique_ptr<juce::Component> TweenableComponentFactory::createComponent (const ComponentMetadata& metadata)
 {
-    auto image = imageLoader.loadImageByFilename (metadata.file);
-
-    if (! image.isValid())
-        return nullptr;
-
-    auto component = std::make_unique<TweenableComponent> (metadata, std::move (image));
+    auto component = std::make_unique<TweenableComponent> (metadata, imageLoader.loadImageByFilename (metadata.file),
+                                                           loadFileMask (metadata), loadHitMask (metadata));
 
     if (uiLoader != nullptr)
         component->onNewPositionNeeded = [loader = uiLoader, c = component.get()] { loader->applyLayoutToComponent (*c); };
@@ -41,22 +38,45 @@ std::unique_ptr<juce::Component> ComboBoxFactory::createComponent (const Compone
 
 std::unique_ptr<juce::Component> KnobComponentFactory::createComponent (const ComponentMetadata& metadata)
 {
-    return makeFilmStripComponent<KnobComponent> (metadata);
+    auto component = makeFilmStripComponent<KnobComponent> (metadata);
+
+    if (auto* knob = dynamic_cast<KnobComponent*> (component.get()))
+        knob->setScaledImageSet (loadScaledStrips (metadata));
+
+    return component;
 }
 
 std::unique_ptr<juce::Component> RadioButtonGroupFactory::createComponent (const ComponentMetadata& metadata)
 {
-    return makeFilmStripComponent<RadioButtonGroup> (metadata);
+    auto component = makeFilmStripComponent<RadioButtonGroup> (metadata, metadata.numberOfFrames);
+
+    if (auto* group = dynamic_cast<RadioButtonGroup*> (component.get()))
+        group->setScaledImageSet (loadScaledStrips (metadata));
+
+    return component;
 }
 
 std::unique_ptr<juce::Component> SwitchFactory::createComponent (const ComponentMetadata& metadata)
 {
-    return makeFilmStripComponent<SwitchComponent> (metadata);
+    auto component = makeFilmStripComponent<SwitchComponent> (metadata);
+
+    if (auto* button = dynamic_cast<SwitchComponent*> (component.get()))
+        button->setScaledImageSet (loadScaledStrips (metadata));
+
+    return component;
 }
 
 std::unique_ptr<juce::Component> HooverableFactory::createComponent (const ComponentMetadata& metadata)
 {
-    return makeFilmStripComponent<HooverableSwitchComponent> (metadata);
+    std::vector<juce::Image> frames;
+
+    // A single hover image is named after the element.
+    if (metadata.numberOfFrames < 2)
+        frames.push_back (imageLoader.loadImageByFilename (metadata.name + metadata.fileNameSuffix));
+    else if (frames = loadFrames (metadata); frames.empty())
+        return std::make_unique<PlaceholderComponent> (metadata.name);
+
+    return std::make_unique<HooverableSwitchComponent> (metadata.name, std::move (frames), loadHitMask (metadata));
 }
 
 std::unique_ptr<juce::Component> PlaceholderComponentFactory::createComponent (const ComponentMetadata& metadata)
@@ -64,3 +84,27 @@ std::unique_ptr<juce::Component> PlaceholderComponentFactory::createComponent (c
     return std::make_unique<PlaceholderComponent> (metadata.name);
 }
 } // namespace KorvaneDigital::UILoading
+
+using KorvaneDigital::UILoading::ComponentMetadata;
+using KorvaneDigital::UILoading::ImageLoader;
+using KorvaneDigital::UILoading::PlaceholderComponent;
+
+std::unique_ptr<juce::Component> LedButtonFactory::createComponent (const ComponentMetadata& metadata)
+{
+    auto frames = loadFrames (metadata);
+
+    if (ImageLoader::countValid (frames) < 2)
+        return std::make_unique<PlaceholderComponent> (metadata.name);
+
+    return std::make_unique<LedButton> (metadata.name, std::move (frames));
+}
+
+std::unique_ptr<juce::Component> LabelSwitchFactory::createComponent (const ComponentMetadata& metadata)
+{
+    auto frames = loadFrames (metadata);
+
+    if (ImageLoader::countValid (frames) < 2)
+        return std::make_unique<PlaceholderComponent> (metadata.name);
+
+    return std::make_unique<LabelSwitch> (metadata.name, std::move (frames));
+}

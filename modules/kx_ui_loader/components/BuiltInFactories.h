@@ -76,3 +76,19 @@ public:
     std::unique_ptr<juce::Component> createComponent (const ComponentMetadata& metadata) override;
 };
 } // namespace KorvaneDigital::UILoading
+
+/** "LEDBTN": a LedButton; a placeholder with fewer than two frames. */
+class LedButtonFactory : public KorvaneDigital::UILoading::ComponentFactory
+{
+public:
+    using ComponentFactory::ComponentFactory;
+    std::unique_ptr<juce::Component> createComponent (const KorvaneDigital::UILoading::ComponentMetadata& metadata) override;
+};
+
+/** "LABEL": a LabelSwitch; a placeholder with fewer than two frames. */
+class LabelSwitchFactory : public KorvaneDigital::UILoading::ComponentFactory
+{
+public:
+    using ComponentFactory::ComponentFactory;
+    std::unique_ptr<juce::Component> createComponent (const KorvaneDigital::UILoading::ComponentMetadata& metadata) override;
+};

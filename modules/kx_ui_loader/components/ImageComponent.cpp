@@ -4,22 +4,19 @@
 
 namespace KorvaneDigital::UILoading
 {
-ImageComponent::ImageComponent (const juce::String& name, juce::Image img)
-    : juce::Component (name), image (std::move (img))
+ImageComponent::ImageComponent (const juce::String& name, juce::Image img, juce::Image mask, juce::Image hitMask)
+    : juce::Component (name), SkinFrames (*this, { std::move (img) }, std::move (mask), std::move (hitMask))
 {
     setOpaque (false);
 }
 
 void ImageComponent::paint (juce::Graphics& g)
 {
-    if (image.isValid())
-        SkinDrawing::drawImage (g, *this, image);
-    else
-        SkinDrawing::drawMissing (g, *this, "Image: " + getName());
+    drawFrame (g, 0, "Image: " + getName());
 }
 
-TweenableComponent::TweenableComponent (const ComponentMetadata& metadata, juce::Image img)
-    : ImageComponent (metadata.name, std::move (img)),
+TweenableComponent::TweenableComponent (const ComponentMetadata& metadata, juce::Image img, juce::Image mask, juce::Image hitMask)
+    : ImageComponent (metadata.name, std::move (img), std::move (mask), std::move (hitMask)),
       minX (metadata.minX), minY (metadata.minY), maxX (metadata.maxX), maxY (metadata.maxY)
 {
 }
@@ -28,8 +25,8 @@ void TweenableComponent::setNormalizedValue (float newValue)
 {
     value = juce::jlimit (0.0f, 1.0f, newValue);
 
-    getProperties().set (SkinProperties::x, juce::roundToInt ((float) minX + value * (float) (maxX - minX)));
-    getProperties().set (SkinProperties::y, juce::roundToInt ((float) minY + value * (float) (maxY - minY)));
+    getProperties().set (SkinProperties::x, juce::roundToInt ((float) minX + value.load() * (float) (maxX - minX)));
+    getProperties().set (SkinProperties::y, juce::roundToInt ((float) minY + value.load() * (float) (maxY - minY)));
 
     if (onNewPositionNeeded)
         onNewPositionNeeded();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kx_ui_loader/components/SkinFrames.h"
 #include "kx_ui_loader/loader/ComponentMetadata.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,18 +9,18 @@
 
 namespace KorvaneDigital::UILoading
 {
-/** A still image of a skin ("IMAGE"), drawn stretched into its exact rectangle. */
-class ImageComponent : public juce::Component
+/** A still image of a skin ("IMAGE"), drawn into its exact rectangle. */
+class ImageComponent : public juce::Component,
+                       public SkinFrames
 {
 public:
-    ImageComponent (const juce::String& name, juce::Image image);
+    ImageComponent (const juce::String& name, juce::Image image, juce::Image mask = {}, juce::Image hitMask = {});
 
-    const juce::Image& getImage() const noexcept { return image; }
+    juce::Image getImage() const { return hasFrame (0) ? getSourceFrames().front() : juce::Image(); }
     void paint (juce::Graphics& g) override;
+    bool hitTest (int x, int y) override { return hitTestMask (x, y); }
 
 private:
-    juce::Image image;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageComponent)
 };
 
@@ -28,7 +29,7 @@ private:
 class TweenableComponent : public ImageComponent
 {
 public:
-    TweenableComponent (const ComponentMetadata& metadata, juce::Image image);
+    TweenableComponent (const ComponentMetadata& metadata, juce::Image image, juce::Image mask = {}, juce::Image hitMask = {});
 
     /** Clamps to 0...1, moves the design position and asks for a new placement. */
     void setNormalizedValue (float newValue);
@@ -39,6 +40,6 @@ public:
 
 private:
     const int minX, minY, maxX, maxY;
-    float value = 0.0f;
+    std::atomic<float> value { 0.0f };
 };
 } // namespace KorvaneDigital::UILoading

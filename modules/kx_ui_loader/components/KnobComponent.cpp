@@ -4,8 +4,8 @@
 
 namespace KorvaneDigital::UILoading
 {
-KnobComponent::KnobComponent (const juce::String& name, std::vector<juce::Image> f)
-    : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox), frames (std::move (f))
+KnobComponent::KnobComponent (const juce::String& name, std::vector<juce::Image> f, juce::Image mask, juce::Image hitMask)
+    : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox), SkinFrames (*this, std::move (f), std::move (mask), std::move (hitMask))
 {
     setName (name);
     setOpaque (false);
@@ -18,15 +18,18 @@ int KnobComponent::getFrameIndex() const
 {
     const auto span = getMaximum() - getMinimum();
 
-    if (frames.empty() || span <= 0.0)
+    if (getNumFrames() == 0 || span <= 0.0)
         return 0;
 
     const auto proportion = juce::jlimit (0.0, 1.0, (getValue() - getMinimum()) / span);
-    return juce::jlimit (0, (int) frames.size() - 1, (int) ((double) (frames.size() - 1) * proportion));
+    return juce::jlimit (0, getNumFrames() - 1, (int) ((double) (getNumFrames() - 1) * proportion));
 }
 
 void KnobComponent::paint (juce::Graphics& g)
 {
-    SkinDrawing::drawFrame (g, *this, frames, getFrameIndex(), "Knob: " + getName());
+    if (getNumFrames() == 0)
+        return SkinDrawing::drawMissing (g, *this, "No Images Provided");
+
+    drawFrame (g, getFrameIndex(), "Knob: " + getName());
 }
 } // namespace KorvaneDigital::UILoading

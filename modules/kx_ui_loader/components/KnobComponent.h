@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kx_ui_loader/components/SkinFrames.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -9,20 +11,19 @@ namespace KorvaneDigital::UILoading
 /** A film-strip knob ("KNOB", "DIAL"): a rotary slider dragged vertically that shows the frame of
     its value, frame 0 at the minimum and the last frame at the maximum. Starts at 0.5 of 0...1;
     its owner binds it to a parameter. */
-class KnobComponent : public juce::Slider
+class KnobComponent : public juce::Slider,
+                      public SkinFrames
 {
 public:
-    KnobComponent (const juce::String& name, std::vector<juce::Image> frames);
+    KnobComponent (const juce::String& name, std::vector<juce::Image> frames, juce::Image mask = {}, juce::Image hitMask = {});
 
     /** The frame the current value shows. */
     int getFrameIndex() const;
-    int getNumFrames() const noexcept { return (int) frames.size(); }
 
     void paint (juce::Graphics& g) override;
+    bool hitTest (int x, int y) override { return hitTestMask (x, y); }
 
 private:
-    std::vector<juce::Image> frames;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobComponent)
 };
 } // namespace KorvaneDigital::UILoading

@@ -12,12 +12,16 @@ public:
     void paintButton (juce::Graphics&, bool, bool) override {}
 };
 
-RadioButtonGroup::RadioButtonGroup (const juce::String& name, std::vector<juce::Image> f)
-    : juce::Component (name), frames (std::move (f))
+RadioButtonGroup::RadioButtonGroup (const juce::String& name, std::vector<juce::Image> f, juce::Image mask, juce::Image hitMask,
+                                    int numberOfButtons)
+    : juce::Component (name), SkinFrames (*this, std::move (f), std::move (mask), std::move (hitMask))
 {
     setOpaque (false);
 
-    for (int i = 0; i < (int) frames.size(); ++i)
+    // One button per element frame, also for frames that are missing (they show as missing).
+    const int count = numberOfButtons >= 0 ? numberOfButtons : getNumFrames();
+
+    for (int i = 0; i < count; ++i)
     {
         auto button = std::make_unique<InvisibleToggle> (name + "_" + juce::String (i));
         button->setRadioGroupId (1);
@@ -59,7 +63,7 @@ void RadioButtonGroup::setSelectedButtonIndex (int index)
 
 void RadioButtonGroup::paint (juce::Graphics& g)
 {
-    SkinDrawing::drawFrame (g, *this, frames, selected, "RadioButtonGroup: " + getName());
+    drawFrame (g, selected, "RadioButtonGroup: " + getName());
 }
 
 void RadioButtonGroup::resized()

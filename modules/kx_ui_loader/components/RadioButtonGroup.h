@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kx_ui_loader/components/SkinFrames.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -10,10 +12,12 @@ namespace KorvaneDigital::UILoading
 /** A row of image radio buttons ("BUTTONS"): frame i of the strip shows button i selected. The
     group is cut into one invisible toggle button per frame, side by side; button 0 starts
     selected. */
-class RadioButtonGroup : public juce::Component
+class RadioButtonGroup : public juce::Component,
+                         public SkinFrames
 {
 public:
-    RadioButtonGroup (const juce::String& name, std::vector<juce::Image> frames);
+    RadioButtonGroup (const juce::String& name, std::vector<juce::Image> frames, juce::Image mask = {}, juce::Image hitMask = {},
+                      int numberOfButtons = -1);
     ~RadioButtonGroup() override;
 
     int getNumButtons() const noexcept { return (int) buttons.size(); }
@@ -27,11 +31,11 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    bool hitTest (int x, int y) override { return hitTestMask (x, y); }
 
 private:
     class InvisibleToggle;
 
-    std::vector<juce::Image> frames;
     std::vector<std::unique_ptr<juce::ToggleButton>> buttons;
     int selected = -1;
 

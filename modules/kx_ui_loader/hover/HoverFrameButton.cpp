@@ -1,21 +1,24 @@
 #include "kx_ui_loader/hover/HoverFrameButton.h"
 
-#include "kx_ui_loader/components/SkinDrawing.h"
-
 using namespace KorvaneDigital::UILoading;
 
-HoverFrameButton::HoverFrameButton (const juce::String& name, std::vector<juce::Image> f)
-    : juce::Button (name), frames (std::move (f))
+HoverFrameButton::HoverFrameButton (const juce::String& name, std::vector<juce::Image> f, juce::Image hitboxMask)
+    : juce::Button (name), SkinFrames (*this, std::move (f), {}, std::move (hitboxMask))
 {
     setOpaque (false);
 }
 
 void HoverFrameButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
-    SkinDrawing::drawFrame (g, *this, frames, getFrameIndex (highlighted), "Button: " + getName());
+    drawFrame (g, getFrameIndex (highlighted), "Button: " + getName());
 }
 
 std::unique_ptr<juce::Component> HoverFrameButtonFactory::createComponent (const ComponentMetadata& metadata)
 {
-    return makeFilmStripComponent<HoverFrameButton> (metadata);
+    auto frames = loadFrames (metadata);
+
+    if (frames.empty())
+        return std::make_unique<PlaceholderComponent> (metadata.name);
+
+    return std::make_unique<HoverFrameButton> (metadata.name, std::move (frames), loadHitMask (metadata));
 }

@@ -1,5 +1,7 @@
 #include "kx_ui_loader/loader/BinaryAssetImageLoader.h"
 
+#include "kx_ui_loader/loader/ImageDecodePool.h"
+
 namespace KorvaneDigital::UILoading
 {
 BinaryAssetImageLoader::BinaryAssetImageLoader (const char* const* namedResourceList, int count, DataLookup getNamedResource,
@@ -21,6 +23,11 @@ juce::Image BinaryAssetImageLoader::loadImageByFilename (const juce::String& fil
         return {};
 
     return decodeCached (getResourceName (fileName) + cacheTag, data, (size_t) size);
+}
+
+ImageDecodePool* BinaryAssetImageLoader::getDecodePool() const
+{
+    return &ImageDecodePool::forCompiledInResources();
 }
 
 juce::String BinaryAssetImageLoader::getStringFromAsset (const juce::String& fileName) const

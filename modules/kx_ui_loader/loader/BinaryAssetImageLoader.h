@@ -17,6 +17,9 @@ public:
     juce::Image loadImageByFilename (const juce::String& fileName) const override;
     juce::String getStringFromAsset (const juce::String& fileName) const override;
 
+protected:
+    ImageDecodePool* getDecodePool() const override;
+
 private:
     // The table's address tells two tables apart in the shared image cache: tables are static.
     const juce::String cacheTag;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "kx_ui_loader/components/PlaceholderComponent.h"
 #include "kx_ui_loader/loader/ComponentMetadata.h"
+#include "kx_ui_loader/components/HitBoxMaskTester.h"
 #include "kx_ui_loader/loader/ImageLoader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,17 +30,49 @@ protected:
         return imageLoader.loadImageSequence (metadata.fileNamePrefix, metadata.numberOfFrames, metadata.fileNameSuffix);
     }
 
-    /** A ComponentType made of the element's name, its film strip and any further constructor
-        arguments; null when the film strip does not load. */
+    /** The resampling mask of a film strip: fileNamePrefix + "mask" + fileNameSuffix. */
+    juce::Image loadStripMask (const ComponentMetadata& metadata) const
+    {
+        return imageLoader.loadImageByFilename (metadata.fileNamePrefix + "mask" + metadata.fileNameSuffix);
+    }
+
+    /** The resampling mask of a single image: knob.png gives knob_mask.png. */
+    juce::Image loadFileMask (const ComponentMetadata& metadata) const
+    {
+        return imageLoader.loadImageByFilename (metadata.file.upToLastOccurrenceOf (".", false, false) + "_mask"
+                                                + metadata.file.fromLastOccurrenceOf (".", true, false));
+    }
+
+    /** The element's hit mask; invalid (everything takes clicks) without one. */
+    juce::Image loadHitMask (const ComponentMetadata& metadata) const
+    {
+        return metadata.hitboxMask.isNotEmpty() ? imageLoader.loadImageByFilename (metadata.hitboxMask) : juce::Image();
+    }
+
+    /** The strip with fileNameSuffix and with fileNameSuffix2x, when the element names a 2x suffix. */
+    std::unique_ptr<ScaledImageSet> loadScaledStrips (const ComponentMetadata& metadata) const
+    {
+        if (metadata.fileNameSuffix2x.isEmpty())
+            return nullptr;
+
+        return std::make_unique<ScaledImageSet> (loadFrames (metadata),
+                                                 imageLoader.loadImageSequence (metadata.fileNamePrefix, metadata.numberOfFrames,
+                                                                                metadata.fileNameSuffix2x));
+    }
+
+    /** A ComponentType made of the element's name, its film strip, its strip mask, its hit mask
+        and any further constructor arguments; a placeholder when no frame loads. */
     template <typename ComponentType, typename... MoreArguments>
     std::unique_ptr<juce::Component> makeFilmStripComponent (const ComponentMetadata& metadata, MoreArguments&&... more) const
     {
         auto frames = loadFrames (metadata);
 
         if (frames.empty())
-            return nullptr;
+            return std::make_unique<PlaceholderComponent> (metadata.name);
 
-        return std::make_unique<ComponentType> (metadata.name, std::move (frames), std::forward<MoreArguments> (more)...);
+        auto component = std::make_unique<ComponentType> (metadata.name, std::move (frames), loadStripMask (metadata),
+                                                          loadHitMask (metadata), std::forward<MoreArguments> (more)...);
+        return component;
     }
 
     ImageLoader& imageLoader;

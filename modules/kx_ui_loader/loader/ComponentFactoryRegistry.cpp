@@ -1,5 +1,7 @@
 #include "kx_ui_loader/loader/ComponentFactoryRegistry.h"
 
+#include "kx_ui_loader/components/BuiltInFactories.h"
+
 namespace KorvaneDigital::UILoading
 {
 juce::String ComponentFactoryRegistry::getKey (const juce::String& type, const juce::String& imageType)
@@ -35,20 +37,19 @@ ComponentFactory* ComponentFactoryRegistry::getFactory (const juce::String& type
     if (auto found = made.find (key); found != made.end())
         return found->second.get();
 
+    // A factory made for the bare type serves any image type not resolved yet.
+    if (auto found = made.find (type); found != made.end())
+        return found->second.get();
+
     auto creator = creators.find (key);
 
     if (creator == creators.end())
         creator = creators.find (type);
 
-    if (creator == creators.end())
-        return nullptr;
-
-    auto factory = creator->second (imageLoader);
+    auto factory = creator != creators.end() ? creator->second (imageLoader)
+                                             : std::make_unique<PlaceholderComponentFactory> (imageLoader);
     auto* result = factory.get();
-
-    if (result != nullptr)
-        made[key] = std::move (factory);
-
+    made[key] = std::move (factory);
     return result;
 }
 } // namespace KorvaneDigital::UILoading

@@ -35,8 +35,12 @@ public:
     int getNumRegistered() const noexcept { return (int) creators.size(); }
     juce::StringArray getRegisteredKeys() const;
 
-    /** The factory for an element of this type and image type, or null when none is registered. */
+    /** The factory for an element of this type and image type. Looked up in this order: a factory
+        made before for the full key, then one made before for the bare type, then the creator of
+        the full key or of the bare type (its factory is kept under the full key); failing all,
+        a placeholder factory, kept under the full key. Null only when a creator made nothing. */
     ComponentFactory* getFactory (const juce::String& type, const juce::String& imageType);
+    ComponentFactory* getFactory (const ComponentMetadata& metadata) { return getFactory (metadata.type, metadata.imageType); }
 
 private:
     void setCreator (const juce::String& key, Creator creator);

@@ -1,5 +1,7 @@
 #include "kx_ui_loader/loader/PackedAssetImageLoader.h"
 
+#include "kx_ui_loader/loader/ImageDecodePool.h"
+
 #include <mutex>
 
 namespace KorvaneDigital::UILoading
@@ -59,6 +61,11 @@ juce::Image PackedAssetImageLoader::loadImageByFilename (const juce::String& fil
         return {};
 
     return decodeCached (key, bytes->data(), bytes->size());
+}
+
+ImageDecodePool* PackedAssetImageLoader::getDecodePool() const
+{
+    return &ImageDecodePool::forPackedArchive();
 }
 
 juce::String PackedAssetImageLoader::getStringFromAsset (const juce::String& fileName) const

@@ -21,6 +21,9 @@ public:
 
     const std::shared_ptr<const nw::packedassets::PackedAssetSource>& getSource() const noexcept { return source; }
 
+protected:
+    ImageDecodePool* getDecodePool() const override;
+
 private:
     std::optional<std::vector<std::uint8_t>> fetchBytes (const juce::String& fileName) const;
 

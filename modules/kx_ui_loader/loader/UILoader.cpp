@@ -2,6 +2,7 @@
 
 #include "kx_ui_loader/components/BuiltInFactories.h"
 #include "kx_ui_loader/components/SkinDrawing.h"
+#include "kx_ui_loader/loader/FileAssetImageLoader.h"
 
 #include <cmath>
 
@@ -17,29 +18,21 @@ void log (const juce::String& message)
 }
 } // namespace
 
-/** Keeps the parent at the design's aspect ratio (its width leads) and lays the skin out again
-    once the parent's size is settled. */
-class UILoader::AspectRatioKeeper : public juce::ComponentListener
+/** Lays the skin out again when its owner resizes the parent. It never changes the parent's
+    size: the owner decides it (with getHeightForWidth() to keep the design's ratio). */
+class UILoader::ResizeListener : public juce::ComponentListener
 {
 public:
-    AspectRatioKeeper (UILoader& loaderToNotify, double widthOverHeight) : loader (loaderToNotify), ratio (widthOverHeight) {}
+    explicit ResizeListener (UILoader& loaderToNotify) : loader (loaderToNotify) {}
 
-    void componentMovedOrResized (juce::Component& component, bool, bool wasResized) override
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
     {
-        if (! wasResized)
-            return;
-
-        const int height = (int) ((double) component.getWidth() / ratio);
-
-        if (height != component.getHeight())
-            component.setSize (component.getWidth(), height); // comes back here with the ratio kept
-        else
+        if (wasResized)
             loader.applyLayout();
     }
 
 private:
     UILoader& loader;
-    const double ratio;
 };
 
 UILoader::UILoader (juce::Component& parentComponent, ImageLoader& loader)
@@ -48,10 +41,20 @@ UILoader::UILoader (juce::Component& parentComponent, ImageLoader& loader)
     registerComponentFactories();
 }
 
+UILoader::UILoader (juce::Component& parentComponent, const juce::File& folder)
+    : parent (parentComponent),
+      parentWatch (&parentComponent),
+      ownedImageLoader (std::make_unique<FileAssetImageLoader> (folder)),
+      imageLoader (*ownedImageLoader),
+      registry (*ownedImageLoader)
+{
+    registerComponentFactories();
+}
+
 UILoader::~UILoader()
 {
-    if (aspectRatioKeeper != nullptr && parentWatch != nullptr)
-        parent.removeComponentListener (aspectRatioKeeper.get());
+    if (resizeListener != nullptr && parentWatch != nullptr)
+        parent.removeComponentListener (resizeListener.get());
 
     clearComponents();
 }
@@ -87,16 +90,19 @@ void UILoader::clearComponents()
 
 bool UILoader::loadUI (const juce::String& layoutName)
 {
-    if (! loadLayoutText (imageLoader.getStringFromAsset (layoutName)))
-    {
-        log ("could not read the layout \"" + layoutName + "\"");
-        return false;
-    }
-
-    return true;
+    return loadLayoutText (imageLoader.getStringFromAsset (layoutName));
 }
 
 bool UILoader::loadLayoutText (const juce::String& layoutText)
+{
+    if (! parseXML (layoutText))
+        return false;
+
+    applyProportionalResize();
+    return true;
+}
+
+bool UILoader::parseXML (const juce::String& layoutText)
 {
     // JUCE's parser returns what it could read of a broken document: a truncated layout must
     // not replace a good skin with part of itself. JUCE reports an unclosed element; text cut
@@ -112,12 +118,6 @@ bool UILoader::loadLayoutText (const juce::String& layoutText)
 
     clearComponents();
 
-    if (aspectRatioKeeper != nullptr)
-    {
-        parent.removeComponentListener (aspectRatioKeeper.get());
-        aspectRatioKeeper.reset();
-    }
-
     designWidth = root->getIntAttribute ("width");
     designHeight = root->getIntAttribute ("height");
 
@@ -125,15 +125,32 @@ bool UILoader::loadLayoutText (const juce::String& layoutText)
         if (! element->isTextElement())
             buildElement (*element);
 
-    if (designWidth > 0 && designHeight > 0)
+    return true;
+}
+
+void UILoader::installResizeListener()
+{
+    if (resizeListener != nullptr)
+        parent.removeComponentListener (resizeListener.get());
+
+    resizeListener = std::make_unique<ResizeListener> (*this);
+    parent.addComponentListener (resizeListener.get());
+}
+
+void UILoader::applyProportionalResize()
+{
+    if (designWidth <= 0 || designHeight <= 0)
     {
-        parent.setSize (designWidth, designHeight);
-        aspectRatioKeeper = std::make_unique<AspectRatioKeeper> (*this, (double) designWidth / (double) designHeight);
-        parent.addComponentListener (aspectRatioKeeper.get());
-        applyLayout();
+        if (resizeListener != nullptr)
+            parent.removeComponentListener (resizeListener.get());
+        resizeListener.reset();
+        return;
     }
 
-    return true;
+    // Sized before the listener goes on, so the layout below is the only one.
+    parent.setSize (designWidth, designHeight);
+    installResizeListener();
+    applyLayout();
 }
 
 UILoader::ComponentMetadata UILoader::parseElement (const juce::XmlElement& element)
@@ -142,9 +159,12 @@ UILoader::ComponentMetadata UILoader::parseElement (const juce::XmlElement& elem
     metadata.type = element.getTagName();
     metadata.name = element.getStringAttribute ("name");
     metadata.file = element.getStringAttribute ("file");
+    metadata.file2x = element.getStringAttribute ("file2x");
     metadata.fileNamePrefix = element.getStringAttribute ("fileNamePrefix");
     metadata.fileNameSuffix = element.getStringAttribute ("fileNameSuffix");
+    metadata.fileNameSuffix2x = element.getStringAttribute ("fileNameSuffix2x");
     metadata.imageType = element.getStringAttribute ("imageType");
+    metadata.hitboxMask = element.getStringAttribute ("hitboxMask");
     metadata.x = element.getIntAttribute ("x");
     metadata.y = element.getIntAttribute ("y");
     metadata.width = element.getIntAttribute ("width");
@@ -167,32 +187,29 @@ UILoader::ComponentMetadata UILoader::parseElement (const juce::XmlElement& elem
 void UILoader::buildElement (const juce::XmlElement& element)
 {
     const auto metadata = parseElement (element);
-    const auto key = ComponentFactoryRegistry::getKey (metadata.type, metadata.imageType);
-
-    if (metadata.name.isEmpty())
-        return log ("skipping a " + key + " element without a name");
 
     if (namedComponents.count (metadata.name) > 0)
-        return log ("skipping \"" + metadata.name + "\": the name is already used");
+        return juce::Logger::writeToLog ("Duplicate component name detected: " + metadata.name + " - skipping component");
 
     if (metadata.width < 0 || metadata.height < 0)
         return log ("skipping \"" + metadata.name + "\": negative size");
 
-    auto* factory = registry.getFactory (metadata.type, metadata.imageType);
+    auto* factory = registry.getFactory (metadata);
 
     if (factory == nullptr)
-        return log ("skipping \"" + metadata.name + "\": no factory for " + key);
+        return juce::Logger::writeToLog ("No factory found for component type: " + metadata.type);
 
     auto component = factory->createComponent (metadata);
 
     if (component == nullptr)
-        return log ("skipping \"" + metadata.name + "\": " + key + " could not be built (missing images?)");
+        return;
 
     component->setName (metadata.name);
     applyMetadataToProperties (*component, metadata);
     parent.addAndMakeVisible (*component);
     namedComponents[metadata.name] = component.get();
     components.push_back (std::move (component));
+    applyLayoutToComponent (*components.back());
 }
 
 void UILoader::applyMetadataToProperties (juce::Component& component, const ComponentMetadata& metadata)
@@ -201,9 +218,12 @@ void UILoader::applyMetadataToProperties (juce::Component& component, const Comp
     properties.set ("type", metadata.type);
     properties.set ("name", metadata.name);
     properties.set ("file", metadata.file);
+    properties.set ("file2x", metadata.file2x);
     properties.set ("fileNamePrefix", metadata.fileNamePrefix);
     properties.set ("fileNameSuffix", metadata.fileNameSuffix);
+    properties.set ("fileNameSuffix2x", metadata.fileNameSuffix2x);
     properties.set ("imageType", metadata.imageType);
+    properties.set ("hitboxMask", metadata.hitboxMask);
     properties.set (SkinProperties::x, metadata.x);
     properties.set (SkinProperties::y, metadata.y);
     properties.set (SkinProperties::width, metadata.width);
@@ -224,6 +244,18 @@ void UILoader::applyLayout()
         applyLayoutToComponent (*component);
 }
 
+juce::Rectangle<float> UILoader::calculateTransformedBounds (const juce::Rectangle<float>& rect, const juce::Rectangle<float>& source,
+                                                             const juce::Rectangle<float>& target)
+{
+    if (source.getWidth() <= 0.0f || source.getHeight() <= 0.0f)
+        return {};
+
+    const auto transform = juce::AffineTransform::translation (-source.getX(), -source.getY())
+                               .scaled (target.getWidth() / source.getWidth(), target.getHeight() / source.getHeight())
+                               .translated (target.getX(), target.getY());
+    return rect.transformedBy (transform);
+}
+
 void UILoader::applyLayoutToComponent (juce::Component& component)
 {
     if (designWidth <= 0 || designHeight <= 0)
@@ -233,10 +265,11 @@ void UILoader::applyLayoutToComponent (juce::Component& component)
     const auto scaleX = (double) parent.getWidth() / (double) designWidth;
     const auto scaleY = (double) parent.getHeight() / (double) designHeight;
 
-    const auto left = (int) properties[SkinProperties::x] * scaleX;
-    const auto top = (int) properties[SkinProperties::y] * scaleY;
-    const auto right = left + (int) properties[SkinProperties::width] * scaleX;
-    const auto bottom = top + (int) properties[SkinProperties::height] * scaleY;
+    // Fractional design positions (a tweenable's) truncate, as whole design pixels.
+    const auto left = (int) (double) properties[SkinProperties::x] * scaleX;
+    const auto top = (int) (double) properties[SkinProperties::y] * scaleY;
+    const auto right = left + (int) (double) properties[SkinProperties::width] * scaleX;
+    const auto bottom = top + (int) (double) properties[SkinProperties::height] * scaleY;
 
     const auto bounds = juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (left), (int) std::floor (top),
                                                                   (int) std::ceil (right), (int) std::ceil (bottom));
@@ -248,10 +281,11 @@ void UILoader::applyLayoutToComponent (juce::Component& component)
     writable.set (SkinProperties::floatW, right - left);
     writable.set (SkinProperties::floatH, bottom - top);
 
-    if (component.getBounds() == bounds)
-        component.resized();
-    else
-        component.setBounds (bounds);
+    const bool sizeChanges = component.getWidth() != bounds.getWidth() || component.getHeight() != bounds.getHeight();
+    component.setBounds (bounds);
+
+    if (! sizeChanges)
+        component.resized(); // the exact edges may have moved within the same pixels
 
     component.repaint();
 }

@@ -29,21 +29,28 @@ namespace KorvaneDigital::UILoading
         </SKIN>
 
     - The root's tag is free. Its "width" and "height" are the design size, the space every
-      rectangle is given in. When both are above 0, loading sizes the parent to them, keeps the
-      parent's aspect ratio from then on and lays the components out again on every resize;
-      otherwise the components are made but not placed.
+      rectangle is given in. When both are above 0, loading sizes the parent to them and lays the
+      components out again whenever the parent is resized; otherwise the components are made but
+      not placed. The parent's size belongs to its owner: the loader never changes it after
+      loading; getHeightForWidth() gives the height that keeps the design's aspect ratio.
     - Each child element is one component, in document order (the first lies lowest). Its tag is
       its type; "imageType" completes the factory key ("KNOB" + "raster" gives KNOB:raster).
-      "name" is required and unique: owners find components by it. "x", "y", "width", "height"
-      give the rectangle. Single images name their "file"; film strips are the files
-      fileNamePrefix + i + fileNameSuffix for i = 0 ... numberOfFrames - 1. A TWEENABLE element
+      "name" is unique: owners find components by it (an empty name counts as a name). "x", "y",
+      "width", "height" give the rectangle. Single images name their "file" (and "file2x" for
+      displays of scale above 1); film strips are the files fileNamePrefix + i + fileNameSuffix
+      for i = 0 ... numberOfFrames - 1 (and the same with "fileNameSuffix2x"). "hitboxMask"
+      names an image whose alpha decides where the component takes clicks. A TWEENABLE element
       starts at ("minX", "minY") and slides to ("maxX", "maxY").
-    - An element without a name, with a name already used, with a negative size, of a type no
-      factory serves, or whose factory cannot build it (its images are missing) is written to the
-      JUCE log and skipped. Text that is not XML changes nothing and is logged.
+    - Film strips of more than ten frames are decoded in parallel on the image loader's worker
+      pool; a missing frame keeps its place (drawn as missing) and is logged.
+    - An element with a name already used, with a negative size, or whose factory cannot be made
+      is written to the JUCE log and skipped. A type no factory serves, or an element whose
+      images are missing, becomes a PlaceholderComponent that shows its name. Text that is not
+      XML changes nothing.
 
     Built-in types: IMAGE, KNOB, DIAL, BUTTONS, SWITCH, HOOVERABLE, LED (image type "raster"),
-    TWEENABLE, DROPDOWN, PLACEHOLDER (any image type). An owner registers its own factories
+    TWEENABLE, DROPDOWN, PLACEHOLDER (any image type); LEDBTN and LABEL (LedButtonFactory,
+    LabelSwitchFactory) are there for an owner to register. An owner registers its own factories
     through getFactoryRegistry() before loadUI(); a registration replaces a built-in one of the
     same key.
 
@@ -58,6 +65,8 @@ public:
     static const juce::String rasterImageType;
 
     UILoader (juce::Component& parent, ImageLoader& imageLoader);
+    /** Reads the skin from a folder through a loader of its own. */
+    UILoader (juce::Component& parent, const juce::File& folder);
     ~UILoader();
 
     ComponentFactoryRegistry& getFactoryRegistry() noexcept { return registry; }
@@ -69,6 +78,10 @@ public:
     bool loadUI (const juce::String& layoutName);
     /** The same from layout text. */
     bool loadLayoutText (const juce::String& layoutText);
+    /** Builds the components of a layout text without sizing the parent or placing them. */
+    bool parseXML (const juce::String& layoutText);
+    /** Sizes the parent to the design size (when there is one) and places every component. */
+    void applyProportionalResize();
 
     const std::map<juce::String, juce::Component*>& getNamedComponents() const noexcept { return namedComponents; }
     /** The component of this layout name, or null. */
@@ -77,28 +90,41 @@ public:
 
     int getDesignWidth() const noexcept { return designWidth; }
     int getDesignHeight() const noexcept { return designHeight; }
+    /** The design's width / height; 1 without a design height. */
+    double getAspectRatio() const noexcept { return designHeight >= 1 ? (double) designWidth / (double) designHeight : 1.0; }
+    /** The parent height that keeps the design's aspect ratio at this width (whole pixels, cut). */
+    int getHeightForWidth (int width) const noexcept { return (int) ((double) width / getAspectRatio()); }
 
     /** Places every component for the parent's current size; nothing without a design size. */
     void applyLayout();
     /** Places one component from its design rectangle (its properties "x", "y", "width", "height"). */
     void applyLayoutToComponent (juce::Component& component);
 
+    /** Writes the element's eighteen fields into the component's properties. */
+    static void applyMetadataToProperties (juce::Component& component, const ComponentMetadata& metadata);
+
     /** Reads one layout element. */
     static ComponentMetadata parseElement (const juce::XmlElement& element);
 
+    /** The bounding box of rect mapped from source onto target, unrounded. */
+    static juce::Rectangle<float> calculateTransformedBounds (const juce::Rectangle<float>& rect, const juce::Rectangle<float>& source,
+                                                              const juce::Rectangle<float>& target);
+
 private:
-    class AspectRatioKeeper;
+    class ResizeListener;
 
     void registerComponentFactories();
     void clearComponents();
     void buildElement (const juce::XmlElement& element);
-    static void applyMetadataToProperties (juce::Component& component, const ComponentMetadata& metadata);
+
+    void installResizeListener();
 
     juce::Component& parent;
     juce::Component::SafePointer<juce::Component> parentWatch;
+    std::unique_ptr<ImageLoader> ownedImageLoader;
     ImageLoader& imageLoader;
     ComponentFactoryRegistry registry;
-    std::unique_ptr<AspectRatioKeeper> aspectRatioKeeper;
+    std::unique_ptr<ResizeListener> resizeListener;
     std::vector<std::unique_ptr<juce::Component>> components;
     std::map<juce::String, juce::Component*> namedComponents;
     int designWidth = 0, designHeight = 0;

@@ -1,0 +1,297 @@
+#include "kx_ui_loader/resampler/DeferredImageResampler.h"
+
+#include "image_resize/LanczosResizer.h"
+#include "kx_ui_loader/components/SkinDrawing.h"
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace KorvaneDigital::ImageResampler
+{
+namespace
+{
+bool isScaleOne (double scale)
+{
+    if (! std::isfinite (scale))
+        return false;
+
+    const auto difference = std::abs (scale - 1.0);
+    return difference <= std::numeric_limits<double>::min()
+           || difference <= std::max (1.0, std::abs (scale)) * std::numeric_limits<double>::epsilon();
+}
+
+void drawMessage (juce::Graphics& g, const juce::Component& component, const juce::String& text)
+{
+    g.setColour (juce::Colours::darkgrey.withAlpha (0.3f));
+    g.fillRect (component.getLocalBounds());
+    g.setColour (juce::Colours::white);
+    g.drawFittedText (text, component.getLocalBounds(), juce::Justification::centred, 1);
+}
+} // namespace
+
+/** One thread for the resampling of every component in the process; made with the first
+    resampler and destroyed with the last. */
+class DeferredImageResampler::ImageResamplingThreadPool : public juce::ThreadPool
+{
+public:
+    ImageResamplingThreadPool() : juce::ThreadPool (1) {}
+
+    ~ImageResamplingThreadPool() { removeAllJobs (true, debounceMilliseconds); }
+
+    static std::shared_ptr<ImageResamplingThreadPool> getShared()
+    {
+        static std::mutex lock;
+        static std::weak_ptr<ImageResamplingThreadPool> shared;
+
+        const std::scoped_lock guard (lock);
+        auto pool = shared.lock();
+
+        if (pool == nullptr)
+        {
+            pool = std::make_shared<ImageResamplingThreadPool>();
+            shared = pool;
+        }
+
+        return pool;
+    }
+};
+
+/** What a job and its resampler share: the word to stop. */
+struct DeferredImageResampler::JobControl
+{
+    std::atomic<bool> cancelled { false };
+};
+
+class DeferredImageResampler::ResamplingJob : public juce::ThreadPoolJob
+{
+public:
+    ResamplingJob (DeferredImageResampler& owner, std::shared_ptr<JobControl> jobControl, int jobGeneration)
+        : juce::ThreadPoolJob ("Image Resampling job"),
+          resampler (&owner),
+          control (std::move (jobControl)),
+          frames (owner.sourceFrames),
+          mask (owner.mask),
+          width (owner.component.getWidth()),
+          height (owner.component.getHeight()),
+          generation (jobGeneration)
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        // JUCE 7's thread pool cannot name its threads; the job names the one it runs on
+        // ("Image Resampling Thread" cut to the 15 characters Linux keeps).
+        juce::Thread::setCurrentThreadName (juce::String ("Image Resampling Thread").substring (0, 15));
+
+        std::vector<juce::Image> result;
+        result.reserve (frames.size());
+
+        for (const auto& frame : frames)
+        {
+            if (shouldStop())
+                return jobHasFinished;
+
+            result.push_back (width > 0 && height > 0 && frame.isValid() ? resampleFrame (frame, width, height, mask) : juce::Image());
+        }
+
+        if (shouldStop())
+            return jobHasFinished;
+
+        // Handed over on the message thread, where painting reads the frames.
+        juce::MessageManager::callAsync ([target = resampler, gen = generation, w = width, h = height, r = std::move (result)]() mutable
+                                         {
+                                             if (auto* owner = target.get())
+                                                 owner->acceptResult (gen, w, h, std::move (r));
+                                         });
+        return jobHasFinished;
+    }
+
+private:
+    bool shouldStop() const { return shouldExit() || control->cancelled.load(); }
+
+    const juce::WeakReference<DeferredImageResampler> resampler; // read on the message thread only
+    const std::shared_ptr<JobControl> control;
+    const std::vector<juce::Image> frames;
+    const juce::Image mask;
+    const int width, height, generation;
+};
+
+DeferredImageResampler::DeferredImageResampler (juce::Component& c, juce::Image m)
+    : mask (std::move (m)), component (c), pool (ImageResamplingThreadPool::getShared())
+{
+    component.addComponentListener (this);
+
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<DeferredImageResampler> (this)]
+                                     {
+                                         if (auto* resampler = weak.get())
+                                             resampler->handleResampling();
+                                     });
+}
+
+DeferredImageResampler::~DeferredImageResampler()
+{
+    stopTimer();
+    cancelRunningJob();
+    component.removeComponentListener (this);
+    masterReference.clear();
+}
+
+void DeferredImageResampler::setSourceFrames (std::vector<juce::Image> frames)
+{
+    sourceFrames = std::move (frames);
+    ready = false;
+    resampledFrames.clear();
+    handleResampling();
+}
+
+void DeferredImageResampler::cancelRunningJob()
+{
+    if (currentJob != nullptr)
+        currentJob->cancelled = true;
+
+    currentJob.reset();
+}
+
+void DeferredImageResampler::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    if (! wasResized)
+        return;
+
+    // Only this component's job stops; the other components' jobs keep going.
+    ready = false;
+    cancelRunningJob();
+    lastResizeMs = juce::Time::getMillisecondCounter();
+    startTimer (debounceMilliseconds);
+}
+
+void DeferredImageResampler::timerCallback()
+{
+    // JUCE's timer thread can fire a restarted timer early by up to its last sleep: wait out
+    // the rest.
+    const auto waited = (int) (juce::Time::getMillisecondCounter() - lastResizeMs);
+
+    if (waited < debounceMilliseconds)
+        return startTimer (debounceMilliseconds - waited);
+
+    stopTimer();
+    handleResampling();
+}
+
+void DeferredImageResampler::handleResampling()
+{
+    if (component.getWidth() < 1 || component.getHeight() < 1 || sourceFrames.empty())
+        return;
+
+    const auto* display = getComponentDisplay();
+
+    if (display == nullptr || ! isScaleOne (display->scale))
+        return;
+
+    if (ready && resampledWidth == component.getWidth() && resampledHeight == component.getHeight())
+        return;
+
+    cancelRunningJob();
+    ready = false;
+    currentJob = std::make_shared<JobControl>();
+    pool->addJob (new ResamplingJob (*this, currentJob, ++generation), true);
+}
+
+void DeferredImageResampler::acceptResult (int jobGeneration, int width, int height, std::vector<juce::Image> frames)
+{
+    if (jobGeneration != generation || width != component.getWidth() || height != component.getHeight())
+        return; // the component changed since the job started
+
+    resampledFrames = std::move (frames);
+    resampledWidth = width;
+    resampledHeight = height;
+    currentJob.reset();
+    ready = true;
+    component.repaint();
+}
+
+juce::Image DeferredImageResampler::resampleFrame (const juce::Image& frame, int width, int height, const juce::Image& mask)
+{
+    auto resized = image_resize::resizeLanczos3 (frame, width, height);
+
+    if (! mask.isValid())
+        return resized;
+
+    const auto scaledMask = mask.rescaled (width, height, juce::Graphics::lowResamplingQuality).convertedToFormat (juce::Image::ARGB);
+    juce::Image cut (juce::Image::ARGB, width, height, true);
+
+    const juce::Image::BitmapData source (resized, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData maskData (scaledMask, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData target (cut, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (maskData.getPixelColour (x, y).getAlpha() > 0)
+                target.setPixelColour (x, y, source.getPixelColour (x, y));
+
+    return cut;
+}
+
+juce::Rectangle<float> DeferredImageResampler::getFloatRect() const
+{
+    return UILoading::SkinDrawing::getFloatRect (component);
+}
+
+const juce::Displays::Display* DeferredImageResampler::getComponentDisplay() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+
+    if (component.isShowing())
+    {
+        const auto screenBounds = component.getScreenBounds();
+
+        if (screenBounds.getWidth() > 0)
+        {
+            if (const auto* display = displays.getDisplayForPoint (screenBounds.getCentre()))
+                return display;
+
+            if (const auto* display = displays.getDisplayForRect (screenBounds))
+                return display;
+        }
+    }
+
+    const auto monitorArea = component.getParentMonitorArea();
+
+    if (monitorArea.getWidth() > 0 && monitorArea.getHeight() > 0)
+        if (const auto* display = displays.getDisplayForRect (monitorArea))
+            return display;
+
+    if (auto* top = component.getTopLevelComponent(); top != nullptr && top->isOnDesktop())
+    {
+        const auto screenBounds = top->getScreenBounds();
+
+        if (screenBounds.getWidth() > 0)
+            if (const auto* display = displays.getDisplayForPoint (screenBounds.getCentre()))
+                return display;
+    }
+
+    juce::Logger::writeToLog ("DeferredImageResampler: Failed to detect display!");
+    return nullptr;
+}
+
+void DeferredImageResampler::drawImage (juce::Graphics& g, int index) const
+{
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    if (! juce::isPositiveAndBelow (index, (int) sourceFrames.size()))
+        return drawMessage (g, component, "Invalid Image Index");
+
+    const auto* display = ready ? getComponentDisplay() : nullptr;
+
+    if (display != nullptr && isScaleOne (display->scale))
+    {
+        if (juce::isPositiveAndBelow (index, (int) resampledFrames.size()) && resampledFrames[(size_t) index].isValid())
+            g.drawImageAt (resampledFrames[(size_t) index], 0, 0);
+        else
+            drawMessage (g, component, "Resampling Failed");
+        return;
+    }
+
+    g.drawImage (sourceFrames[(size_t) index], getFloatRect(), juce::RectanglePlacement::stretchToFit);
+}
+} // namespace KorvaneDigital::ImageResampler
