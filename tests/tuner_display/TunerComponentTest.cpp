@@ -253,6 +253,7 @@ TEST_F (EditorFixture, ToolbarButtonOpensThePopupAndSwitchesTheEngineOn)
     EXPECT_TRUE (processor.tuner.isActive.load());
     EXPECT_EQ (editor.getGuiMode() & KorvaneEditorBase::tuner, KorvaneEditorBase::tuner);
     EXPECT_TRUE (display->muteButton.getToggleState());
+    EXPECT_TRUE (button->getToggleState());
 
     const auto w = 0.957f * 1000.0f;
     EXPECT_NEAR (display->getWidth(), w, 2.0f);
@@ -260,6 +261,7 @@ TEST_F (EditorFixture, ToolbarButtonOpensThePopupAndSwitchesTheEngineOn)
 
     editor.tunerPopup->closeWindow();
     EXPECT_FALSE (processor.tuner.isActive.load());
+    EXPECT_FALSE (button->getToggleState());
     EXPECT_EQ (editor.getGuiMode() & KorvaneEditorBase::tuner, 0);
 }
 

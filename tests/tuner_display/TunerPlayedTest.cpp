@@ -104,6 +104,8 @@ TEST_F (PlayedFixture, EachOpenStringShowsItsNoteOnTheRightSideWithinAFewFrames)
         EXPECT_GT (seconds, 0.0) << s.name << " " << s.cents << " cents never shown";
         EXPECT_LT (seconds, 0.45) << s.name << " " << s.cents << " cents";
         EXPECT_NEAR (display.getDisplayState().targetCents, (float) s.cents, 3.0f) << s.name;
+        // The engine's raw pitch is an octave above the string; names and cents are the same there.
+        EXPECT_NEAR (std::log2 (core->tuner.shownPitch.load() / string.frequency), 1.0, 0.01) << s.name;
         EXPECT_GT (display.getDisplayState().shownCents * sign, 0.0f) << s.name << ": lamps on the wrong side";
         std::cout << "[ figures  ] " << s.name << " " << s.cents << " cents: shown after " << juce::roundToInt (seconds * 1000.0)
                   << " ms, reading " << display.getDisplayState().targetCents << " cents\n";

@@ -53,12 +53,27 @@ void KorvaneEditorBase::addTunerPopupWindow()
 
     auto& engine = processor.tuner;
 
+    // The toolbar button stays lit while the pop-up is open, however it was closed.
+    auto showButtonLit = [this] (bool lit)
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (tunerButton.get()))
+            button->setToggleState (lit, juce::dontSendNotification);
+    };
+
     auto open = tunerPopup->onWindowOpen;
-    tunerPopup->onWindowOpen = [this, open, display, &engine]
+    tunerPopup->onWindowOpen = [this, open, display, &engine, showButtonLit]
     {
         open();
         placeTunerPopup();
         display->muteButton.setToggleState (engine.muteOutput.load(), juce::dontSendNotification);
+        showButtonLit (true);
+    };
+
+    auto close = tunerPopup->onWindowClose;
+    tunerPopup->onWindowClose = [close, showButtonLit]
+    {
+        close();
+        showButtonLit (false);
     };
 
     display->muteButtonClicked = [&engine] (bool muted) { engine.muteOutput.store (muted); };
