@@ -66,6 +66,7 @@ void TonewickProcessorBase::processSlice (juce::AudioBuffer<float>& host, juce::
     // level, or hum and hiss below -72 dBFS would still reach a high-gain amplifier.
     if (tuner.isActive.load() && tuner.muteOutput.load())
         work.clear();
+
     skipGateClosedFlag = skipGate.analyzeBlock (work.getArrayOfReadPointers(), work.getNumChannels(), work.getNumSamples());
 
     if (powerWasOff && ! settings.powerOff)
