@@ -519,9 +519,10 @@ def tuner_background(width=2277, height=620):
     ctx.fill()
     image = Image.alpha_composite(image, to_pil(surface))
     label = font('Montserrat_Medium.ttf', 34)
+    # Above the ends of the arc: the mute button and the reference pitch sit below them.
     for index, text in ((0, '-50'), (20, '+50')):
         x, y = centres[index]
-        centred_text(image, text, label, CREAM_DIM, (x, y + 105), 170)
+        centred_text(image, text, label, CREAM_DIM, (x, y - 95), 170)
     save(image, 'tuner_bg.png')
     save(image, 'tuner_bg.jpg')
 

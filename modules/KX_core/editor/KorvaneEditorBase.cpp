@@ -42,6 +42,8 @@ KorvaneEditorBase::KorvaneEditorBase (KorvaneProcessorBase& p, juce::AudioProces
     veil.rounded = false;
     newsManager = std::make_shared<WebsiteNewsManager> (&processor.newsGetter);
 
+    createTunerComponents();
+
     isAbletonLive = hostIsAbletonLive();
     displayProvider = [this] { return findDisplayDetails(); };
 
@@ -288,6 +290,8 @@ void KorvaneEditorBase::addPracticeToolComponents()
 
     if (tunerButton != nullptr)
         addAndMakeVisible (*tunerButton);
+
+    addTunerComponents();
 }
 
 void KorvaneEditorBase::addBasePopupComponents()
@@ -327,6 +331,7 @@ void KorvaneEditorBase::addPracticeToolPopupWindows()
         auto open = tunerPopup->onWindowOpen, close = tunerPopup->onWindowClose;
         tunerPopup->onWindowOpen = [this, open] { processor.tuner.isActive.exchange (true); open(); };
         tunerPopup->onWindowClose = [this, close] { processor.tuner.isActive.exchange (false); close(); };
+        addTunerPopupWindow();
     }
 }
 

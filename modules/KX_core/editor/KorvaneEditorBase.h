@@ -11,6 +11,7 @@
 #include "KX_core/popups/OpalineBackgroundVeil.h"
 #include "KX_core/processor/KorvaneProcessorBase.h"
 #include "KX_core/theme/KXFonts.h"
+#include "KX_core/tuner_display/TunerComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -156,7 +157,11 @@ public:
     /** Brings the open settings page (tabbed page when standalone, else preferences) up to date. */
     virtual void refreshCurrentSettingsPage();
     /** Hands the tuner display a pitch in Hz, or -1 for none. */
-    virtual void showTunerNote (float pitch) { lastTunerNote = pitch; }
+    virtual void showTunerNote (float pitch);
+    /** The display inside the tuner pop-up; null when the slot holds another pop-up. */
+    TunerComponent* getTunerDisplay() const;
+    /** The smoothing times (seconds) of the tuner display's lamps. */
+    void applyTunerDisplayBallistics (float rise, float fall, float release);
     /** Rows per section of the preferences window's page, for its height. */
     virtual std::vector<int> getPreferencesSectionRows() const;
     /** Items of the burger menu, for its height. */
@@ -225,6 +230,12 @@ protected:
     void addPracticeToolComponents();
     void addPracticeToolPopupWindows();
     void applyQuitButtonInset (KXPopupWindow& window) const;
+    /** Creates the tuner's toolbar button and pop-up (hidden) in their slots. */
+    void createTunerComponents();
+    /** Names the tuner button and makes its click open the pop-up. */
+    void addTunerComponents();
+    /** The tuner pop-up's open and close steps and the display's hooks to the engine. */
+    void addTunerPopupWindow();
 
 private:
     void refreshSettingsIfRequested();

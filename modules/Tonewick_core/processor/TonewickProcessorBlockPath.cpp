@@ -61,6 +61,12 @@ void TonewickProcessorBase::processSlice (juce::AudioBuffer<float>& host, juce::
     auto& work = copyHostInputToWorkBuffer (host, settings.channelConfig);
 
     tuner.addData (work);
+
+    // The engine mutes only blocks above its level gate; muted must mean silent whatever the
+    // level, or hum and hiss below -72 dBFS would still reach a high-gain amplifier.
+    if (tuner.isActive.load() && tuner.muteOutput.load())
+        work.clear();
+
     skipGateClosedFlag = skipGate.analyzeBlock (work.getArrayOfReadPointers(), work.getNumChannels(), work.getNumSamples());
 
     if (powerWasOff && ! settings.powerOff)
