@@ -15,8 +15,12 @@ endfunction()
 
 # tonewick_add_library(<name> [DEPENDS <targets...>])
 # An object library of every .cpp below the calling folder (or an interface library when there
-# are none). Includes are rooted at modules/ and libs/: #include "KX_core/....h". Every such
-# library is linked into the plug-in and into tonewick_all, the static library the tests use.
+# are none). A folder under libs/ or modules/ is included by its own name:
+# #include "KX_core/....h". Each library sees only its own folder and, through DEPENDS, the folders
+# of the libraries below it: its include root is a folder of the build that holds nothing but a
+# link to its own source folder, so an include of a higher layer does not compile. Any other
+# folder (the product's) is its own include root. Every such library is linked into the plug-in
+# and into tonewick_all, the static library the tests use.
 function(tonewick_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -29,8 +33,18 @@ function(tonewick_add_library name)
     add_library(${name} INTERFACE)
     set(scope INTERFACE)
   endif()
-  target_include_directories(${name} ${scope} ${PROJECT_SOURCE_DIR}/modules ${PROJECT_SOURCE_DIR}/libs
-                                              ${PROJECT_SOURCE_DIR}/product/Source ${PROJECT_BINARY_DIR}/generated)
+
+  get_filename_component(parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+  if(parent STREQUAL "${PROJECT_SOURCE_DIR}/libs" OR parent STREQUAL "${PROJECT_SOURCE_DIR}/modules")
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set(include_root ${PROJECT_BINARY_DIR}/include_roots/${name})
+    file(MAKE_DIRECTORY ${include_root})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${include_root}/${folder} SYMBOLIC)
+  else()
+    set(include_root ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+
+  target_include_directories(${name} ${scope} ${include_root})
   target_link_libraries(${name} ${scope} tonewick_juce_headers ${ARG_DEPENDS})
   set_property(GLOBAL APPEND PROPERTY TONEWICK_LIBRARIES ${name})
 endfunction()

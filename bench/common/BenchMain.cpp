@@ -1,3 +1,5 @@
+#include "resources/GemelResources.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -7,6 +9,8 @@
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    // Lookups without a processor at hand (image helpers, RawData) find the product's table.
+    installCompiledInResources (TonewickGemel::compiledInResourceTable());
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

@@ -19,10 +19,12 @@
 #include "nimbleworks/graph/ScopedGraphEdit.h"
 #include "nimbleworks/packedassets/DefaultSource.h"
 #include "parameters/ProductParameters.h"
+#include "resources/GemelResources.h"
 
 TonewickProcessor::TonewickProcessor()
     : TonewickProcessorBase (std::make_unique<Nimbleworks::ModuleFactory> (getModuleConstructors (*this)),
-                             TonewickGemel::createProductParameterLayout())
+                             TonewickGemel::createProductParameterLayout(),
+                             TonewickGemel::coreResources())
 {
     pedalParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (PEDAL_ID.getParamID()));
 
@@ -116,7 +118,7 @@ void TonewickProcessor::createEffectModules()
     // At the host's rate the pedal needs no resampler: it picks the model trained nearest that rate.
     if (odPedalNode != nullptr)
         if (auto* pedal = dynamic_cast<kx::OdPedalProcessor<12>*> (odPedalNode->getProcessor()))
-            pedal->runAtHostRate = true;
+            pedal->useHostSampleRate = true;
 
     pannerNode = createModule (pannerModuleKey, 0);
     roomReverbNode = createModule (roomReverbModuleKey, 0);

@@ -72,7 +72,8 @@ TEST (KorvaneProcessorBase, ChannelConfigurationByHostAndLayout)
         { "Live, mono in, mono out", { Host::AbletonLive, Wrapper::wrapperType_VST3 }, 1, 1, 0 },
         { "Cubase, mono in, mono out", { Host::Cubase, Wrapper::wrapperType_VST3 }, 1, 1, 0 },
         { "no input", { Host::AbletonLive, Wrapper::wrapperType_VST3 }, 0, 2, 1 },
-        { "Live, stereo in, mono out", { Host::AbletonLive, Wrapper::wrapperType_VST3 }, 2, 1, 2 },
+        // Mono input mode with one output: the mono chain (mono to stereo's panner needs two outputs).
+        { "Live, stereo in, mono out", { Host::AbletonLive, Wrapper::wrapperType_VST3 }, 2, 1, 0 },
         { "Logic, stereo in, mono out", { Host::Logic, Wrapper::wrapperType_VST3 }, 2, 1, 1 },
     };
 

@@ -327,3 +327,40 @@ TEST (AmpProcessor, KnobResetAndReleaseReturnToRest)
     EXPECT_FALSE (a.amp->getModelsManager().getEngineManager().isCrossfading);
     EXPECT_EQ (a.amp->getModelsManager().getEngineManager().currentId, GemelConfig::gemelPerfId);
 }
+
+TEST (AmpProcessor, KnobMovedWhileTheInputIsSilentIsInForceOnTheFirstSound)
+{
+    // Both amplifiers sit out a silent stretch (skip gate closed) at knob 0.5; one has its knob
+    // moved to 0.1 during the silence, the other had 0.1 all along. The first note must sound
+    // the same from both, not swell in over the smoothing time.
+    Amp moved, reference;
+    moved.amp->setOrbdialParam (0.5f, true);
+    reference.amp->setOrbdialParam (0.1f, true);
+
+    const auto silence = [] (Amp& a, int blocks) {
+        a.gate.skipFlag = true;
+        juce::AudioBuffer<float> block (2, a.blockSize);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < blocks; ++i)
+        {
+            block.clear();
+            a.amp->processBlock (block, midi);
+        }
+        a.gate.skipFlag = false;
+    };
+
+    silence (moved, 4);
+    moved.amp->setOrbdialParam (0.1f, false);
+    silence (moved, 4);
+    silence (reference, 8);
+
+    const auto note = pluck (2, 4800, rate);
+    const auto a = moved.run (note), b = reference.run (note);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto levelDb = juce::Decibels::gainToDecibels (a.getRMSLevel (ch, 0, 1200) / b.getRMSLevel (ch, 0, 1200));
+        EXPECT_NEAR (levelDb, 0.0f, 0.05f) << "first 25 ms, channel " << ch;
+        EXPECT_TRUE (identical (a, b, ch)) << ch;
+    }
+}

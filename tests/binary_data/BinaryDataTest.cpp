@@ -10,6 +10,10 @@
 
 namespace
 {
+// A developer build configured to go without missing models (TONEWICK_ALLOW_MISSING_ASSETS)
+// may lack them; a release build holds every resource.
+constexpr bool allowMissingAssets = TONEWICK_ALLOW_MISSING_ASSETS;
+
 struct ManifestEntry
 {
     std::string identifier;
@@ -64,7 +68,7 @@ bool isInTable (const std::string& identifier)
 }
 } // namespace
 
-TEST (BinaryDataTable, FollowsTheManifestInOrderAndHoldsEveryAssetButModels)
+TEST (BinaryDataTable, FollowsTheManifestInOrderAndHoldsEveryAsset)
 {
     const auto manifest = readManifest();
     ASSERT_EQ (manifest.size(), 176u);
@@ -78,7 +82,7 @@ TEST (BinaryDataTable, FollowsTheManifestInOrderAndHoldsEveryAssetButModels)
         if (isInTable (entry.identifier))
             expectedOrder.push_back (entry.identifier);
         else
-            EXPECT_TRUE (isModel) << entry.fileName << " is missing from assets/";
+            EXPECT_TRUE (allowMissingAssets && isModel) << entry.fileName << " is missing from assets/";
     }
 
     ASSERT_EQ ((int) expectedOrder.size(), BinaryData::namedResourceListSize);

@@ -388,6 +388,25 @@ TEST (PluginBundleConformance, TheHostHearsTheLatencyOfEveryRateAndItMatchesTheD
     }
 }
 
+TEST (PluginBundleConformance, TheLatencyIsRightWhenPrepareToPlayReturnsAtEveryRate)
+{
+    // A host or tool that reads the latency once, right after preparing, without running its
+    // message loop: the plug-in must already answer with the figure of the new rate, also when
+    // it was prepared at another rate before.
+    auto plugin = loadBundle (96000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    plugin->setNonRealtime (true);
+
+    struct Case { double rate; int latency; };
+    for (const auto c : { Case { 44100.0, 8 }, Case { 96000.0, 0 }, Case { 48000.0, 8 }, Case { 88200.0, 12 }, Case { 192000.0, 23 } })
+    {
+        SCOPED_TRACE (c.rate);
+        plugin->prepareToPlay (c.rate, 512);
+        EXPECT_EQ (RenderTool::currentLatencySamples (*plugin), c.latency);
+        plugin->releaseResources();
+    }
+}
+
 TEST (PluginBundleConformance, OneSampleBlocksSoundAsFullBlocks)
 {
     constexpr double rate = 44100.0;

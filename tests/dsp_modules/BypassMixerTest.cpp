@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "KX_dsp_modules/module_base/BypassMixer.h"
+#include "common/LogCapture.h"
 
 TEST (BypassMixer, MixingRulesGiveTheirDryAndWetGains)
 {
@@ -69,8 +70,14 @@ TEST (BypassMixer, RefusesBlocksThatDoNotFitAndNeverReadsPastTheStoredDry)
     juce::AudioBuffer<float> tooWide (2, 100), tooLong (1, 200), block (1, 200);
     tooWide.clear();
     tooLong.clear();
-    mixer.pushDrySamples (juce::dsp::AudioBlock<const float> (tooWide));
-    mixer.pushDrySamples (juce::dsp::AudioBlock<const float> (tooLong));
+    {
+        // Refused on the audio thread: counted, never logged.
+        test_support::LogCapture log;
+        mixer.pushDrySamples (juce::dsp::AudioBlock<const float> (tooWide));
+        mixer.pushDrySamples (juce::dsp::AudioBlock<const float> (tooLong));
+        EXPECT_TRUE (log.messages.isEmpty()) << log.messages.joinIntoString ("\n");
+        EXPECT_EQ (mixer.getRefusedDryBlockCount(), 2);
+    }
 
     // Nothing was stored: the block carries only the (fading) wet path.
     for (int i = 0; i < 200; ++i)

@@ -9,7 +9,7 @@
 #include "KX_dsp_modules/equaliser/MultibandEQ.h"
 #include "KX_dsp_modules/module_base/KorvaneProcessorModuleBase.h"
 #include "KX_dsp_modules/resampler/AudioResampler.h"
-#include "KX_dsp_modules/smoothing/SmoothedBufferValue.h"
+#include "dsp_utils/SmoothedBufferValue.h"
 #include "Tonewick_core/gate/AdaptiveGate.h"
 #include "Tonewick_core/gate/SkipGate.h"
 #include "dsp_utils/SoftClipper.h"
@@ -115,9 +115,8 @@ TEST (AudioThreadAllocation, GatesEqualiserSmootherAndClipper)
     eq.setFilterState<0> (kx::FilterType::highPass, 80.0f, 0.7f, 0.0f);
     eq.setFilterState<4> (kx::FilterType::peak, 1000.0f, 1.0f, 6.0f);
 
-    kx::SmoothedBufferValue smoothed;
-    smoothed.prepare (blockSize);
-    smoothed.smoother.reset (rate, 0.05);
+    dsputils::SmoothedBufferValue<float> smoothed;
+    smoothed.prepare (rate, blockSize, 0.05);
 
     dsputils::SoftClipper<15, float> clipper;
     clipper.prepare (blockSize);

@@ -74,7 +74,7 @@ TEST (PannerParameter, ReversedMappingDefaultAndTexts)
         { 0.5f, 0.0f, ">C<" },
         { 0.75f, -50.0f, "<50" },
         { 0.65f, -30.0f, "<30" },
-        { 0.5625f, -12.5f, "<12.5" },
+        { 0.56f, -12.0f, "<12" }, // whole positions only: pan steps by 1
         { 1.0f, -100.0f, "<100" },
     };
 
@@ -94,7 +94,7 @@ TEST (PannerParameter, HostTextEntryReadsTheDisplayedTexts)
     // A host offers the displayed text back for editing: "<30" must stay left of centre.
     struct Case { const char* text; float normalised; };
     const Case cases[] {
-        { "<30", 0.65f }, { "30>", 0.35f }, { ">C<", 0.5f }, { " <12.5 ", 0.5625f }, { "6.5e-05>", 0.499999674f },
+        { "<30", 0.65f }, { "30>", 0.35f }, { ">C<", 0.5f }, { " <12 ", 0.56f }, { "<12.6", 0.565f }, { "6.5e-05>", 0.5f },
         { "-50", 0.75f }, { "50", 0.25f }, { "<250", 1.0f }, { "250>", 0.0f }, { "rubbish", 0.5f },
     };
     for (const auto& c : cases)

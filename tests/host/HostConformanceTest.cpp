@@ -3,6 +3,9 @@
 #include "ParameterSetting.h"
 #include "common/HostedEditorTestSupport.h"
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include <cmath>
 #include <random>
 
@@ -46,6 +49,62 @@ ProcessResult processNoise (juce::AudioPluginInstance& plugin, int blockSize, in
     result.outputRms = std::sqrt (sumOfSquares / ((double) totalSamples * juce::jmax (1, outputs)));
     return result;
 }
+
+Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& plugin)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+
+    plugin.getExtensions (visitor);
+    return visitor.component;
+}
+
+juce::String textOf (const Steinberg::Vst::String128 text)
+{
+    return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
+}
+
+/** What the VST3 validator's program scan reads: for every unit with a program list, the name
+    of each of its programs ("" when the plug-in gives none). */
+juce::StringArray programNamesOfEveryUnit (juce::AudioPluginInstance& plugin)
+{
+    using namespace Steinberg;
+    juce::StringArray names;
+    auto* component = componentOf (plugin);
+    Vst::IUnitInfo* units = nullptr;
+
+    if (component == nullptr || component->queryInterface (Vst::IUnitInfo::iid, (void**) &units) != kResultOk || units == nullptr)
+    {
+        ADD_FAILURE() << "the plug-in offers no unit information";
+        return names;
+    }
+
+    for (int32 u = 0; u < units->getUnitCount(); ++u)
+    {
+        Vst::UnitInfo unit {};
+        if (units->getUnitInfo (u, unit) != kResultOk || unit.programListId == Vst::kNoProgramListId)
+            continue;
+
+        for (int32 l = 0; l < units->getProgramListCount(); ++l)
+        {
+            Vst::ProgramListInfo list {};
+            if (units->getProgramListInfo (l, list) != kResultOk || list.id != unit.programListId)
+                continue;
+
+            for (int32 p = 0; p < list.programCount; ++p)
+            {
+                Vst::String128 name {};
+                names.add (units->getProgramName (list.id, p, name) == kResultOk ? textOf (name) : juce::String());
+            }
+        }
+    }
+
+    units->release();
+    return names;
+}
 } // namespace
 
 TEST (HostConformance, IdentityAsTheHostSeesIt)
@@ -63,6 +122,48 @@ TEST (HostConformance, IdentityAsTheHostSeesIt)
     EXPECT_EQ (plugin->getName(), "Tonewick - Gemel");
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+}
+
+TEST (HostConformance, EveryProgramHasANameAndNoMidiIsClaimed)
+{
+    // The validator's "Scan Programs" fails on a program without a name.
+    const auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto names = programNamesOfEveryUnit (*plugin);
+    ASSERT_EQ (names.size(), 1);
+    for (int p = 0; p < names.size(); ++p)
+        EXPECT_TRUE (names[p].isNotEmpty()) << "Program " << p << ": has no name";
+    EXPECT_EQ (names[0], "Default");
+
+    // The bundle has no event bus; the processor inside says the same.
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+}
+
+TEST (HostConformance, StereoInputToOneOutputPlaysWithThePanAnywhere)
+{
+    // A host that offers two inputs and one output: the panner's right side has no output to go
+    // to, so hard right must not be silence.
+    for (const auto normalisedPan : { 0.0f, 0.5f, 1.0f }) // +100 (hard right), centre, -100
+    {
+        SCOPED_TRACE (normalisedPan);
+        auto plugin = loadBundle (48000.0, 512);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (plugin->setBusesLayout (layoutOf (2, 1)));
+
+        auto* pan = parameterNamed (*plugin, "Pan");
+        ASSERT_NE (pan, nullptr);
+        pan->setValueNotifyingHost (normalisedPan);
+
+        plugin->setNonRealtime (true);
+        plugin->prepareToPlay (48000.0, 512);
+        const auto output = render (*plugin, onEveryInput (*plugin, pluckedNote (48000.0, 24000)), 512);
+
+        ASSERT_EQ (output.getNumChannels(), 1);
+        EXPECT_EQ (countBadSamples (output, 1, output.getNumSamples()), 0);
+        EXPECT_GT (output.getRMSLevel (0, 0, output.getNumSamples()), 0.005f);
+    }
 }
 
 TEST (HostConformance, TheBundleExportsItsModuleEntryPointsOnly)

@@ -112,7 +112,7 @@ TEST (OdPedalProcessor, HostRateChoosesTheModelAndTheRecurrentDelay)
     for (const auto& c : cases)
     {
         PedalRig rig;
-        rig.pedal.runAtHostRate = c.atHostRate; // the product's name for useHostSampleRate
+        rig.pedal.useHostSampleRate = c.atHostRate;
         rig.state.on = true;
         rig.prepare (c.hostRate, blockSize);
 

@@ -298,3 +298,79 @@ TEST (PluginState, TheProductsDeveloperTreesRideAlongAsTheChildState)
     EXPECT_DOUBLE_EQ ((double) second.getDeveloperTrees().odPedalDev["inputDB"], -4.5);
     EXPECT_EQ (stateOf (second), saved);
 }
+
+TEST (PluginState, ACabinetTheModuleRefusesChangesNothingAnywhere)
+{
+    // 2 without a user's response, and numbers no cabinet has: from a state or from the editor's
+    // write that the block path hands over, the processor, the cabinet module and the room keep
+    // the previous choice ("no cabinet" here, so a cabinet wrongly taken on would show).
+    TonewickProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+
+    const auto playBlock = [&] {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    };
+
+    processor.cabIrValue = (int) CabProcessor::noCabinet;
+    playBlock();
+
+    const auto expectNoCabinetEverywhere = [&] (const char* how) {
+        SCOPED_TRACE (how);
+        EXPECT_EQ (processor.cabIrValue.load(), (int) CabProcessor::noCabinet);
+        EXPECT_EQ (processor.appliedCabIrValue.load(), (int) CabProcessor::noCabinet);
+        EXPECT_EQ (processor.cabProcessor->getSelectedIndex(), (int) CabProcessor::noCabinet);
+        EXPECT_TRUE ((bool) processor.guiState.getProperty (TonewickProcessorBase::cabIsOffPropertyId));
+        EXPECT_FALSE (processor.getDeveloperTrees().roomReverbState.cabinetOn.load());
+        EXPECT_EQ (stateXmlOf (processor)->getIntAttribute ("cabIrValue"), (int) CabProcessor::noCabinet);
+    };
+
+    expectNoCabinetEverywhere ("before");
+    const auto refusalsBefore = processor.cabProcessor->getRefusedSelectionCount();
+
+    for (const auto refused : { (int) CabProcessor::customCabinet, 5, 7, -1, 1000000 })
+    {
+        SCOPED_TRACE (refused);
+
+        auto xml = stateXmlOf (processor);
+        xml->setAttribute ("cabIrValue", refused);
+        load (processor, *xml);
+        playBlock();
+        expectNoCabinetEverywhere ("from a state");
+
+        processor.cabIrValue = refused;
+        playBlock();
+        playBlock();
+        expectNoCabinetEverywhere ("from the block path");
+    }
+
+    // The block path's refusals are counted, for the message thread to read.
+    EXPECT_EQ (processor.cabProcessor->getRefusedSelectionCount(), refusalsBefore + 5);
+
+    // A cabinet it can play is still taken, everywhere.
+    auto xml = stateXmlOf (processor);
+    xml->setAttribute ("cabIrValue", (int) CabProcessor::thirdCabinet);
+    load (processor, *xml);
+    playBlock();
+    EXPECT_EQ (processor.cabProcessor->getSelectedIndex(), (int) CabProcessor::thirdCabinet);
+    EXPECT_FALSE ((bool) processor.guiState.getProperty (TonewickProcessorBase::cabIsOffPropertyId));
+    EXPECT_TRUE (processor.getDeveloperTrees().roomReverbState.cabinetOn.load());
+}
+
+TEST (PluginState, ASavedEditorWidthIsKeptWithinTheEditorsLimits)
+{
+    TonewickProcessor processor;
+    struct Case { const char* saved; int expected; };
+
+    for (const auto& c : { Case { "777", 777 }, Case { "502", 502 }, Case { "5020", 5020 }, Case { "-2147483648", 502 },
+                           Case { "0", 502 }, Case { "100000", 5020 }, Case { "2147483647", 5020 }, Case { "wide", 502 } })
+    {
+        SCOPED_TRACE (c.saved);
+        auto xml = stateXmlOf (processor);
+        xml->setAttribute ("uiWidth", c.saved);
+        load (processor, *xml);
+        EXPECT_EQ (processor.uiWidth, c.expected);
+    }
+}

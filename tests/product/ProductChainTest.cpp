@@ -325,3 +325,36 @@ TEST (ProductChain, PanPlacesTheMonoSignalBetweenTheSpeakers)
 
     EXPECT_NE (louderSides[0], louderSides[1]);
 }
+
+TEST (ProductChain, AGainChangedDuringSilenceIsInForceOnTheFirstSound)
+{
+    // One processor has "Amp-Gain" moved after a second of silence (the amplifier then sits
+    // out, its input silent); the other had the new gain all along. The first note must come
+    // out of both at the same level from its first 25 ms on; changes while playing stay smoothed.
+    constexpr double rate = 48000.0;
+    constexpr int window = 1200; // 25 ms
+    const auto silence = std::vector<float> ((size_t) rate, 0.0f);
+    std::vector<float> tone ((size_t) (rate / 5));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.2f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / (float) rate);
+
+    const auto firstNoteWith = [&] (bool moveDuringSilence) {
+        TonewickProcessor processor;
+        switchReverbsOff (processor);
+        setParameter (processor, "Amp-Gain", moveDuringSilence ? 4.5f : 1.0f);
+        processor.prepareToPlay (rate, 256);
+        render (processor, { silence, silence }, 256);
+        setParameter (processor, "Amp-Gain", 1.0f);
+        render (processor, { std::vector<float> (9600, 0.0f), std::vector<float> (9600, 0.0f) }, 256);
+        return render (processor, { tone, tone }, 256);
+    };
+
+    const auto moved = firstNoteWith (true), reference = firstNoteWith (false);
+    ASSERT_TRUE (allFinite (moved));
+
+    for (int start = 0; start < 6 * window; start += window)
+    {
+        const auto levelDb = juce::Decibels::gainToDecibels (moved.getRMSLevel (0, start, window) / reference.getRMSLevel (0, start, window));
+        EXPECT_NEAR (levelDb, 0.0f, 0.3f) << "window from " << start;
+    }
+}

@@ -249,3 +249,42 @@ TEST (TonewickProcessor, OffersJucesGenericEditor)
     EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
     processor.editorBeingDeleted (editor.get());
 }
+
+TEST (TonewickProcessor, ItsOneProgramHasANameAndItClaimsNoMidi)
+{
+    // Hosts and the VST3 validator list programs by name; the plug-in has no event bus.
+    TonewickProcessor processor;
+    ASSERT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+}
+
+TEST (TonewickProcessor, StereoInputToOneOutputPlaysAtEveryPanPosition)
+{
+    // Two inputs and one output: the mono chain, never the panner's two-output one.
+    const auto note = pluckedNote (48000.0, 24000);
+
+    for (const auto pan : { -100.0f, 0.0f, 100.0f })
+    {
+        SCOPED_TRACE (pan);
+        TonewickProcessor processor;
+        ASSERT_TRUE (processor.setBusesLayout (layoutOf (2, 1)));
+        processor.setMonoOn (true);
+        EXPECT_EQ (processor.getChannelConfig(), KorvaneProcessorBase::Mono);
+        setParameter (processor, "pan", pan);
+        switchReverbsOff (processor);
+        processor.prepareToPlay (48000.0, 256);
+
+        // The guitar on either input is heard.
+        for (const auto& inputs : { std::vector<std::vector<float>> { note, {} }, std::vector<std::vector<float>> { {}, note } })
+        {
+            const auto out = render (processor, inputs, 256);
+            ASSERT_EQ (out.getNumChannels(), 1);
+            ASSERT_TRUE (allFinite (out));
+            EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 0.01f);
+        }
+    }
+}

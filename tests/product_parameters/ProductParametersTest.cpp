@@ -129,6 +129,23 @@ TEST (ProductParameters, PanMapsBothWaysAndMarksTheSide)
     EXPECT_TRUE (text (0.35f, 100).contains ("30"));
 }
 
+TEST (ProductParameters, PanStepsByWholePositions)
+{
+    const auto list = TonewickGemel::createProductParameters();
+    auto* pan = dynamic_cast<juce::AudioParameterFloat*> (list.back().get());
+    ASSERT_NE (pan, nullptr);
+
+    EXPECT_EQ (pan->getNormalisableRange().interval, 1.0f);
+
+    // A host's value between two positions lands on the nearer one, as the texts show it.
+    struct Row { float position, expected; };
+    for (const auto& row : { Row { 12.3f, 12.0f }, Row { -0.4f, 0.0f }, Row { -57.6f, -58.0f }, Row { 99.7f, 100.0f } })
+    {
+        static_cast<juce::AudioProcessorParameter&> (*pan).setValue (pan->convertTo0to1 (row.position));
+        EXPECT_FLOAT_EQ (pan->get(), row.expected) << row.position;
+    }
+}
+
 TEST (ProductParameters, ListBuildsALayoutWithUniqueIdentifiers)
 {
     auto list = TonewickGemel::createProductParameters();

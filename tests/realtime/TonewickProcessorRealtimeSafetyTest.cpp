@@ -16,6 +16,7 @@
 
 #include "TonewickProcessor.h"
 #include "common/AllocationCounter.h"
+#include "common/LogCapture.h"
 #include "common/ProcessorTestSupport.h"
 
 #include <atomic>
@@ -398,8 +399,7 @@ TEST (TonewickProcessorRewiredWhilePlaying, AllocatesOnlyInJucesGraphOncePerRewi
 
 // With several instances in a session, destroying the one whose logger is current leaves no
 // logger at all, and JUCE's Logger::writeToLog then writes to stderr: a system call on the audio
-// thread. The block path logs when a power fade-out ends (onPluginWasBypassed's default), so that
-// goes to the processor's own silent logger.
+// thread. The end of a power fade-out (onPluginWasBypassed) must therefore never reach the log.
 TEST (TonewickProcessorLogging, AudioThreadWritesNothingToStderrOnceAnotherInstanceIsGone)
 {
     PreparedProcessor first (layouts[1], 48000.0, 256);
@@ -424,4 +424,37 @@ TEST (TonewickProcessorLogging, AudioThreadWritesNothingToStderrOnceAnotherInsta
     const auto written = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE (written.empty()) << written;
+}
+
+// Nothing on the audio thread logs: reading JUCE's current logger there races with another
+// instance installing or removing its own. A refused cabinet and the end of a power fade-out are
+// reported through a counter and a flag that the message thread reads.
+TEST (TonewickProcessorLogging, TheBlockPathReportsThroughFlagsAndCountersNeverTheLog)
+{
+    PreparedProcessor prepared (layouts[0], 48000.0, 256);
+    auto& processor = prepared.processor;
+    const auto refusalsBefore = processor.cabProcessor->getRefusedSelectionCount();
+    ASSERT_FALSE (processor.pluginFadedOut.load());
+
+    test_support::LogCapture log;
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < 20; ++block)
+        {
+            if (block == 2)
+                processor.cabIrValue = 7; // no cabinet has that number
+            if (block == 5)
+                automate (*prepared.power, 0.0f); // fades out within 3 blocks
+            fillGuitarLike (buffer, 256, (long long) block * 256, 48000.0, false);
+            processor.processBlock (buffer, midi);
+        }
+    });
+    audio.join();
+
+    EXPECT_TRUE (log.messages.isEmpty()) << log.messages.joinIntoString ("\n");
+    EXPECT_EQ (processor.cabProcessor->getRefusedSelectionCount(), refusalsBefore + 1);
+    EXPECT_EQ (processor.cabIrValue.load(), processor.appliedCabIrValue.load());
+    EXPECT_TRUE (processor.pluginFadedOut.exchange (false));
 }

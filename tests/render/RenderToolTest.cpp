@@ -139,6 +139,44 @@ TEST_F (RenderToolTest, RendersAtTheRequestedRateAndReportsLevels)
     EXPECT_GT (residual / energy, 5.0e-4) << "the tone came out as a pure tone";
 }
 
+TEST_F (RenderToolTest, WithThePowerOffTheRenderEqualsItsInputSampleForSampleAtEveryRate)
+{
+    // The tool takes the plug-in's latency off the front of the render; with the power off the
+    // plug-in plays its latency-aligned dry input, so what comes out is what went in.
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto numSamples = (int) rate / 5;
+        writeSine (input, rate, 1, numSamples);
+
+        const auto result = runTool ({ "--set", "Power=Off", "--block", "256", input.getFullPathName(), output.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> inReader (formats.createReaderFor (input)), outReader (formats.createReaderFor (output));
+        ASSERT_NE (inReader, nullptr);
+        ASSERT_NE (outReader, nullptr);
+        ASSERT_EQ (outReader->sampleRate, rate);
+        ASSERT_GE (outReader->lengthInSamples, numSamples);
+
+        juce::AudioBuffer<float> dry (1, numSamples), rendered ((int) outReader->numChannels, numSamples);
+        inReader->read (&dry, 0, numSamples, 0, true, false);
+        outReader->read (&rendered, 0, numSamples, 0, true, true);
+
+        for (int channel = 0; channel < rendered.getNumChannels(); ++channel)
+        {
+            int differing = 0, firstDiffering = -1;
+            for (int i = 0; i < numSamples; ++i)
+                if (rendered.getSample (channel, i) != dry.getSample (0, i) && differing++ == 0)
+                    firstDiffering = i;
+            EXPECT_EQ (differing, 0) << "channel " << channel << ", first at sample " << firstDiffering;
+        }
+        outReader.reset();
+        output.deleteFile();
+    }
+}
+
 TEST_F (RenderToolTest, FailuresExitNonZeroAndLeaveTheOutputAlone)
 {
     const auto unreadable = folder.getChildFile ("notes.wav");

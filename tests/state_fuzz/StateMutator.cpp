@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace state_fuzz
 {
@@ -151,6 +152,8 @@ FuzzedState StateMutator::makeCase (int caseIndex) const
         result = randomBytes (rng);
     else if (kind < 30)
         result = damagedContainer (rng, seeds[seedIndex]);
+    else if (kind < 42)
+        result = damagedWrapperFraming (rng, seeds[seedIndex]);
     else
         result = xmlMutation (rng, *seedXml[seedIndex]);
 
@@ -160,6 +163,97 @@ FuzzedState StateMutator::makeCase (int caseIndex) const
 }
 
 //==============================================================================
+juce::MemoryBlock StateMutator::withWrapperFraming (const juce::MemoryBlock& processorState)
+{
+    // As JUCE's VST3 wrapper saves it: the processor's bytes, eight zero bytes, its private
+    // value tree (the wrapper's bypass switch), that tree's size (64 bits) and the identifier.
+    juce::MemoryOutputStream out;
+    out.write (processorState.getData(), processorState.getSize());
+    out.writeInt64 (0);
+    const auto treeStart = out.getDataSize();
+    juce::ValueTree privateData (wrapperIdentifier);
+    privateData.setProperty ("Bypass", false, nullptr);
+    privateData.writeToStream (out);
+    out.writeInt64 ((juce::int64) (out.getDataSize() - treeStart));
+    out << wrapperIdentifier;
+    return out.getMemoryBlock();
+}
+
+std::optional<juce::MemoryBlock> StateMutator::bytesTheWrapperPassesOn (const juce::MemoryBlock& hostBlob)
+{
+    // JUCE's wrapper: when the blob ends with the identifier, the size before it says how much
+    // private data precedes it, and that, the eight zero bytes before it and the framing are cut off.
+    auto size = (juce::uint64) hostBlob.getSize();
+    const auto* bytes = static_cast<const char*> (hostBlob.getData());
+    const auto identifierLength = (juce::uint64) std::strlen (wrapperIdentifier);
+
+    if (size >= identifierLength + 8
+        && juce::String (juce::CharPointer_UTF8 (bytes + size - identifierLength), juce::CharPointer_UTF8 (bytes + size)) == wrapperIdentifier)
+    {
+        juce::uint64 privateSize = 0;
+        std::memcpy (&privateSize, bytes + size - identifierLength - 8, 8);
+        jassert (privateSize + identifierLength + 8 <= size); // beyond that JUCE itself reads outside the blob
+        size -= privateSize + identifierLength + 8;
+        size -= 8;
+    }
+
+    // The wrapper hands the processor (int) size, and nothing when that is not positive.
+    const auto handedOn = (int) size;
+    if (handedOn <= 0)
+        return std::nullopt;
+
+    return juce::MemoryBlock (bytes, (size_t) handedOn);
+}
+
+juce::String StateMutator::damageFraming (std::mt19937_64& rng, juce::MemoryBlock& blob, int framingStart)
+{
+    auto* bytes = static_cast<juce::uint8*> (blob.getData());
+    const auto size = (int) blob.getSize();
+    const auto identifierLength = (int) std::strlen (wrapperIdentifier);
+    const auto sizeField = size - identifierLength - 8;
+
+    if (framingStart < 0 || sizeField <= framingStart)
+        return "no framing to damage";
+
+    switch (uniform (rng, 0, 3))
+    {
+        case 0:
+        {
+            const auto changes = uniform (rng, 1, 4);
+            for (int i = 0; i < changes; ++i)
+                bytes[uniform (rng, framingStart, sizeField - 1)] = (juce::uint8) uniform (rng, 0, 255);
+            return juce::String (changes) + " changed bytes in the zero bytes or the private tree";
+        }
+        case 1:
+        {
+            // Every private size that JUCE keeps inside the blob: the cut falls anywhere in the
+            // processor's bytes or the framing.
+            const auto privateSize = (juce::uint64) uniform (rng, 0, sizeField);
+            std::memcpy (bytes + sizeField, &privateSize, 8);
+            return "private size set to " + juce::String ((juce::int64) privateSize);
+        }
+        case 2:
+            bytes[uniform (rng, sizeField + 8, size - 1)] ^= (juce::uint8) uniform (rng, 1, 255);
+            return "damaged identifier: the framing reaches the processor";
+        default:
+        {
+            const auto length = uniform (rng, framingStart, size - 1);
+            blob.setSize ((size_t) length);
+            return "framing cut to " + juce::String (length - framingStart) + " bytes";
+        }
+    }
+}
+
+FuzzedState StateMutator::damagedWrapperFraming (Rng& rng, const juce::MemoryBlock& seed) const
+{
+    auto blob = withWrapperFraming (seed);
+    const auto what = damageFraming (rng, blob, (int) seed.getSize());
+    const auto handedOn = bytesTheWrapperPassesOn (blob);
+    return { handedOn.value_or (juce::MemoryBlock()), "wrapper framing: " + what + ", "
+                                                         + juce::String (handedOn ? (int) handedOn->getSize() : 0)
+                                                         + " bytes reach the processor" };
+}
+
 FuzzedState StateMutator::randomBytes (Rng& rng) const
 {
     const auto size = (size_t) (chance (rng, 0.5) ? uniform (rng, 0, 16) : uniform (rng, 17, 65536));

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -30,12 +31,27 @@ public:
 
     FuzzedState makeCase (int caseIndex) const;
 
+    /** The identifier JUCE's VST3 wrapper ends its framing with. */
+    static constexpr const char* wrapperIdentifier = "JUCEPrivateData";
+    /** A processor state framed as JUCE's VST3 wrapper saves it for the host. */
+    static juce::MemoryBlock withWrapperFraming (const juce::MemoryBlock& processorState);
+    /** What JUCE's VST3 wrapper hands its processor from a host's blob; nothing when it hands on
+        nothing. Only for blobs whose private size stays inside them: beyond that JUCE 7.0.5's
+        wrapper itself reads outside the blob, before the processor is called. */
+    static std::optional<juce::MemoryBlock> bytesTheWrapperPassesOn (const juce::MemoryBlock& hostBlob);
+    /** Damages the framing of a framed blob whose framing starts at framingStart (its zero
+        bytes, private tree, private size, identifier, or its end); says what was done. */
+    static juce::String damageFraming (std::mt19937_64& rng, juce::MemoryBlock& framedBlob, int framingStart);
+
 private:
     using Rng = std::mt19937_64;
 
     FuzzedState randomBytes (Rng&) const;
     FuzzedState damagedContainer (Rng&, const juce::MemoryBlock& seed) const;
     FuzzedState xmlMutation (Rng&, const juce::XmlElement& seed) const;
+    /** The bytes JUCE's VST3 wrapper adds around the processor's damaged, and what of the blob
+        then reaches the processor. */
+    FuzzedState damagedWrapperFraming (Rng&, const juce::MemoryBlock& seed) const;
 
     juce::String mutateXml (Rng&, juce::XmlElement& root) const;
     juce::String hostileValue (Rng&) const;

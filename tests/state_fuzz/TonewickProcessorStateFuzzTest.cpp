@@ -14,6 +14,10 @@
 #include "TonewickProcessor.h"
 #include "common/ProcessorTestSupport.h"
 
+#ifdef TONEWICK_VST3_BUNDLE
+ #include "common/BundleTestSupport.h"
+#endif
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -143,6 +147,67 @@ void printRunningCase()
     std::fprintf (stderr, "State fuzz stopped in %s\n", runningCase.c_str());
 }
 
+/** Where two saved states differ: the root's attributes and children, and inside the product's
+    own block, the developer trees' texts. */
+juce::String describeDifference (const juce::MemoryBlock& expected, const juce::MemoryBlock& actual)
+{
+    const auto a = xmlOf (expected), b = xmlOf (actual);
+    if (a == nullptr || b == nullptr)
+        return "one of the states is not XML";
+
+    juce::StringArray lines;
+    for (int i = 0; i < juce::jmax (a->getNumAttributes(), b->getNumAttributes()); ++i)
+    {
+        const auto name = i < a->getNumAttributes() ? a->getAttributeName (i) : b->getAttributeName (i);
+        if (name == "childState")
+            continue;
+        if (a->getStringAttribute (name) != b->getStringAttribute (name) || ! b->hasAttribute (name))
+            lines.add ("attribute " + name + ": " + a->getStringAttribute (name).substring (0, 80) + " -> "
+                       + b->getStringAttribute (name).substring (0, 80));
+    }
+
+    for (auto* child : a->getChildIterator())
+    {
+        const auto* other = b->getChildByName (child->getTagName());
+        if (other == nullptr || ! other->isEquivalentTo (child, false))
+            lines.add ("element " + child->getTagName() + ":\n" + child->toString().substring (0, 2000) + "\n-> "
+                       + (other != nullptr ? other->toString().substring (0, 2000) : juce::String ("missing")));
+    }
+
+    juce::MemoryBlock childA, childB;
+    childA.fromBase64Encoding (a->getStringAttribute ("childState"));
+    childB.fromBase64Encoding (b->getStringAttribute ("childState"));
+    if (childA != childB)
+    {
+        const auto treesOf = [] (const juce::MemoryBlock& block) {
+            juce::StringArray trees;
+            const auto* text = static_cast<const char*> (block.getData());
+            for (size_t start = 0, i = 0; i <= block.getSize(); ++i)
+                if (i == block.getSize() || text[i] == 0)
+                {
+                    trees.add (juce::String::fromUTF8 (text + start, (int) (i - start)));
+                    start = i + 1;
+                }
+            return trees;
+        };
+        const auto treesA = treesOf (childA), treesB = treesOf (childB);
+        for (int i = 0; i < juce::jmax (treesA.size(), treesB.size()); ++i)
+            if (treesA[i] != treesB[i])
+                lines.add ("developer tree " + juce::String (i) + ":\n" + treesA[i] + "\n-> " + treesB[i]);
+    }
+
+    return lines.joinIntoString ("\n");
+}
+
+/** A good state, loaded after whatever came before, gives back exactly itself. */
+void expectRestoresCompletely (juce::AudioProcessor& processor, const juce::MemoryBlock& original, const juce::String& after)
+{
+    processor.setStateInformation (original.getData(), (int) original.getSize());
+    const auto restored = stateOf (processor);
+    EXPECT_TRUE (restored == original) << "the original state did not restore completely after " << after << ":\n"
+                                       << describeDifference (original, restored);
+}
+
 /** A folder of its own under the system's temporary folder, removed with everything in it. */
 struct ScratchFolder
 {
@@ -168,8 +233,17 @@ TEST (TonewickProcessorStateFuzz, HostileStatesLeaveTheProcessorPlayingFiniteAud
         __sanitizer_set_death_callback (printRunningCase);
 
     std::unique_ptr<TonewickProcessor> processor;
+    juce::MemoryBlock originalState;
+    int firstCaseOfInstance = 0;
     juce::AudioBuffer<float> buffer (2, blockSize);
     int ran = 0;
+
+    // After an instance's cases, the state it started with restores byte for byte.
+    const auto checkRestore = [&] (int lastCase) {
+        if (processor != nullptr)
+            expectRestoresCompletely (*processor, originalState,
+                                      "cases " + juce::String (firstCaseOfInstance) + " to " + juce::String (lastCase));
+    };
 
     for (int n = 0; n < caseCount; ++n)
     {
@@ -178,8 +252,11 @@ TEST (TonewickProcessorStateFuzz, HostileStatesLeaveTheProcessorPlayingFiniteAud
 
         if (processor == nullptr || n % casesPerInstance == 0)
         {
+            checkRestore (n - 1);
             processor.reset();
             processor = makeProcessor (layouts[(size_t) (n / casesPerInstance) % std::size (layouts)]);
+            originalState = stateOf (*processor);
+            firstCaseOfInstance = n;
         }
 
         const auto fuzzed = mutator.makeCase (n);
@@ -218,6 +295,127 @@ TEST (TonewickProcessorStateFuzz, HostileStatesLeaveTheProcessorPlayingFiniteAud
         ++ran;
     }
 
+    checkRestore (onlyCase >= 0 ? onlyCase : caseCount - 1);
+
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     std::cout << "[ fuzz     ] " << ran << " cases in " << seconds << " s" << std::endl;
 }
+
+#ifdef TONEWICK_VST3_BUNDLE
+// The same through the built bundle, as a host sees it: the host's blob (JUCE's hosting XML with
+// the component's bytes), the component's bytes (the processor's own and the framing JUCE's VST3
+// wrapper adds around them) are damaged; afterwards the host's original blob restores byte for byte.
+TEST (TonewickProcessorStateFuzz, DamagedHostBlobsThroughTheBundleLeaveTheOriginalRestorable)
+{
+    const auto runSeed = (std::uint64_t) environmentNumber ("TONEWICK_STATE_FUZZ_SEED", (std::int64_t) defaultRunSeed);
+    // Each case sets a state through the bundle (about as costly as in-process): a quarter of the run.
+    const auto caseCount = (int) juce::jmax<std::int64_t> (8, environmentNumber ("TONEWICK_STATE_FUZZ_CASES", defaultCaseCount) / 4);
+
+    auto plugin = test_support::loadBundle (48000.0, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    plugin->setNonRealtime (true);
+    plugin->prepareToPlay (48000.0, blockSize);
+
+    // A state worth restoring: every parameter away from its default.
+    std::mt19937 settings (11);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    for (auto* parameter : test_support::ownParameters (*plugin))
+        parameter->setValueNotifyingHost (unit (settings));
+
+    juce::MemoryBlock original;
+    plugin->getStateInformation (original);
+    const auto hostXml = xmlOf (original);
+    ASSERT_NE (hostXml, nullptr);
+    const auto* componentElement = hostXml->getChildByName ("IComponent");
+    ASSERT_NE (componentElement, nullptr);
+    juce::MemoryBlock componentBytes;
+    ASSERT_TRUE (componentBytes.fromBase64Encoding (componentElement->getAllSubText()));
+
+    // The component's bytes are the processor's state framed by the wrapper.
+    const auto processorBytes = state_fuzz::StateMutator::bytesTheWrapperPassesOn (componentBytes);
+    ASSERT_TRUE (processorBytes.has_value());
+    ASSERT_NE (xmlOf (*processorBytes), nullptr);
+    const auto framingStart = (int) processorBytes->getSize();
+
+    const auto rewrapped = [&] (const juce::MemoryBlock& component) {
+        auto xml = std::make_unique<juce::XmlElement> (*hostXml);
+        auto* element = xml->getChildByName ("IComponent");
+        element->deleteAllTextElements();
+        element->addTextElement (component.toBase64Encoding());
+        return test_support::binaryOf (*xml);
+    };
+
+    juce::AudioBuffer<float> buffer (test_support::numBufferChannels (*plugin), blockSize);
+
+    for (int n = 0; n < caseCount; ++n)
+    {
+        std::mt19937_64 rng (runSeed * 0x9E3779B97F4A7C15ull + 0x40057ull * (std::uint64_t) (n + 1));
+        std::uniform_int_distribution<int> kindOf (0, 2);
+        juce::MemoryBlock blob;
+        juce::String what;
+
+        switch (kindOf (rng))
+        {
+            case 0:
+            {
+                // The host's blob itself: flipped bytes or a cut anywhere.
+                blob = original;
+                auto* bytes = static_cast<juce::uint8*> (blob.getData());
+                std::uniform_int_distribution<int> position (0, (int) blob.getSize() - 1);
+                if (std::uniform_int_distribution<int> (0, 1) (rng) == 0)
+                {
+                    for (int i = 0; i < 4; ++i)
+                        bytes[position (rng)] ^= (juce::uint8) (1 + position (rng) % 255);
+                    what = "host blob with 4 changed bytes";
+                }
+                else
+                {
+                    blob.setSize ((size_t) position (rng));
+                    what = "host blob cut to " + juce::String ((int) blob.getSize()) + " bytes";
+                }
+                break;
+            }
+            case 1:
+            {
+                // The processor's own bytes inside the component's.
+                auto component = componentBytes;
+                auto* bytes = static_cast<juce::uint8*> (component.getData());
+                std::uniform_int_distribution<int> position (8, framingStart - 2);
+                for (int i = 0; i < 3; ++i)
+                    bytes[position (rng)] = (juce::uint8) std::uniform_int_distribution<int> (0, 255) (rng);
+                blob = rewrapped (component);
+                what = "3 changed bytes in the processor's state";
+                break;
+            }
+            default:
+            {
+                auto component = componentBytes;
+                what = "wrapper framing: " + state_fuzz::StateMutator::damageFraming (rng, component, framingStart);
+                blob = rewrapped (component);
+                break;
+            }
+        }
+
+        SCOPED_TRACE ("host case " + std::to_string (n) + ": " + what.toStdString());
+        plugin->setStateInformation (blob.getData(), (int) blob.getSize());
+
+        std::mt19937 noiseRng ((unsigned) n);
+        test_support::fillNoise (buffer, blockSize, noiseRng);
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+        ASSERT_EQ (test_support::countBadSamples (buffer, plugin->getTotalNumOutputChannels(), blockSize), 0);
+    }
+
+    plugin->setStateInformation (original.getData(), (int) original.getSize());
+    juce::MemoryBlock restored;
+    plugin->getStateInformation (restored);
+    ASSERT_TRUE (restored == original) << "the host's original blob did not restore completely after " << caseCount << " cases";
+
+    // Inside it, the processor's own state is the same too.
+    juce::MemoryBlock restoredComponent;
+    ASSERT_TRUE (restoredComponent.fromBase64Encoding (xmlOf (restored)->getChildByName ("IComponent")->getAllSubText()));
+    const auto restoredProcessor = state_fuzz::StateMutator::bytesTheWrapperPassesOn (restoredComponent);
+    ASSERT_TRUE (restoredProcessor.has_value());
+    EXPECT_TRUE (*restoredProcessor == *processorBytes) << describeDifference (*processorBytes, *restoredProcessor);
+}
+#endif

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "VorlexTestSignals.h"
-#include "vorlex/SpeakerDynamicsSTN.h"
-#include "vorlex/Vorlex1DSP.h"
+#include "Tonewick_core/vorlex/SpeakerDynamicsSTN.h"
+#include "Tonewick_core/vorlex/Vorlex1DSP.h"
 
 #include "VorlexModelData.h"
 

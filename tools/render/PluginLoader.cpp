@@ -1,5 +1,9 @@
 #include "PluginLoader.h"
 
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
+
 namespace RenderTool
 {
 std::unique_ptr<juce::AudioPluginInstance> loadVst3Plugin (const juce::File& bundle, double sampleRate, int blockSize,
@@ -30,5 +34,34 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3Plugin (const juce::File& bun
         *description = *types[0];
 
     return instance;
+}
+
+int currentLatencySamples (juce::AudioPluginInstance& plugin)
+{
+    struct LatencyQuery : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            auto* component = client.getIComponentPtr();
+
+            if (component == nullptr)
+                return;
+
+            Steinberg::Vst::IAudioProcessor* processor = nullptr;
+
+            if (component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, (void**) &processor) != Steinberg::kResultOk
+                || processor == nullptr)
+                return;
+
+            latency = (int) processor->getLatencySamples();
+            processor->release();
+        }
+
+        int latency = -1;
+    };
+
+    LatencyQuery query;
+    plugin.getExtensions (query);
+    return query.latency >= 0 ? query.latency : juce::jmax (0, plugin.getLatencySamples());
 }
 } // namespace RenderTool

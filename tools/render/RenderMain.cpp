@@ -159,7 +159,8 @@ int render (const RenderOptions& options)
     plugin->prepareToPlay (input.rate, options.blockSize);
     input.prepare (options.blockSize);
 
-    const auto latency = (juce::int64) juce::jmax (0, plugin->getLatencySamples());
+    // Asked of the plug-in itself: the host's own figure arrives only through the message loop.
+    const auto latency = (juce::int64) RenderTool::currentLatencySamples (*plugin);
     const auto tail = (juce::int64) (juce::jlimit (0.0, maximumTailSeconds, plugin->getTailLengthSeconds()) * input.rate);
     const auto outputLength = input.numSamples + tail;
     const auto totalToProcess = outputLength + latency;

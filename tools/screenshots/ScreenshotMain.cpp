@@ -2,12 +2,15 @@
 //   tonewick-screenshots <output folder> [--scale <s>] [--only <text>]
 // --only keeps the scenes whose path contains the text; --scale renders at a pixel density (default 1).
 #include "ScreenshotScenes.h"
+#include "resources/GemelResources.h"
 
 #include <iostream>
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    // The kit's fonts and images come from the product's resource table.
+    installCompiledInResources (TonewickGemel::compiledInResourceTable());
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)

@@ -1,6 +1,6 @@
 #include "KX_core/assets/RawData.h"
 
-#include "BinaryData.h"
+#include "KX_core/assets/ResourceTable.h"
 
 #include <cstring>
 
@@ -9,11 +9,16 @@ RawData::RawData (const char* resourceName)
     if (resourceName == nullptr)
         return;
 
-    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    const auto table = getCompiledInResources();
+
+    if (table.isEmpty())
+        return;
+
+    for (int i = 0; i < table.namedResourceListSize; ++i)
     {
-        if (std::strcmp (BinaryData::namedResourceList[i], resourceName) == 0)
+        if (std::strcmp (table.namedResourceList[i], resourceName) == 0)
         {
-            data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
+            data = table.getNamedResource (table.namedResourceList[i], size);
             return;
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-/** The bytes of one compiled-in resource, found by its exact identifier in the table's name
+/** The bytes of one compiled-in resource, found by its exact identifier in the installed table's name
     list (byte comparison, table order). Null data and size 0 when no resource has that name. */
 struct RawData
 {

@@ -9,6 +9,7 @@ const juce::Identifier KorvaneProcessorBase::monoInputModeId { "monoInputMode" }
 const juce::Identifier KorvaneProcessorBase::numInputChannelsId { "numInputChannels" };
 const juce::Identifier KorvaneProcessorBase::numOutputChannelsId { "numOutputChannels" };
 const juce::String KorvaneProcessorBase::channelConfigPropertyId { "channelConfig" };
+const juce::String KorvaneProcessorBase::defaultProgramName { "Default" };
 
 namespace
 {
@@ -32,9 +33,11 @@ KorvaneProcessorBase::BusesProperties KorvaneProcessorBase::makeDefaultBusLayout
                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
-KorvaneProcessorBase::KorvaneProcessorBase (juce::AudioProcessorValueTreeState& parameters)
+KorvaneProcessorBase::KorvaneProcessorBase (juce::AudioProcessorValueTreeState& parameters, const CoreResources& resources)
     : AudioProcessor (makeDefaultBusLayout()),
-      apvts (parameters)
+      apvts (parameters),
+      resourceTable (resources.table),
+      metronome (resources.metronomeSounds)
 {
     juce::Logger::setCurrentLogger (&logger);
 
@@ -90,8 +93,9 @@ KorvaneProcessorBase::ChannelConfig KorvaneProcessorBase::getChannelConfig() con
     const auto inputs = getTotalNumInputChannels();
     const auto outputs = getTotalNumOutputChannels();
 
+    // Mono to stereo needs two outputs for its panner: one output takes the mono chain.
     if (inputs >= 2)
-        return getIsMono() ? MonoToStereo : Stereo;
+        return getIsMono() ? (outputs >= 2 ? MonoToStereo : Mono) : Stereo;
 
     if (inputs == 1 && outputs == 2)
         return MonoToStereo;

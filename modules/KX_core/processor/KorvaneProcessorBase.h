@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KX_core/assets/ResourceTable.h"
 #include "KX_core/buffers/OpalineBuffer.h"
 #include "KX_core/logging/Logger.h"
 #include "KX_core/metronome/Metronome.h"
@@ -8,8 +9,6 @@
 #include "KX_core/processor/HostEnvironment.h"
 #include "KX_core/recorder/Recorder.h"
 #include "KX_core/tuner/Tuner.h"
-
-#include "BinaryData.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -43,10 +42,14 @@ public:
     static const juce::Identifier numInputChannelsId;
     static const juce::Identifier numOutputChannelsId;
     static const juce::String channelConfigPropertyId;
+    /** The name of the one program. */
+    static const juce::String defaultProgramName;
 
     /** `parameters` is owned by the derived processor and may still be unbuilt here: the base
-        only reads it once construction is over. */
-    explicit KorvaneProcessorBase (juce::AudioProcessorValueTreeState& parameters);
+        only reads it once construction is over. The product hands in its resources; without
+        them the base uses the installed resource table. */
+    explicit KorvaneProcessorBase (juce::AudioProcessorValueTreeState& parameters,
+                                   const CoreResources& resources = CoreResources::fromInstalledTable());
     ~KorvaneProcessorBase() override;
 
     //==============================================================================
@@ -61,14 +64,16 @@ public:
 
     //==============================================================================
     const juce::String getName() const override { return "Tonewick - Gemel"; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return true; }
+    // The plug-in has no event bus: it neither takes nor sends MIDI.
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    /** Hosts and validators expect every program to have a name. */
+    const juce::String getProgramName (int) override { return defaultProgramName; }
     void changeProgramName (int, const juce::String&) override {}
     void releaseResources() override {}
     bool hasEditor() const override { return true; }
@@ -102,8 +107,10 @@ public:
 
     //==============================================================================
     juce::AudioProcessorValueTreeState& apvts;
+    /** The product's compiled-in resources (the main skin's images read them). */
+    const ResourceTable resourceTable;
     Recorder recorder;
-    Metronome metronome { makeMetronomeSoundTable (BinaryData::getNamedResource) };
+    Metronome metronome;
     Tuner tuner;
     WebsiteNewsGetter newsGetter { {} };
     StateAndPresetManager* presetManager = nullptr;

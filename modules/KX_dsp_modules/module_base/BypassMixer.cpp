@@ -2,13 +2,6 @@
 
 namespace kx
 {
-namespace
-{
-    // Built once, so that refusing a block on the audio thread allocates nothing.
-    const juce::String tooManyChannelsMessage ("BypassMixer::pushDrySamples: drySamples.getNumChannels() > bufferDry.getNumChannels()");
-    const juce::String tooManySamplesMessage ("BypassMixer::pushDrySamples: drySamples.getNumSamples() > fifo.getRemainingSpace()");
-} // namespace
-
 template <typename SampleType>
 BypassMixer<SampleType>::BypassMixer (juce::AudioParameterBool* bypass)
     : BypassMixer (0, bypass)
@@ -167,16 +160,12 @@ void BypassMixer<SampleType>::parameterValueChanged (int, float newValue)
 template <typename SampleType>
 void BypassMixer<SampleType>::pushDrySamples (const juce::dsp::AudioBlock<const SampleType> drySamples)
 {
-    if ((int) drySamples.getNumChannels() > bufferDry.getNumChannels())
-    {
-        juce::Logger::writeToLog (tooManyChannelsMessage);
-        return;
-    }
-
+    // Audio thread: a block that does not fit is only counted.
     const auto n = (int) drySamples.getNumSamples();
-    if (n > fifoSize - fifoReadable)
+
+    if ((int) drySamples.getNumChannels() > bufferDry.getNumChannels() || n > fifoSize - fifoReadable)
     {
-        juce::Logger::writeToLog (tooManySamplesMessage);
+        refusedDryBlocks.fetch_add (1, std::memory_order_relaxed);
         return;
     }
 

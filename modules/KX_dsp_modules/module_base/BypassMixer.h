@@ -51,6 +51,9 @@ public:
     SampleType getDryGain() const noexcept { return dryVolume.getCurrentValue(); }
     SampleType getWetGain() const noexcept { return wetVolume.getCurrentValue(); }
     int getFifoSize() const noexcept { return fifoSize; }
+    /** Dry blocks refused as too wide or too long for the stored dry path. The audio thread only
+        counts them (it never logs); the message thread may read the count. */
+    int getRefusedDryBlockCount() const noexcept { return refusedDryBlocks.load (std::memory_order_relaxed); }
 
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
@@ -72,6 +75,7 @@ private:
     std::atomic<SampleType> mix { SampleType (1) };
     std::atomic<juce::dsp::DryWetMixingRule> mixingRule { juce::dsp::DryWetMixingRule::linear };
     std::atomic<bool> targetsChanged { false };
+    std::atomic<int> refusedDryBlocks { 0 };
 
     double sampleRate = 44100.0;
     int maximumWetLatencyInSamples = 0;

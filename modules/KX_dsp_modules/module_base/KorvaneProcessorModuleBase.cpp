@@ -111,6 +111,11 @@ void KorvaneProcessorModuleBase::processWithBypassChecks (EffectType effectType,
 
     if (skipped || bypassed)
     {
+        // Nothing of a skipped module is heard: a bypass switched meanwhile is in force at its
+        // first sound instead of fading in under it.
+        if (skipped && bypassMixer.isSmoothing())
+            bypassMixer.reset();
+
         if (effectType == EffectType::wetOnly && ! buffer.hasBeenCleared())
             buffer.clear();
         return;

@@ -7,6 +7,8 @@
 
 #include "KX_dsp_modules/od_pedal/OdPedalProcessor.h"
 
+#include "dsp_utils/BlockSlices.h"
+
 #include "KX_dsp_modules/module_base/DecibelGain.h"
 
 #include <cmath>
@@ -149,9 +151,8 @@ void OdPedalProcessor<numUnits>::processBlock (juce::AudioBuffer<float>& buffer,
                                  decibelGain (state.outputDb.load()) };
 
     juce::dsp::AudioBlock<float> whole (buffer);
-    for (int start = 0; start < numSamples; start += hostBlockSize)
-    {
-        auto hostBlock = whole.getSubBlock ((size_t) start, (size_t) juce::jmin (hostBlockSize, numSamples - start));
+    dsputils::forEachSlice (numSamples, hostBlockSize, [&] (int start, int length) {
+        auto hostBlock = whole.getSubBlock ((size_t) start, (size_t) length);
 
         if (useHostSampleRate)
         {
@@ -162,7 +163,7 @@ void OdPedalProcessor<numUnits>::processBlock (juce::AudioBuffer<float>& buffer,
             processAtProcessingRate (resampler.processSamplesUp (hostBlock), targets);
             resampler.processSamplesDown (hostBlock);
         }
-    }
+    });
 
     applySilenceDetectorGains (buffer);
 }

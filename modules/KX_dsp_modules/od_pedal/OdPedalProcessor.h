@@ -82,9 +82,8 @@ public:
     using juce::AudioProcessor::processBlock;
 
     /** Run the network at the host's rate instead of behind the resampler. Set before the first
-        prepareToPlay(); `runAtHostRate` is the same switch. */
+        prepareToPlay(). */
     bool useHostSampleRate = false;
-    bool& runAtHostRate = useHostSampleRate;
 
     /** The rate the network runs at, and the training rate of the model that was loaded. */
     double getProcessingRate() const noexcept { return processingRate; }

@@ -44,6 +44,7 @@ float PannerProcessor::textToPan (const juce::String& text)
 std::vector<std::unique_ptr<juce::RangedAudioParameter>> PannerProcessor::getParameters()
 {
     juce::NormalisableRange<float> range (panStart, panEnd, positionFromNormalised, normalisedFromPosition);
+    range.interval = 1.0f; // whole positions, as the texts write them
 
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
     parameters.push_back (std::make_unique<juce::AudioParameterFloat> (

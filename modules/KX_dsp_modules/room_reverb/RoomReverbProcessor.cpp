@@ -1,5 +1,7 @@
 #include "KX_dsp_modules/room_reverb/RoomReverbProcessor.h"
 
+#include "dsp_utils/BlockSlices.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -222,12 +224,10 @@ void RoomReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const auto invert = state.polarityInvert.load();
     const auto targets = computeGainTargets (knob, state);
 
-    for (int start = 0; start < numSamples; start += maximumBlockSize)
-    {
-        const auto length = juce::jmin (maximumBlockSize, numSamples - start);
+    dsputils::forEachSlice (numSamples, maximumBlockSize, [&] (int start, int length) {
         juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), numChannels, start, length);
         processChunk (chunk, crossfeed, linearCrossfeed, preDelaySamples, invert, targets);
-    }
+    });
 }
 
 void RoomReverbProcessor::processChunk (juce::AudioBuffer<float>& buffer, float crossfeed, bool linearCrossfeed,
@@ -279,8 +279,8 @@ void RoomReverbProcessor::processChunk (juce::AudioBuffer<float>& buffer, float 
     // Until the room response plays, the wet path stays silent.
     wetGain.process (responseInstalled.load() ? targets.wet : 0.0f, numSamples);
     dryGain.process (targets.dry, numSamples);
-    const auto* wetGains = wetGain.smoothedBuffer.getReadPointer (0);
-    const auto* dryGains = dryGain.smoothedBuffer.getReadPointer (0);
+    const auto* wetGains = wetGain.getSmoothedBuffer();
+    const auto* dryGains = dryGain.getSmoothedBuffer();
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -344,7 +344,7 @@ void RoomReverbProcessor::resetSmoothers()
 {
     const auto knob = state.cabinetOn.load() ? readKnob() : 0.0f;
     const auto targets = computeGainTargets (knob, state);
-    wetGain.smoother.setCurrentAndTargetValue (responseInstalled.load() ? targets.wet : 0.0f);
-    dryGain.smoother.setCurrentAndTargetValue (targets.dry);
+    wetGain.reset (responseInstalled.load() ? targets.wet : 0.0f);
+    dryGain.reset (targets.dry);
 }
 } // namespace kx

@@ -5,8 +5,9 @@
 #include "KX_dsp_modules/resampler/AudioResampler.h"
 #include "KX_dsp_modules/room_reverb/RoomReverbConfigBase.h"
 #include "KX_dsp_modules/room_reverb/RoomReverbState.h"
-#include "KX_dsp_modules/smoothing/SmoothedBufferValue.h"
+#include "KX_dsp_modules/smoothing/MixRampLength.h"
 #include "KX_dsp_modules/smoothing/SmootherResettable.h"
+#include "dsp_utils/SmoothedBufferValue.h"
 #include "partitioned_convolution/ConvolutionResponse.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -111,7 +112,7 @@ private:
     std::array<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>, 2> preDelays;
     int preDelayMaximum = 1;
 
-    SmoothedBufferValue wetGain, dryGain;
+    dsputils::SmoothedBufferValue<float> wetGain, dryGain;
     bool previousCabinetOn = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoomReverbProcessor)

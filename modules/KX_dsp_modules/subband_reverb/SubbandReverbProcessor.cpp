@@ -1,5 +1,7 @@
 #include "KX_dsp_modules/subband_reverb/SubbandReverbProcessor.h"
 
+#include "dsp_utils/BlockSlices.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -149,12 +151,10 @@ void SubbandReverbProcessor<NumChannels>::processBlock (juce::AudioBuffer<float>
     ranSinceReset = true;
 
     // A host block longer than announced is taken in prepared-size pieces, so nothing grows here.
-    for (int start = 0; start < numSamples; start += maximumBlockSize)
-    {
-        const auto length = juce::jmin (maximumBlockSize, numSamples - start);
+    dsputils::forEachSlice (numSamples, maximumBlockSize, [&] (int start, int length) {
         juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), numChannels, start, length);
         processChunk (chunk, settings);
-    }
+    });
 
     if (! settings.enabled && mixHasSettledAtDry())
         wetPathRunning = false;
@@ -163,8 +163,8 @@ void SubbandReverbProcessor<NumChannels>::processBlock (juce::AudioBuffer<float>
 template <int NumChannels>
 bool SubbandReverbProcessor<NumChannels>::mixHasSettledAtDry() const noexcept
 {
-    return ! wetGain.smoother.isSmoothing() && wetGain.smoother.getCurrentValue() == 0.0f
-        && ! dryGain.smoother.isSmoothing() && dryGain.smoother.getCurrentValue() == 1.0f;
+    return ! wetGain.isSmoothing() && wetGain.getCurrentValue() == 0.0f
+        && ! dryGain.isSmoothing() && dryGain.getCurrentValue() == 1.0f;
 }
 
 template <int NumChannels>
@@ -207,8 +207,8 @@ void SubbandReverbProcessor<NumChannels>::processChunk (juce::AudioBuffer<float>
 
     wetGain.process (settings.wetTarget, numSamples);
     dryGain.process (settings.dryTarget, numSamples);
-    const auto* wetGains = wetGain.smoothedBuffer.getReadPointer (0);
-    const auto* dryGains = dryGain.smoothedBuffer.getReadPointer (0);
+    const auto* wetGains = wetGain.getSmoothedBuffer();
+    const auto* dryGains = dryGain.getSmoothedBuffer();
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -280,8 +280,8 @@ template <int NumChannels>
 void SubbandReverbProcessor<NumChannels>::resetSmoothers()
 {
     const auto settings = readSettings (state, sampleRate);
-    wetGain.smoother.setCurrentAndTargetValue (settings.wetTarget);
-    dryGain.smoother.setCurrentAndTargetValue (settings.dryTarget);
+    wetGain.reset (settings.wetTarget);
+    dryGain.reset (settings.dryTarget);
 
     // Off, the gains now stand at dry unity: nothing is left to fade.
     if (! settings.enabled)

@@ -2,11 +2,12 @@
 
 #include "KX_dsp_modules/module_base/PlainEffectProcessor.h"
 
-#include "KX_dsp_modules/smoothing/SmoothedBufferValue.h"
+#include "KX_dsp_modules/smoothing/MixRampLength.h"
 #include "KX_dsp_modules/smoothing/SmootherResettable.h"
 #include "KX_dsp_modules/subband/SubbandReverbEngine.h"
 #include "KX_dsp_modules/subband_reverb/SubbandReverbConfigBase.h"
 #include "KX_dsp_modules/subband_reverb/SubbandReverbState.h"
+#include "dsp_utils/SmoothedBufferValue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -93,7 +94,7 @@ private:
 
     Engine engine;
     juce::AudioBuffer<float> wetBuffer, dryCopy;
-    SmoothedBufferValue wetGain, dryGain;
+    dsputils::SmoothedBufferValue<float> wetGain, dryGain;
 
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelay;
     int preDelayMaximum = 1;

@@ -1,15 +1,12 @@
 #include "Tonewick_core/amp/AmpModelState.h"
 
+#include "KX_dsp_modules/module_base/DecibelGain.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-float decibelsToFactor (float db) noexcept
-{
-    return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
-}
-
 template <size_t index>
 void setBand (kx::MultibandEQ<5>& eq, const AmpModelState::EqBand& band, bool enabled)
 {
@@ -68,8 +65,8 @@ void AmpModelState::buildGainLuts() noexcept
             makeUp = p.makeUpCenterDB + (p.makeUpMaxDB - p.makeUpCenterDB) * shape (u, p.makeUpHighMid);
         }
 
-        gainLuts[(size_t) i] = decibelsToFactor (drive);
-        gainLuts[(size_t) (tableSize + i)] = decibelsToFactor (makeUp + p.staticOutTrimDB);
+        gainLuts[(size_t) i] = kx::decibelGain (drive);
+        gainLuts[(size_t) (tableSize + i)] = kx::decibelGain (makeUp + p.staticOutTrimDB);
     }
 }
 
@@ -116,6 +113,20 @@ void AmpModelState::reset (float knob) noexcept
         eq.reset();
     for (auto& eq : eqBFilters)
         eq.reset();
+}
+
+void AmpModelState::settleAt (float knob) noexcept
+{
+    const auto target = conditioningForKnob (knob);
+
+    if (! gainParam.isMoving() && gainParam.rampTarget == target && gainParam.rampValue == target)
+        return;
+
+    gainParam.resetTo (target);
+
+    const auto p = juce::jlimit (0.0f, 1.0f, knob);
+    std::fill (driveGains.begin(), driveGains.end(), lookup (getDriveTable(), p));
+    std::fill (makeUpGains.begin(), makeUpGains.end(), lookup (getMakeUpTable(), p));
 }
 
 void AmpModelState::processSmoothers (float knob, int numSamples) noexcept

@@ -67,6 +67,11 @@ public:
     /** Jumps every smoothed value to `knob` and clears the equalisers' filter states. */
     void reset (float knob) noexcept;
 
+    /** Puts every smoothed value at `knob` at once, leaving the equalisers' filter states as
+        they are; nothing happens when the values rest there already. For a model whose input
+        is silent: a knob moved meanwhile is in force on its first sound, not ramped in. */
+    void settleAt (float knob) noexcept;
+
     void prepareSmoothers (double sampleRate, int blockSize, double rampSeconds, double settleSeconds);
 
     /** Advances the smoother by numSamples and fills the per-sample gains. Audio thread. */

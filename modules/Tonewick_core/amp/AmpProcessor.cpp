@@ -1,5 +1,9 @@
 #include "Tonewick_core/amp/AmpProcessor.h"
 
+#include "dsp_utils/BlockSlices.h"
+
+#include "KX_dsp_modules/module_base/DecibelGain.h"
+
 #include <cmath>
 
 const juce::Identifier AmpProcessor::ampClipperInId { "ampClipperIn" };
@@ -13,8 +17,7 @@ void applyDecibels (float* samples, int numSamples, float db) noexcept
 {
     if (db == 0.0f)
         return;
-    const auto factor = db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
-    juce::FloatVectorOperations::multiply (samples, factor, numSamples);
+    juce::FloatVectorOperations::multiply (samples, kx::decibelGain (db), numSamples);
 }
 
 void applyDecibels (juce::dsp::AudioBlock<float>& block, float db) noexcept
@@ -121,8 +124,19 @@ void AmpProcessor::reset()
 
 void AmpProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (bypassParameter->get() || skipGate.skipFlag || preparedHostBlockSize <= 0)
+    if (bypassParameter->get() || preparedHostBlockSize <= 0)
         return;
+
+    if (skipGate.skipFlag)
+    {
+        // Silent input: the model does not run, so its smoothers would stand still and a knob
+        // moved meanwhile would swell in under the first note. Put them at the knob instead;
+        // nothing is heard until the skip gate opens again.
+        auto& engines = modelsManager.getEngineManager();
+        if (auto* state = findState (engines.findEngine (engines.currentId)))
+            state->settleAt (config->knobValue.load());
+        return;
+    }
 
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
     if (numChannels == 0)
@@ -131,11 +145,9 @@ void AmpProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     juce::dsp::AudioBlock<float> whole (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) buffer.getNumSamples());
 
     // A host may deliver more than it announced: run such a block in prepared-size pieces.
-    for (int start = 0; start < buffer.getNumSamples(); start += preparedHostBlockSize)
-    {
-        const auto length = juce::jmin (preparedHostBlockSize, buffer.getNumSamples() - start);
+    dsputils::forEachSlice (buffer.getNumSamples(), preparedHostBlockSize, [&] (int start, int length) {
         processChunk (whole.getSubBlock ((size_t) start, (size_t) length), start);
-    }
+    });
 }
 
 void AmpProcessor::processChunk (juce::dsp::AudioBlock<float> block, int skipGainOffset) noexcept

@@ -6,10 +6,7 @@ const juce::Identifier CabProcessor::convolutionOutId ("convolutionOut");
 
 namespace
 {
-// Built once: logging a refused choice on the audio thread must not allocate.
 const juce::String zeroRateInitialiseMessage ("Trying to initialize an IR with sampleRate 0.0!!!");
-const juce::String zeroRateSelectMessage ("Trying to select an IR with sampleRate 0.0!!!");
-const juce::String unknownIndexMessage ("CabProcessor: ignoring an unknown cabinet index; the previous cabinet keeps playing");
 const juce::String manualNormaliseMessage ("Trimming and Normalising IR manually!");
 
 using Trim = kx::ConvolutionEngine::Trim;
@@ -147,16 +144,11 @@ bool CabProcessor::setSelectedImpulseResponse (int index, bool loadImmediately)
         return true;
     }
 
+    // May run on the audio thread: a refusal is counted, never logged.
     const auto slot = slotForIndex (index);
-    if (slot < 0)
+    if (slot < 0 || ! engineLeft.hasResponse (slot))
     {
-        juce::Logger::writeToLog (unknownIndexMessage);
-        return false;
-    }
-
-    if (! engineLeft.hasResponse (slot))
-    {
-        juce::Logger::writeToLog (zeroRateSelectMessage);
+        refusedSelections.fetch_add (1, std::memory_order_relaxed);
         return false;
     }
 

@@ -65,8 +65,9 @@ public:
         index 2 afterwards for it to be heard. */
     juce::Result setCustomImpulseResponse (audio_file_data::AudioFileData response);
 
-    /** Chooses a cabinet. Returns false, changing nothing and logging why, for an unknown index
-        or a cabinet without a response, so the previous choice keeps playing.
+    /** Chooses a cabinet. Returns false, changing nothing, for an unknown index or a cabinet
+        without a response, so the previous choice keeps playing; such a refusal is only counted
+        (getRefusedSelectionCount), since it may happen on the audio thread.
         Without loadImmediately it is lock-free and allocation-free, safe on any thread: the
         engines take the response at their next block. loadImmediately hands it over at once and
         is only for when processing is stopped (preparation). */
@@ -77,6 +78,9 @@ public:
 
     //==============================================================================
     int getSelectedIndex() const noexcept { return selectedIndex.load(); }
+    /** True for the no-cabinet index and for a cabinet that has a response to play. */
+    bool acceptsIndex (int index) const noexcept { return index == noCabinet || hasImpulseResponse (index); }
+    int getRefusedSelectionCount() const noexcept { return refusedSelections.load (std::memory_order_relaxed); }
     float getTrimGain() const noexcept { return trimGain.load(); }
     float getSampleRateCompensation() const noexcept { return sampleRateCompensation.load(); }
     bool hasImpulseResponse (int index) const noexcept;
@@ -117,6 +121,7 @@ private:
     std::atomic<float> sampleRateCompensation { 1.0f };
     const bool normaliseEmbeddedIRsManually, normaliseCustomIRManually;
     std::atomic<int> selectedIndex { firstCabinet };
+    std::atomic<int> refusedSelections { 0 };
     std::atomic<double> currentSampleRate { 44100.0 };
 
     ProcessFunction convolveFunction;

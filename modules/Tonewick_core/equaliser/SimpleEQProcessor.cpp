@@ -1,5 +1,7 @@
 #include "Tonewick_core/equaliser/SimpleEQProcessor.h"
 
+#include "KX_dsp_modules/module_base/DecibelGain.h"
+
 namespace kx
 {
 const juce::Identifier SimpleEQProcessor::lowCutFreqId ("lowCutFreq"), SimpleEQProcessor::lowCutQId ("lowCutQ"),
@@ -157,7 +159,7 @@ void SimpleEQProcessor::setGainDB (size_t band, float dB)
     if (band >= numBands)
         return;
 
-    const auto gain = dB > silenceDB ? juce::Decibels::decibelsToGain (dB, silenceDB) : 0.0f;
+    const auto gain = kx::decibelGain (dB, silenceDB);
     if (gain != filters[band].gain)
     {
         filters[band].gain = gain;

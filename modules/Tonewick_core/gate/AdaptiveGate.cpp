@@ -1,14 +1,18 @@
 #include "Tonewick_core/gate/AdaptiveGate.h"
 
+#include "KX_dsp_modules/module_base/DecibelGain.h"
+
 #include <cmath>
 
 namespace
 {
+// The gate's levels reach further down than a module's: at or below -200 dB is silence.
+constexpr float gateSilenceDb = -200.0f;
+
 template <typename T>
 T gainFromDb (T db) noexcept
 {
-    // Levels at or below -200 dB count as silence.
-    return db <= T (-200) ? T (0) : std::pow (T (10), db / T (20));
+    return (T) kx::decibelGain ((float) db, gateSilenceDb);
 }
 } // namespace
 
@@ -161,8 +165,8 @@ void AdaptiveGate<SampleType>::setModeParameters (const GateModeParameters& p) n
 
     releaseMinDiffDb = (SampleType) p.releaseMinDiffDb;
     releaseMaxDiffDb = (SampleType) p.releaseMaxDiffDb;
-    releaseMinDiffGain = std::pow (SampleType (10), releaseMinDiffDb / SampleType (20));
-    releaseMaxDiffGain = std::pow (SampleType (10), releaseMaxDiffDb / SampleType (20));
+    releaseMinDiffGain = gainFromDb (releaseMinDiffDb);
+    releaseMaxDiffGain = gainFromDb (releaseMaxDiffDb);
 
     ratio = juce::jmax ((SampleType) p.ratio, SampleType (1));
     maxDepthDb = juce::jmin ((SampleType) p.maxDepthDb, SampleType (0));

@@ -7,8 +7,6 @@
 #include "kx_ui_loader/loader/BinaryAssetImageLoader.h"
 #include "nimbleworks/graph/ScopedGraphEdit.h"
 
-#include "BinaryData.h"
-
 #include <cmath>
 #include <set>
 
@@ -35,7 +33,6 @@ const juce::Identifier TonewickProcessorBase::cabIsOffPropertyId { "cabIsOff" };
 namespace
 {
 const juce::String nullNodesMessage { "One or more of the nodes is null, returning" };
-const juce::String bypassedMessage { "Plugin was bypassed and just faded out." };
 
 bool rateIs (double rate, double nominal) noexcept
 {
@@ -76,14 +73,15 @@ Nimbleworks::ModuleFactory::CreatorMap TonewickProcessorBase::getFamilyModuleCon
 }
 
 TonewickProcessorBase::TonewickProcessorBase (std::unique_ptr<Nimbleworks::ModuleFactory> factory,
-                                              juce::AudioProcessorValueTreeState::ParameterLayout layout)
-    : KorvaneProcessorBase (parameters),
+                                              juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                                              const CoreResources& resources)
+    : KorvaneProcessorBase (parameters, resources),
       parameters (*this, nullptr, "PARAMETERS", std::move (layout)),
       moduleFactory (std::move (factory))
 {
-    // The processor's own logger: the process-wide one may be gone with another instance, and
-    // would then write to stderr from the audio thread.
-    onPluginWasBypassed = [this] { logger.logMessage (bypassedMessage); };
+    // The audio thread never logs: JUCE's process-wide logger may be installed or removed by
+    // another instance meanwhile, and without one JUCE writes to stderr.
+    onPluginWasBypassed = [this] { pluginFadedOut = true; };
     formatManager.registerBasicFormats();
 
     addGuiStateUpdateFunctions();
@@ -522,9 +520,9 @@ void TonewickProcessorBase::initializeUILoader()
 
 std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> TonewickProcessorBase::createUIImageLoader()
 {
-    return std::make_unique<KorvaneDigital::UILoading::BinaryAssetImageLoader> (BinaryData::namedResourceList, BinaryData::namedResourceListSize,
-                                                                               BinaryData::getNamedResource,
-                                                                               BinaryData::getNamedResourceOriginalFilename);
+    return std::make_unique<KorvaneDigital::UILoading::BinaryAssetImageLoader> (resourceTable.namedResourceList, resourceTable.namedResourceListSize,
+                                                                               resourceTable.getNamedResource,
+                                                                               resourceTable.getNamedResourceOriginalFilename);
 }
 
 void TonewickProcessorBase::registerGUIFactories()
@@ -748,11 +746,7 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
         // here would run concurrently with the graph releasing or preparing the same module; and
         // under the edit's lock no choice made here falls inside a module's preparation.
         const Nimbleworks::ScopedGraphEdit edit;
-        appliedCabIrValue = cabIrValue.load();
-
-        if (cabProcessor != nullptr)
-            cabProcessor->setSelectedImpulseResponse (cabIrValue.load(), false);
-
+        applyCabinetChoice (cabIrValue.load());
         onCabSelectionChanged (cabIrValue.load());
 
         refreshUltraQualityMode();

@@ -77,6 +77,9 @@ public:
     static constexpr float clipLevel = 0.99f;
     static constexpr double lowestSampleRate = 44000.0;
     static constexpr int maximumDryDelaySamples = 100;
+    /** The editor's width limits; a saved "uiWidth" is kept within them. */
+    static constexpr int minimumUiWidth = 502;
+    static constexpr int maximumUiWidth = 5020;
 
     /** The family's parameters followed by the core's "DSP-Quality"; a product appends its own. */
     static TonewickFamily::ParameterList createFamilyParameterList();
@@ -91,7 +94,8 @@ public:
     static Nimbleworks::ModuleFactory::CreatorMap getFamilyModuleConstructors (TonewickProcessorBase& owner);
 
     TonewickProcessorBase (std::unique_ptr<Nimbleworks::ModuleFactory> factory,
-                           juce::AudioProcessorValueTreeState::ParameterLayout layout);
+                           juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                           const CoreResources& resources = CoreResources::fromInstalledTable());
     ~TonewickProcessorBase() override;
 
     //==============================================================================
@@ -112,7 +116,7 @@ public:
         to the audio thread in one piece. */
     virtual void updateNodeChannelsAndConnections();
     virtual void initializeModules();
-    /** The main skin's image source: the family reads the compiled-in resource table. */
+    /** The main skin's image source: the family reads the product's compiled-in resource table. */
     virtual std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> createUIImageLoader();
     /** Registers the family's skin widgets with uiLoader; a product calls this, then adds its own. */
     virtual void registerGUIFactories();
@@ -149,6 +153,10 @@ public:
     juce::StringRef getCustomIRPath() const noexcept { return customIr.getPath(); }
     const CustomImpulseResponse& getCustomImpulseResponse() const noexcept { return customIr; }
     void resetNeedsToDisplayCustomIrError();
+
+    /** True when the cabinet module can play that index (no cabinet, or one with a response; the
+        user's response counts once held). Message thread. */
+    bool isPlayableCabinet (int index) const;
 
     //==============================================================================
     /** Rebuilds the graph's wiring; the audio thread keeps playing the previous wiring until the
@@ -223,8 +231,10 @@ public:
     std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> uiImageLoader;
     std::unique_ptr<KorvaneDigital::UILoading::UILoader> uiLoader;
 
-    /** Runs on the audio thread once a power fade-out has ended; by default writes to the log. */
+    /** Runs on the audio thread once a power fade-out has ended; by default raises
+        pluginFadedOut, which the message thread may read and reset. */
     std::function<void()> onPluginWasBypassed;
+    std::atomic<bool> pluginFadedOut { false };
     dsputils::SmoothedBufferValue<float> powerFade;
 
     int uiWidth = 903;
@@ -233,6 +243,8 @@ public:
         than 15 seconds. The editor shows the first raised one and resets them. */
     std::atomic<bool> customIrLoadError { false }, customIrReadError { false }, customIrTooLongError { false };
 
+    /** The cabinet choice. Anything may write it; the block path (or a load) hands it to the
+        cabinet module, and an index the module refuses is put back to the previous choice. */
     std::atomic<int> cabIrValue { 0 };
     std::atomic<int> appliedCabIrValue { 0 };
     std::atomic<bool> gateModeReloadRequested { false };
@@ -300,6 +312,9 @@ private:
     void installCustomImpulseResponse();
     /** Hands the cabinet module cabIrValue from the message thread, kept apart from the block path. */
     void selectCabinetFromMessageThread();
+    /** Gives the module `index`; when it refuses, cabIrValue goes back to the applied choice
+        (unless it changed meanwhile) and false is returned. Any thread; never logs. */
+    bool applyCabinetChoice (int index);
 
     void initializeGraph();
     void addGuiStateUpdateFunctions();

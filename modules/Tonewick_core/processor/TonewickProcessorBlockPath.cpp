@@ -3,17 +3,15 @@
 
 #include "Tonewick_core/processor/TonewickProcessorBase.h"
 
+#include "dsp_utils/BlockSlices.h"
+
+#include "KX_dsp_modules/module_base/DecibelGain.h"
 #include "KX_dsp_modules/smoothing/SmootherResettable.h"
 
 #include <cmath>
 
 namespace
 {
-float gainFromDb (float dB) noexcept
-{
-    return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB * 0.05f);
-}
-
 /** A mono input summed from two host channels is lowered by 3 dB so that it does not clip. */
 const float monoSumGain = std::pow (10.0f, -0.3f);
 
@@ -51,12 +49,10 @@ void TonewickProcessorBase::processBlock (juce::AudioBuffer<float>& host, juce::
 
     // A host block longer than prepared runs in prepared-size pieces; the work buffers, gates
     // and modules are sized for that.
-    for (int start = 0; start < numSamples; start += preparedBlockSize)
-    {
-        const auto length = juce::jmin (preparedBlockSize, numSamples - start);
-        juce::AudioBuffer<float> slice (host.getArrayOfWritePointers(), host.getNumChannels(), start, length);
+    dsputils::forEachSlice (numSamples, preparedBlockSize, [&] (int start, int length) {
+        auto slice = dsputils::sliceOf (host, start, length);
         processSlice (slice, midi);
-    }
+    });
 }
 
 void TonewickProcessorBase::processSlice (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi)
@@ -118,9 +114,10 @@ juce::AudioBuffer<float>& TonewickProcessorBase::copyHostInputToWorkBuffer (cons
     processBuffer.setBufferConfig (numSamples, config == Mono ? 1 : 2);
     auto& work = processBuffer.buf;
 
-    if (config == MonoToStereo && getTotalNumInputChannels() >= 2 && host.getNumChannels() >= 2)
+    if (config != Stereo && getTotalNumInputChannels() >= 2 && host.getNumChannels() >= 2)
     {
-        // The host's input stays as it arrived: the dry path plays it.
+        // Mono input mode from two inputs (to two outputs, or to one): the guitar may be on
+        // either. The host's input stays as it arrived: the dry path plays it.
         work.copyFrom (0, 0, host, 0, 0, numSamples);
         work.addFrom (0, 0, host, 1, 0, numSamples);
         work.applyGain (0, 0, numSamples, monoSumGain);
@@ -237,13 +234,13 @@ void TonewickProcessorBase::handOverPendingCabinetChoice()
     if (cabIrValue.load() == appliedCabIrValue.load() || cabHandOverBusy.test_and_set (std::memory_order_acquire))
         return;
 
+    // A choice the cabinet refuses is put back: the processor, the module and the room keep the
+    // previous one.
     const auto chosenCab = cabIrValue.load();
-    appliedCabIrValue = chosenCab;
 
-    if (cabProcessor != nullptr)
-        cabProcessor->setSelectedImpulseResponse (chosenCab, false);
+    if (applyCabinetChoice (chosenCab))
+        onCabSelectionChanged (chosenCab);
 
-    onCabSelectionChanged (chosenCab);
     cabHandOverBusy.clear (std::memory_order_release);
 }
 
@@ -356,8 +353,8 @@ void TonewickProcessorBase::applyGainRamp (juce::AudioBuffer<float>& buffer, flo
     if (buffer.hasBeenCleared() || buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0)
         return;
 
-    const auto from = gainFromDb (fromDb);
-    const auto to = gainFromDb (toDb);
+    const auto from = kx::decibelGain (fromDb);
+    const auto to = kx::decibelGain (toDb);
 
     if (from == to)
     {

@@ -240,11 +240,18 @@ void TonewickProcessorBase::loadStateFrom (const void* data, int sizeInBytes)
     if (! root->hasTagName (stateTag.toString()))
         return;
 
-    uiWidth = root->getIntAttribute (uiWidthId, 1000);
+    uiWidth = juce::jlimit (minimumUiWidth, maximumUiWidth, root->getIntAttribute (uiWidthId, 1000));
     setMonoOn (root->getBoolAttribute (monoOnId, true));
-    cabIrValue = root->getIntAttribute (cabIrValueId, 0);
+    const auto requestedCabinet = root->getIntAttribute (cabIrValueId, 0);
     setUltraQualityOn (root->getBoolAttribute (ultraQualityOnId, true));
     readCustomImpulseResponseFrom (*root);
+
+    // Checked once the state's own response is held: a cabinet the module cannot play keeps the
+    // current choice in the processor, the module and the room alike.
+    if (isPlayableCabinet (requestedCabinet))
+        cabIrValue = requestedCabinet;
+    else
+        log ("Error: cabinet " + juce::String (requestedCabinet) + " cannot be played, kept the current one");
 
     readParametersFrom (*root);
 
@@ -497,7 +504,29 @@ void TonewickProcessorBase::selectCabinetFromMessageThread()
         return;
 
     const ScopedCabHandOver handOver (cabHandOverBusy);
-    const auto index = cabIrValue.load();
-    cabProcessor->setSelectedImpulseResponse (index, false);
+    applyCabinetChoice (cabIrValue.load());
+}
+
+bool TonewickProcessorBase::applyCabinetChoice (int index)
+{
+    if (cabProcessor != nullptr && ! cabProcessor->setSelectedImpulseResponse (index, false))
+    {
+        auto refused = index;
+        cabIrValue.compare_exchange_strong (refused, appliedCabIrValue.load());
+        return false;
+    }
+
     appliedCabIrValue = index;
+    return true;
+}
+
+bool TonewickProcessorBase::isPlayableCabinet (int index) const
+{
+    if (cabProcessor == nullptr)
+        return juce::isPositiveAndNotGreaterThan (index, (int) CabProcessor::thirdCabinet);
+
+    if (index == CabProcessor::customCabinet && customIr.hasResponse())
+        return true;
+
+    return cabProcessor->acceptsIndex (index);
 }

@@ -1,5 +1,6 @@
 #include "Tonewick_core/vorlex/Vorlex1Processor.h"
 
+#include "KX_dsp_modules/module_base/DecibelGain.h"
 #include "Tonewick_core/module_editors/VorlexProcessorEditor.h"
 
 #include <cmath>
@@ -66,16 +67,17 @@ void Vorlex1Processor::setDefaultDevValues()
 
 void Vorlex1Processor::setTrimDB (float driveDb, float outBoostDb)
 {
-    const auto gainFor = [] (float db) { return db > silenceDb ? std::pow (10.0f, 0.05f * db) : 0.0f; };
-
     Trim newTrim;
-    newTrim.inputGain = gainFor (driveDb);
+    newTrim.inputGain = kx::decibelGain (driveDb, silenceDb);
     // No input means no output: the cores' resting state must not come out with the make-up
     // gain of a drive at silence (which could be over +100 dB).
-    newTrim.outputGain = newTrim.inputGain > 0.0f ? gainFor (outBoostDb - driveDb) : 0.0f;
+    const auto makeUpDb = outBoostDb - driveDb;
+    newTrim.outputGain = newTrim.inputGain > 0.0f ? kx::decibelGain (makeUpDb, silenceDb) : 0.0f;
 
-    if (! std::isfinite (driveDb) || ! std::isfinite (outBoostDb)
-        || ! std::isfinite (newTrim.inputGain) || ! std::isfinite (newTrim.outputGain))
+    // Settings that are not numbers, or beyond the gain ceiling, are refused rather than held.
+    const auto beyondCeiling = driveDb > kx::decibelGainCeiling || (newTrim.inputGain > 0.0f && makeUpDb > kx::decibelGainCeiling);
+
+    if (! std::isfinite (driveDb) || ! std::isfinite (outBoostDb) || beyondCeiling)
     {
         juce::Logger::writeToLog ("Vorlex1Processor::setTrimDB: refused drive " + juce::String (driveDb) + " dB with out boost "
                                   + juce::String (outBoostDb) + " dB; kept the current gains");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KX_dsp_modules/module_base/KorvaneProcessorModuleBase.h"
-#include "vorlex/Vorlex1DSP.h"
+#include "Tonewick_core/vorlex/Vorlex1DSP.h"
 
 #include <array>
 #include <atomic>

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "nimbleworks/graph/GraphEditWatchdog.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
 #include <optional>
-#include <thread>
 
 namespace Nimbleworks
 {
@@ -36,25 +36,14 @@ public:
             return;
 
         lock.emplace();
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
 
-        std::thread watchdog ([&] {
-            std::unique_lock<std::mutex> guard (mutex);
-            if (! finished.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&] { return done; }))
-                lock->abort();
-        });
-
+        // One watchdog thread serves every edit of the process: it aborts the wait if the
+        // message thread does not answer in time.
+        auto& watchdog = GraphEditWatchdog::getInstance();
+        const auto ticket = watchdog.arm (*lock, std::chrono::milliseconds (timeoutMs));
         locked = lock->tryEnter();
+        watchdog.disarm (ticket);
         messageThreadSilent = ! locked;
-
-        {
-            const std::lock_guard<std::mutex> guard (mutex);
-            done = true;
-        }
-        finished.notify_one();
-        watchdog.join();
 
         if (! locked)
             juce::Logger::writeToLog ("Graph edit: the message thread did not answer; editing without its lock");

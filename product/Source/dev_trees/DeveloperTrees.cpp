@@ -111,6 +111,26 @@ void sanitise (juce::ValueTree& loaded, const juce::ValueTree& live, const KeySp
     }
 }
 
+/** Makes live hold loaded's properties, in loaded's order, and no children. JUCE's copy keeps a
+    key the live tree already has where it is and appends the others: a key that an earlier,
+    damaged state removed (and that came back with its default at the end) would stay out of
+    place, and every later save would differ from the state that was loaded. */
+void takePropertiesInOrder (juce::ValueTree& live, const juce::ValueTree& loaded)
+{
+    live.copyPropertiesAndChildrenFrom (loaded, nullptr);
+
+    for (int i = 0; i < loaded.getNumProperties(); ++i)
+    {
+        if (live.getPropertyName (i) == loaded.getPropertyName (i))
+            continue;
+
+        live.removeAllProperties (nullptr);
+        for (int j = 0; j < loaded.getNumProperties(); ++j)
+            live.setProperty (loaded.getPropertyName (j), loaded.getProperty (loaded.getPropertyName (j)), nullptr);
+        return;
+    }
+}
+
 bool isRoomCurveKey (const juce::Identifier& key)
 {
     for (const auto* id : { &kRoomReverbWetEndpointDBId, &kRoomReverbWetSkewId, &kRoomReverbDryEndpointDBId, &kRoomReverbDrySkewId,
@@ -584,7 +604,7 @@ bool DeveloperTrees::readTreeFrom (juce::MemoryInputStream& stream, juce::ValueT
         return false;
 
     sanitise (loaded, live, *specsFor (live));
-    live.copyPropertiesAndChildrenFrom (loaded, nullptr);
+    takePropertiesInOrder (live, loaded);
     return true;
 }
 

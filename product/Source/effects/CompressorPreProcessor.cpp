@@ -1,5 +1,7 @@
 #include "effects/CompressorPreProcessor.h"
 
+#include "dsp_utils/BlockSlices.h"
+
 #include "KX_dsp_modules/module_base/DecibelGain.h"
 
 #include <cmath>
@@ -224,8 +226,7 @@ void CompressorPreProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (numSamples < 1 || buffer.getNumChannels() < 1 || ! (sampleRate > 0.0))
         return;
 
-    for (int start = 0; start < numSamples; start += preparedBlockSize)
-        processChunk (buffer, start, juce::jmin (preparedBlockSize, numSamples - start));
+    dsputils::forEachSlice (numSamples, preparedBlockSize, [&] (int start, int length) { processChunk (buffer, start, length); });
 }
 
 void CompressorPreProcessor::processChunk (juce::AudioBuffer<float>& buffer, int startSample, int n)

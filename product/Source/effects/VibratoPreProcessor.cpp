@@ -1,5 +1,7 @@
 #include "effects/VibratoPreProcessor.h"
 
+#include "dsp_utils/BlockSlices.h"
+
 #include <cmath>
 
 namespace TonewickGemel
@@ -138,8 +140,7 @@ void VibratoPreProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     // The graph never passes more than the prepared block; should a host do so anyway, the
     // curves (sized when prepared) are filled piece by piece rather than grown here.
-    for (int start = 0; start < numSamples; start += preparedBlockSize)
-        processChunk (buffer, start, juce::jmin (preparedBlockSize, numSamples - start));
+    dsputils::forEachSlice (numSamples, preparedBlockSize, [&] (int start, int length) { processChunk (buffer, start, length); });
 }
 
 void VibratoPreProcessor::processChunk (juce::AudioBuffer<float>& buffer, int startSample, int n)

@@ -36,7 +36,7 @@ foreach(i RANGE 1 24)
 endforeach()
 string(REGEX REPLACE "(${line_pattern})" "\\1\n    " bytes "${bytes}")
 
-set(header "// Generated from ${file_name} by product/VorlexModelData/GenerateVorlexModelData.cmake.
+set(header "// Generated from ${file_name} by modules/Tonewick_core/vorlex/network_data/GenerateVorlexModelData.cmake.
 // Do not edit: change the network file instead.
 
 #pragma once
@@ -62,7 +62,7 @@ namespace VorlexModelData
 }
 ")
 
-set(source "// Generated from ${file_name} by product/VorlexModelData/GenerateVorlexModelData.cmake. Do not edit.
+set(source "// Generated from ${file_name} by modules/Tonewick_core/vorlex/network_data/GenerateVorlexModelData.cmake. Do not edit.
 
 #include \"VorlexModelData.h\"
 

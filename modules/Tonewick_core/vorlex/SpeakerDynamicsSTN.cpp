@@ -1,4 +1,4 @@
-#include "vorlex/SpeakerDynamicsSTN.h"
+#include "Tonewick_core/vorlex/SpeakerDynamicsSTN.h"
 
 juce::Result loadSpeakerDynamicsSTN (const char* text, size_t numBytes, SpeakerDynamicsSTN& network)
 {

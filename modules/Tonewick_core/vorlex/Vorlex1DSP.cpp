@@ -1,6 +1,6 @@
-#include "vorlex/Vorlex1DSP.h"
+#include "Tonewick_core/vorlex/Vorlex1DSP.h"
 
-#include "vorlex/SpeakerDynamicsSTN.h"
+#include "Tonewick_core/vorlex/SpeakerDynamicsSTN.h"
 
 #include "VorlexModelData.h"
 
