@@ -2,7 +2,7 @@
 
 // The standalone application object: the properties file and the main window.
 
-#include "KorvaneStandaloneFilterWindow.h"
+#include "KX_core/standalone/KorvaneStandaloneFilterWindow.h"
 
 namespace juce
 {

@@ -4,7 +4,7 @@
 // selector, drawn in the settings style. It serves while the editor has not set the holder's
 // onShowAudioSettings (the editor's tabbed settings window takes over once it does).
 
-#include "KorvaneStandalonePluginHolder.h"
+#include "KX_core/standalone/KorvaneStandalonePluginHolder.h"
 
 namespace juce
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "KorvaneStandalonePluginHolder.h"
+#include "KX_core/standalone/KorvaneStandalonePluginHolder.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "KorvaneStandaloneFilterWindow.h"
+#include "KX_core/standalone/KorvaneStandaloneFilterWindow.h"
 #include "StandaloneTestSupport.h"
 
 #include <X11/Xlib.h>

@@ -136,7 +136,11 @@ class App:
         deadline = began + 20
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
-                fail("the application exited at start with code %d (see %s)" % (self.process.returncode, self.log_path))
+                # The application allows one instance per user: a copy already running (for the
+                # same user, whatever its home folder) makes this one quit at once with code 0.
+                fail("the application exited at start with code %d (see %s)%s" % (
+                    self.process.returncode, self.log_path,
+                    "; is another instance of it running for this user?" if self.process.returncode == 0 else ""))
             ports = jack.ports()
             if APP_CLIENT + ":in_1" in ports and APP_CLIENT + ":out_1" in ports:
                 self.start_seconds = time.monotonic() - began

@@ -6,6 +6,9 @@
 // (GPL v3): the holder has no audio-settings dialog of its own (the editor sets
 // onShowAudioSettings), the input starts muted on a first start, and a first device set-up opens
 // the first input alone with 128-sample buffers.
+//
+// Header-only: the standalone build's application object (product/Standalone) creates the window,
+// and the editor finds the window among the desktop's components by its type to reach the holder.
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>

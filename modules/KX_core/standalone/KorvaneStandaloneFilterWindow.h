@@ -4,7 +4,7 @@
 // band, offers the Options menu, and keeps its position in the application's properties. Adapted
 // from JUCE 7.0.5's StandaloneFilterWindow (GPL v3).
 
-#include "KorvaneStandalonePluginHolder.h"
+#include "KX_core/standalone/KorvaneStandalonePluginHolder.h"
 #include "KX_core/editor/KorvaneEditorBase.h"
 
 namespace juce
