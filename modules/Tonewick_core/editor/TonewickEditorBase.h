@@ -69,6 +69,10 @@ public:
 
     Every editor keeps its own look-and-feel and reacts only to clicks inside itself, so two
     editors in one process never restyle or close each other's menus. */
+static_assert (FamilyEditorRules::minWidth == TonewickProcessorBase::minimumUiWidth
+                   && FamilyEditorRules::maxWidth == TonewickProcessorBase::maximumUiWidth,
+               "the processor keeps a saved width within the editor's limits");
+
 template <typename Names = TonewickComponentNames, typename ColourScheme = TonewickColors>
 class TonewickEditorBase : public KorvaneEditorBase,
                            public juce::Timer,
