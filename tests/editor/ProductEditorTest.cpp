@@ -5,6 +5,7 @@
 #include "TonewickProcessor.h"
 #include "common/ProcessorTestSupport.h"
 #include "editor/TonewickEditor.h"
+#include "KX_core/tuner_display/TunerComponent.h"
 #include "kx_ui_loader/components/SwitchComponent.h"
 
 #include <cstdlib>
@@ -82,6 +83,13 @@ TEST_F (ProductEditor, CreateEditorGivesTheProductEditorWithBothSkinsBound)
     EXPECT_FALSE (product->isShowingFXPanel());
     EXPECT_GT (product->getFxLoader().getNumComponents(), 5);
     EXPECT_EQ (product->getFxLoader().getComponent ("Reverb LEDBtn") != nullptr, true);
+
+    // The product's own smoothing of the tuner display.
+    auto* tuner = product->getTunerDisplay();
+    ASSERT_NE (tuner, nullptr);
+    EXPECT_FLOAT_EQ (tuner->glideTimes.rise, 0.24f);
+    EXPECT_FLOAT_EQ (tuner->glideTimes.fall, 0.692f);
+    EXPECT_FLOAT_EQ (tuner->glideTimes.release, 0.217f);
     editor.reset();
     EXPECT_EQ (processor.skinComponent.getParentComponent(), nullptr);
 }

@@ -167,17 +167,22 @@ class App:
             self.process.wait()
 
 
-def capture_window(display_env, path):
+def capture_window(display_env, path, timeout_s=20.0):
+    """Captures the screen once the window has drawn: the editor's first skin takes a while to decode."""
     raw = path + ".raw.png"
-    if subprocess.run(["import", "-window", "root", raw], env=display_env, capture_output=True).returncode != 0:
-        fail("could not capture the screen with ImageMagick's import")
-    subprocess.run(["convert", raw, "-trim", "+repage", path], check=True)
-    os.remove(raw)
-    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True).stdout.split()
-    width, height = int(size[0]), int(size[1])
-    if width < 200 or height < 150:
-        fail("the captured window is only %d x %d pixels" % (width, height))
-    return width, height
+    deadline = time.monotonic() + timeout_s
+    while True:
+        if subprocess.run(["import", "-window", "root", raw], env=display_env, capture_output=True).returncode != 0:
+            fail("could not capture the screen with ImageMagick's import")
+        subprocess.run(["convert", raw, "-trim", "+repage", path], check=True, capture_output=True)
+        os.remove(raw)
+        size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True).stdout.split()
+        width, height = int(size[0]), int(size[1])
+        if width >= 200 and height >= 150:
+            return width, height
+        if time.monotonic() > deadline:
+            fail("the captured window is only %d x %d pixels" % (width, height))
+        time.sleep(0.5)
 
 
 def play_and_capture(args, env, work_dir, name, signal_path):

@@ -449,11 +449,6 @@ void KorvaneEditorBase::getTunerPitch()
     showTunerNote (hold > 0 && t.silenceSamples.load() >= hold ? -1.0f : t.shownPitch.load());
 }
 
-void KorvaneEditorBase::applyTunerDisplayBallistics (float rise, float fall, float release)
-{
-    tunerBallistics = { rise, fall, release };
-}
-
 bool KorvaneEditorBase::keyPressed (const juce::KeyPress& key)
 {
     if (juce::AudioProcessorEditor::keyPressed (key))

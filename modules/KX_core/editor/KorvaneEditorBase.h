@@ -73,8 +73,6 @@ public:
         settings refresh that a "DSP-Quality" change asked for. */
     void displayDetailsTimerCallback();
     void getTunerPitch();
-    /** Smoothing times of the tuner display (rise, fall, release); the tuner pop-up applies them. */
-    void applyTunerDisplayBallistics (float rise, float fall, float release);
     /** Standalone only: fills the audio input and output tab; the family timer runs it once. */
     virtual void setupStandaloneSettingWindow() {}
 
@@ -214,11 +212,6 @@ public:
     /** The display under the editor; tests replace it. */
     std::function<DisplayDetails()> displayProvider;
     float lastTunerNote = -1.0f;
-    struct TunerBallistics
-    {
-        float rise = 0.0f, fall = 0.0f, release = 0.0f;
-    };
-    TunerBallistics tunerBallistics;
 
 protected:
     /** Float bounds for a float-precision component, the enclosing integer bounds otherwise. */

@@ -126,6 +126,8 @@ TonewickEditor::TonewickEditor (TonewickProcessor& p)
     mainKnobValueLabel.setVisible (false);
     backgroundImage.setVisible (false);
 
+    applyTunerDisplayBallistics (0.24f, 0.692f, 0.217f);
+
     resized();
 }
 
