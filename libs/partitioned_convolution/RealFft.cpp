@@ -11,13 +11,29 @@ namespace partitioned_convolution
 {
 namespace
 {
-    // Plans live as long as the process: every convolver of one size shares them.
+    // Plans live as long as the process: every convolver of one size shares them. They are
+    // destroyed at exit, after every convolver is gone, so nothing is left to a leak checker.
+    struct PlanCache
+    {
+        std::mutex lock;
+        std::map<int, std::pair<fftwf_plan, fftwf_plan>> plans;
+
+        ~PlanCache()
+        {
+            for (auto& entry : plans)
+            {
+                fftwf_destroy_plan (entry.second.first);
+                fftwf_destroy_plan (entry.second.second);
+            }
+        }
+    };
+
     std::pair<fftwf_plan, fftwf_plan> plansFor (int size)
     {
-        static std::mutex plannerLock;
-        static std::map<int, std::pair<fftwf_plan, fftwf_plan>> plans;
+        static PlanCache cache;
+        auto& plans = cache.plans;
 
-        const std::lock_guard<std::mutex> lock (plannerLock);
+        const std::lock_guard<std::mutex> lock (cache.lock);
         if (auto found = plans.find (size); found != plans.end())
             return found->second;
 

@@ -140,11 +140,17 @@ juce::String firstNonFiniteOutput (TonewickProcessor& processor, juce::AudioBuff
 // AddressSanitizer and UndefinedBehaviorSanitizer end the program without unwinding, so the
 // test's own trace is lost: this names the case that was running.
 extern "C" void __sanitizer_set_death_callback (void (*) (void)) __attribute__ ((weak));
-std::string runningCase;
+// A plain array: the callback may run after static destructors (a leak report at exit).
+char runningCase[512] = "no case (before the first or after the last)";
+
+void setRunningCase (const std::string& description)
+{
+    std::snprintf (runningCase, sizeof (runningCase), "%s", description.c_str());
+}
 
 void printRunningCase()
 {
-    std::fprintf (stderr, "State fuzz stopped in %s\n", runningCase.c_str());
+    std::fprintf (stderr, "State fuzz stopped in %s\n", runningCase);
 }
 
 /** Where two saved states differ: the root's attributes and children, and inside the product's
@@ -261,7 +267,7 @@ TEST (TonewickProcessorStateFuzz, HostileStatesLeaveTheProcessorPlayingFiniteAud
 
         const auto fuzzed = mutator.makeCase (n);
         const auto caseStarted = std::chrono::steady_clock::now();
-        runningCase = "seed " + std::to_string (runSeed) + ", " + fuzzed.description.toStdString();
+        setRunningCase ("seed " + std::to_string (runSeed) + ", " + fuzzed.description.toStdString());
         SCOPED_TRACE (runningCase);
 
         // Listing mode also tells whether the case changed the processor's state: a fuzzer whose
@@ -296,6 +302,7 @@ TEST (TonewickProcessorStateFuzz, HostileStatesLeaveTheProcessorPlayingFiniteAud
     }
 
     checkRestore (onlyCase >= 0 ? onlyCase : caseCount - 1);
+    setRunningCase ("no case (after the last)");
 
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     std::cout << "[ fuzz     ] " << ran << " cases in " << seconds << " s" << std::endl;
