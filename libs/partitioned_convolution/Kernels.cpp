@@ -2,7 +2,9 @@
 
 // The build targets baseline x86-64; these loops are also compiled for AVX2/FMA and picked at
 // load time on processors that have it.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+// Not under ThreadSanitizer: the clones' resolver runs while the program is relocated, before
+// the sanitizer's runtime has started, and crashes there.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
  #define PC_MULTIVERSION __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
  #define PC_MULTIVERSION
