@@ -93,31 +93,33 @@ TonewickEditor::TonewickEditor (TonewickProcessor& p)
     addAndMakeVisible (footer);
     footer.toBehind (&veil);
 
-    panKnob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    panKnob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    panKnob.setLookAndFeel (&panLookAndFeel);
-    panKnob.setName ("Input Pan");
-    panKnob.setTitle ("Input Pan");
+    // The strip's two small knobs: rotary, no text box, bound to their parameter with a value pop-up.
+    auto bindStripKnob = [this] (juce::Slider& knob, juce::LookAndFeel& lookAndFeel, const juce::String& name,
+                                 const juce::String& parameterId,
+                                 std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment,
+                                 std::unique_ptr<PopupLabelAttachment>& popup)
+    {
+        knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        knob.setLookAndFeel (&lookAndFeel);
+        knob.setName (name);
+        knob.setTitle (name);
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tonewick.parameters, parameterId, knob);
+        controlParameterIds[&knob] = parameterId;
+        popup = std::make_unique<PopupLabelAttachment> (knob);
+    };
+
     footer.addChildComponent (panKnob);
     footer.addChildComponent (panLabel);
-    panKnobAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tonewick.parameters, "pan", panKnob);
-    controlParameterIds[&panKnob] = "pan";
-    panKnobPopup = std::make_unique<PopupLabelAttachment> (panKnob);
+    bindStripKnob (panKnob, panLookAndFeel, "Input Pan", "pan", panKnobAttachment, panKnobPopup);
     if (auto* pan = tonewick.parameters.getParameter ("pan"))
         panKnobPopup->label->textFromValue = [pan] (float, int) { return pan->getCurrentValueAsText(); };
     togglePanKnobVisibility();
 
-    roomKnob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    roomKnob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    roomKnob.setLookAndFeel (&roomLookAndFeel);
     roomKnob.setTooltip ("Room reverb amount");
-    roomKnob.setName ("Room reverb amount");
-    roomKnob.setTitle ("Room reverb amount");
     footer.addAndMakeVisible (roomKnob);
     footer.addAndMakeVisible (roomLabel);
-    roomKnobAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tonewick.parameters, "Room", roomKnob);
-    controlParameterIds[&roomKnob] = "Room";
-    roomKnobPopup = std::make_unique<PopupLabelAttachment> (roomKnob);
+    bindStripKnob (roomKnob, roomLookAndFeel, "Room reverb amount", "Room", roomKnobAttachment, roomKnobPopup);
     roomKnobPopup->label->textFromValue = [] (float value, int) { return TonewickGemel::formatRoomValue (value); };
     toggleRoomKnobEnabled();
 
