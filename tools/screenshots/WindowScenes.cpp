@@ -9,6 +9,7 @@
 #include "KX_core/settings_windows/KXSettingsComponent.h"
 #include "KX_core/settings_windows/KXTabbedSettingsWindow.h"
 #include "Tonewick_core/processor/FamilyParameters.h"
+#include "common/TestProcessorBase.h"
 
 #include <cstdlib>
 
@@ -69,33 +70,16 @@ public:
 };
 
 /** The part of a processor that the gate window needs: the family's host parameters. */
-class GateParameters : public juce::AudioProcessor
+class GateParameters : public test_support::TestProcessorBase
 {
 public:
-    GateParameters() : state (*this, nullptr, "state", layout()) {}
+    GateParameters() : TestProcessorBase ("gate"), state (*this, nullptr, "state", layout()) {}
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout()
     {
         auto list = TonewickFamily::createFamilyParameters();
         return { std::make_move_iterator (list.begin()), std::make_move_iterator (list.end()) };
     }
-
-    const juce::String getName() const override { return "gate"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState state;
 };
