@@ -281,14 +281,27 @@ void DeferredImageResampler::drawImage (juce::Graphics& g, int index) const
     if (! juce::isPositiveAndBelow (index, (int) sourceFrames.size()))
         return drawMessage (g, component, "Invalid Image Index");
 
-    const auto* display = ready ? getComponentDisplay() : nullptr;
+    const bool haveCopy = juce::isPositiveAndBelow (index, (int) resampledFrames.size()) && resampledFrames[(size_t) index].isValid();
+    // Copies are only ever made for a display of scale 1: without one there is nothing to ask.
+    const auto* display = ready || haveCopy ? getComponentDisplay() : nullptr;
+    const bool scaleOne = display != nullptr && isScaleOne (display->scale);
 
-    if (display != nullptr && isScaleOne (display->scale))
+    if (ready && scaleOne)
     {
-        if (juce::isPositiveAndBelow (index, (int) resampledFrames.size()) && resampledFrames[(size_t) index].isValid())
+        if (haveCopy)
             g.drawImageAt (resampledFrames[(size_t) index], 0, 0);
         else
             drawMessage (g, component, "Resampling Failed");
+        return;
+    }
+
+    // While the copy for a new size is pending (a corner drag paints every step), the copy of
+    // the previous size is close to it: stretching that one nearest-neighbour costs a fraction of
+    // filtering the full-size source, and the crisp copy replaces it once the size settles.
+    if (haveCopy && scaleOne)
+    {
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImage (resampledFrames[(size_t) index], component.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
         return;
     }
 
