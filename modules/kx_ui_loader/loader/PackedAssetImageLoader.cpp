@@ -1,6 +1,7 @@
 #include "kx_ui_loader/loader/PackedAssetImageLoader.h"
 
 #include "kx_ui_loader/loader/ImageDecodePool.h"
+#include "kx_ui_loader/loader/PackedImageDecoding.h"
 
 #include <mutex>
 
@@ -61,6 +62,81 @@ juce::Image PackedAssetImageLoader::loadImageByFilename (const juce::String& fil
         return {};
 
     return decodeCached (key, bytes->data(), bytes->size());
+}
+
+std::vector<juce::Image> PackedAssetImageLoader::loadImageSequenceFromFilenames (const std::vector<juce::String>& fileNames) const
+{
+    decodeIntoCache (fileNames);
+    // Every frame now comes from the cache; the base class keeps its rules for missing frames.
+    return ImageLoader::loadImageSequenceFromFilenames (fileNames);
+}
+
+void PackedAssetImageLoader::decodeIntoCache (const std::vector<juce::String>& fileNames) const
+{
+    if (source == nullptr)
+        return;
+
+    struct Frame
+    {
+        juce::String name, key;
+        std::optional<std::vector<std::uint8_t>> bytes;
+        std::optional<PackedImageDecoding::Shape> shape;
+        size_t offset = 0;
+    };
+
+    std::vector<Frame> frames;
+    for (const auto& name : fileNames)
+    {
+        const auto key = name + cacheTag;
+        if (name.isNotEmpty() && ! juce::ImageCache::getFromHashCode (key.hashCode64()).isValid())
+            frames.push_back ({ name, key, {}, {}, 0 });
+    }
+
+    if (frames.empty())
+        return;
+
+    auto* pool = (int) frames.size() > parallelThreshold ? getDecodePool() : nullptr;
+    const auto run = [&] (const std::function<void (Frame&)>& step)
+    {
+        if (pool != nullptr)
+            pool->runAndWait ((int) frames.size(), [&] (int i) { step (frames[(size_t) i]); });
+        else
+            for (auto& frame : frames)
+                step (frame);
+    };
+
+    run ([this] (Frame& frame)
+         {
+             frame.bytes = fetchBytes (frame.name);
+             if (frame.bytes.has_value())
+                 frame.shape = PackedImageDecoding::readShape (frame.bytes->data(), frame.bytes->size());
+         });
+
+    size_t total = 0;
+    for (auto& frame : frames)
+    {
+        if (! frame.shape.has_value())
+            continue;
+        frame.offset = total;
+        total += ImageArena::bytesFor (frame.shape->format, frame.shape->width, frame.shape->height);
+    }
+
+    const auto arena = total > 0 ? ImageArena::create (total) : nullptr;
+
+    run ([&arena] (Frame& frame)
+         {
+             if (! frame.bytes.has_value())
+                 return;
+
+             if (! frame.shape.has_value() || arena == nullptr)
+             {
+                 decodeCached (frame.key, frame.bytes->data(), frame.bytes->size()); // a PNG, or damaged
+                 return;
+             }
+
+             if (auto image = PackedImageDecoding::decodeInto (frame.bytes->data(), frame.bytes->size(), arena, frame.offset); image.isValid())
+                 juce::ImageCache::addImageToCache (image, frame.key.hashCode64());
+         });
 }
 
 ImageDecodePool* PackedAssetImageLoader::getDecodePool() const

@@ -3,7 +3,6 @@
 #include "nimbleworks/packedassets/PackedImageFormat.h"
 
 #include <bit>
-#include <cstring>
 #include <zstd.h>
 
 namespace KorvaneDigital::UILoading
@@ -32,44 +31,52 @@ bool PackedImageDecoding::isPackedImage (const void* data, size_t size)
     return imagefmt::hasMagic (asBytes (data, size));
 }
 
-juce::Image PackedImageDecoding::decode (const void* data, size_t size)
+std::optional<PackedImageDecoding::Shape> PackedImageDecoding::readShape (const void* data, size_t size)
 {
-    const auto bytes = asBytes (data, size);
-    const auto header = imagefmt::readHeader (bytes);
+    const auto header = imagefmt::readHeader (asBytes (data, size));
 
     if (! header.has_value())
+        return std::nullopt;
+
+    return Shape { header->layout == imagefmt::PixelLayout::bgr ? juce::Image::RGB : juce::Image::ARGB, (int) header->width,
+                   (int) header->height };
+}
+
+juce::Image PackedImageDecoding::decodeInto (const void* data, size_t size, const std::shared_ptr<ImageArena>& arena, size_t offset)
+{
+    const auto shape = readShape (data, size);
+
+    if (! shape.has_value())
         return fail ("unreadable header");
 
-    const auto payload = bytes.subspan (imagefmt::kHeaderSize);
-    const auto rowBytes = (size_t) header->width * (size_t) imagefmt::bytesPerPixel (header->layout);
-    const auto expected = rowBytes * header->height;
+    auto image = ImageArena::makeImage (arena, offset, shape->format, shape->width, shape->height);
+
+    if (! image.isValid())
+        return fail ("no room for the image");
+
+    const auto payload = asBytes (data, size).subspan (imagefmt::kHeaderSize);
+    const auto expected = (size_t) shape->width * (size_t) shape->height * (size_t) ImageArena::pixelStrideOf (shape->format);
 
     if (ZSTD_getFrameContentSize (payload.data(), payload.size()) != expected)
         return fail ("payload size does not match the header");
 
-    const auto format = header->layout == imagefmt::PixelLayout::bgr ? juce::Image::RGB : juce::Image::ARGB;
-    juce::Image image (format, (int) header->width, (int) header->height, false);
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-
-    if (pixels.pixelStride != imagefmt::bytesPerPixel (header->layout))
-        return fail ("unexpected pixel format of the image type");
-
-    // Rows without padding decompress straight into the image; padded ones go through a buffer.
-    if ((size_t) pixels.lineStride == rowBytes)
-    {
-        const auto written = ZSTD_decompress (pixels.data, expected, payload.data(), payload.size());
-        return ! ZSTD_isError (written) && written == expected ? image : fail ("damaged payload");
-    }
-
-    juce::HeapBlock<std::uint8_t> rows (expected);
-    const auto written = ZSTD_decompress (rows.get(), expected, payload.data(), payload.size());
+    // Arena images keep their rows packed, as the payload does: one decompression fills it.
+    const auto written = ZSTD_decompress (arena->dataAt (offset), expected, payload.data(), payload.size());
 
     if (ZSTD_isError (written) || written != expected)
         return fail ("damaged payload");
 
-    for (int y = 0; y < (int) header->height; ++y)
-        std::memcpy (pixels.getLinePointer (y), rows.get() + (size_t) y * rowBytes, rowBytes);
-
     return image;
+}
+
+juce::Image PackedImageDecoding::decode (const void* data, size_t size)
+{
+    const auto shape = readShape (data, size);
+
+    if (! shape.has_value())
+        return fail ("unreadable header");
+
+    const auto arena = ImageArena::create (ImageArena::bytesFor (shape->format, shape->width, shape->height));
+    return arena != nullptr ? decodeInto (data, size, arena, 0) : fail ("out of memory");
 }
 } // namespace KorvaneDigital::UILoading
