@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kx_ui_loader/loader/ImageArena.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -68,8 +70,15 @@ private:
     void cancelRunningJob();
     void acceptResult (int generation, int width, int height, std::vector<juce::Image> frames);
 
+    /** The copy of frame index stretched nearest-neighbour to the component's size, made in a
+        scratch block that is kept for the next step of a drag. */
+    const juce::Image& getInterimFrame (int index) const;
+
     std::vector<juce::Image> sourceFrames;
     std::vector<juce::Image> resampledFrames;
+    mutable std::shared_ptr<UILoading::ImageArena> interimScratch;
+    mutable juce::Image interimFrame;
+    mutable int interimIndex = -1;
     juce::Image mask;
     std::atomic<bool> ready { false };
     juce::Component& component;
