@@ -84,6 +84,33 @@ void BM_EditorColdOpen (benchmark::State& state)
 }
 BENCHMARK (BM_EditorColdOpen)->Iterations (1)->Unit (benchmark::kMillisecond);
 
+// The first editor of the process as the plug-in gets it: the processor starts decoding the skins
+// when it is made (prefetchSkinImages, as inside the plug-in wrapper), the host goes on loading for
+// `range (0)` ms, and then the editor opens, waiting only for what is not decoded yet. Also the
+// first editor of its process: run it alone (--benchmark_filter=ColdOpenAfterLoad/<ms>).
+void BM_EditorColdOpenAfterLoad (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto processor = std::make_unique<TonewickProcessor>();
+        processor->prefetchSkinImages();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) state.range (0));
+        state.ResumeTiming();
+
+        const auto cpu0 = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
+        auto editor = openEditor (*processor);
+        benchmark::DoNotOptimize (editor.get());
+        state.counters["process_cpu_ms"] = 1000.0 * (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - cpu0);
+
+        state.PauseTiming();
+        closeEditor (*processor, editor);
+        processor.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (BM_EditorColdOpenAfterLoad)->Arg (0)->Arg (1000)->Iterations (1)->Unit (benchmark::kMillisecond);
+
 // Another plug-in instance opening its editor once the process has decoded the skins.
 void BM_SecondEditorOpen (benchmark::State& state)
 {
