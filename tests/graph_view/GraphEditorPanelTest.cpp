@@ -1,5 +1,7 @@
 #include "GraphViewTestSupport.h"
 
+#include "Tonewick_core/equaliser/SimpleEQProcessor.h"
+
 using namespace graph_view_test;
 
 namespace
@@ -17,7 +19,7 @@ Nimbleworks::ModuleFactory::CreatorMap creators()
     auto bypass = named ("Bypassable");
     bypass.withBypass = true;
     auto sideChain = named ("Compressor");
-    sideChain.buses = juce::AudioProcessor::BusesProperties()
+    sideChain.buses = ViewTestModule::Buses()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withInput ("Sidechain", juce::AudioChannelSet::mono(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
@@ -291,7 +293,7 @@ TEST_F (GraphViewFixture, PanelMenuItemsCreateTheModuleTheyName)
 
         auto nodes = productGraph.graph.getNodes();
         ASSERT_EQ (nodes.size(), items) << item.text;
-        auto* created = nodes.getLast();
+        auto created = nodes.getLast();
         EXPECT_EQ (created->getProcessor()->getName(), item.text);
         EXPECT_EQ ("Module " + created->properties["factoryId"].toString(), item.text);
         EXPECT_EQ (productGraph.getNodePosition (created->nodeID), juce::Point<double> (0.25, 0.2));
@@ -365,4 +367,34 @@ TEST_F (GraphViewFixture, LoadingAStateFileFeedsTheModulesOwnReaderOnly)
     graph.removeNode (a->nodeID);
     box.loadPluginStateFrom (saved.getFile());
     EXPECT_EQ (module.setStateCalls, 1);
+}
+
+TEST (GraphViewStateFiles, AnUnreadableFileLeavesAModulesSettingsAsTheyWere)
+{
+    Nimbleworks::ModuleFactory factory (Nimbleworks::ModuleFactory::CreatorMap {
+        { 0, [] { return std::make_unique<kx::SimpleEQProcessor>(); } } });
+    Graph graph (factory, { true, true, true });
+    Panel panel (graph);
+    panel.setSize (400, 300);
+    auto node = graph.createModule (0, 0.5, 0.5);
+    panel.updateComponents();
+    auto* box = panel.getComponentForPlugin (node->nodeID);
+    ASSERT_NE (box, nullptr);
+
+    auto& eq = dynamic_cast<kx::SimpleEQProcessor&> (*node->getProcessor());
+    eq.getModuleTree().setProperty (kx::SimpleEQProcessor::lowShelfGainId, 4.5, nullptr);
+    const auto before = eq.getModuleTree().createCopy();
+
+    const juce::TemporaryFile file;
+    for (const char* contents : { "not a state at all", "<OtherModule lowShelfGain=\"-9\"/>", "<SimpleEQ lowShelfGain=" })
+    {
+        ASSERT_TRUE (file.getFile().replaceWithText (contents));
+        box->loadPluginStateFrom (file.getFile());
+        EXPECT_TRUE (eq.getModuleTree().isEquivalentTo (before)) << contents;
+    }
+
+    // A state the module wrote itself is taken.
+    ASSERT_TRUE (file.getFile().replaceWithText ("<SimpleEQ lowShelfGain=\"-2.0\"/>"));
+    box->loadPluginStateFrom (file.getFile());
+    EXPECT_DOUBLE_EQ ((double) eq.getModuleTree()[kx::SimpleEQProcessor::lowShelfGainId], -2.0);
 }

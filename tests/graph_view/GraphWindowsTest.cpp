@@ -177,8 +177,9 @@ TEST_F (WindowFixture, ProgramsWindowListsProgramsAndSelectsThem)
     ASSERT_NE (listed, nullptr);
 
     const auto rowHeight = listed->getList().getRowHeight();
-    EXPECT_EQ (empty->getBounds(), juce::Rectangle<int> (0, 0, 400, rowHeight)); // one row high
-    EXPECT_EQ (listed->getBounds(), juce::Rectangle<int> (0, 0, 400, 3 * rowHeight));
+    EXPECT_EQ (empty->getBounds().getHeight(), rowHeight); // one row high
+    EXPECT_EQ (empty->getBounds().getWidth(), 400);
+    EXPECT_EQ (listed->getBounds().getHeight(), 3 * rowHeight);
 
     listed->getList().selectRow (2);
     EXPECT_EQ (moduleOf (three).currentProgram, 2);

@@ -21,11 +21,12 @@ TEST (ModuleDebugWindow, LogsParameterChangesAndGesturesInItsLineFormat)
     EXPECT_EQ (window.getLog().size(), 1);
 
     pumpMessages();
+    const auto text = [&] (float value) { return static_cast<juce::AudioProcessorParameter&> (*module.gain).getText (value, 1024); };
     const juce::StringArray expected { "Parameter debug log started",
                                        "gesture \"Gain\" [0]: start",
-                                       "parameter change \"Gain\" [0]: \"" + module.gain->getText (0.25f, 1024) + "\" (0.2500)",
+                                       "parameter change \"Gain\" [0]: \"" + text (0.25f) + "\" (0.2500)",
                                        "gesture \"Gain\" [0]: end",
-                                       "parameter change \"Gain\" [0]: \"" + module.gain->getText (0.125f, 1024) + "\" (0.1250)" };
+                                       "parameter change \"Gain\" [0]: \"" + text (0.125f) + "\" (0.1250)" };
     EXPECT_EQ (window.getLog(), expected);
 }
 
@@ -37,7 +38,7 @@ TEST (ModuleDebugWindow, NamesAreCutTo30CharactersAndTheLogToItsNewest300Lines)
 
     window.appendToLog ("gesture", longName, "start");
     window.flushPendingLines();
-    EXPECT_EQ (window.getLog()[1], "gesture \"A parameter name longer than th\" [-1]: start");
+    EXPECT_EQ (window.getLog()[1], "gesture \"A parameter name longer than t\" [-1]: start");
 
     // 402 lines stay (not over the limit until the next update); the update after trims first.
     for (int i = 0; i < 400; ++i)

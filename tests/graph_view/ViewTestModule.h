@@ -7,6 +7,8 @@
 class ViewTestModule : public test_support::TestProcessorBase
 {
 public:
+    using Buses = BusesProperties;
+
     struct Options
     {
         juce::String name = "Module";

@@ -67,6 +67,7 @@ void addParameterKnob (juce::Component& panel, juce::Label& label, juce::Slider&
     label.setJustificationType (juce::Justification::centred);
     label.attachToComponent (&knob, false);
     styleKnob (knob);
+    knob.setDoubleClickReturnValue (false, 0.0); // the attachment offers the parameter's default: not here
     knob.setLookAndFeel (&lookAndFeel);
 }
 

@@ -8,7 +8,7 @@ namespace kx::panel
 struct TreeKnob
 {
     const char* label;
-    juce::Identifier property;
+    const juce::Identifier& property; // a reference: tables of knobs are built before the identifiers may be
     double start, end, step;
     double defaultValue;
     double skew = 1.0;

@@ -114,6 +114,7 @@ ModuleWindow::ProgramAudioProcessorEditor::ProgramAudioProcessorEditor (juce::Au
 {
     setOpaque (true);
     addAndMakeVisible (list);
+    list.updateContent(); // rows exist before the first paint, so a selection can be made at once
 
     const auto rowHeight = list.getRowHeight();
     setSize (400, juce::jlimit (rowHeight, 400, rowHeight * module.getNumPrograms()));
