@@ -13,11 +13,22 @@
 #include "nimbleworks/graph/ModuleWindow.h"
 #include "nimbleworks/graph_view/GraphWindow.h"
 
+#include <X11/Xlib.h>
+
+#include <algorithm>
 #include <map>
 
 namespace
 {
 using screenshots::SceneRegistration;
+
+// Xvfb runs no window manager, so some window-manager atoms are missing: Xlib's default handler
+// would end the tool on such an error. Installed before JUCE opens its display, JUCE's own
+// handlers fall back to it.
+const struct LenientXErrors
+{
+    LenientXErrors() { XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; }); }
+} lenientXErrors;
 
 void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
@@ -53,7 +64,9 @@ public:
 
     juce::AudioParameterFloat& floatParameter (const juce::String& id, float start, float end, float value)
     {
-        return *floats.add (new juce::AudioParameterFloat (juce::ParameterID { id, 1 }, id, { start, end }, value));
+        return *floats.add (new juce::AudioParameterFloat (
+            juce::ParameterID { id, 1 }, id, { start, end }, value,
+            juce::AudioParameterFloatAttributes().withStringFromValueFunction ([] (float v, int) { return juce::String (v, 2); })));
     }
 
     std::unique_ptr<SceneModule> module;
@@ -255,16 +268,17 @@ private:
             for (const auto& c : graph.graph.getConnections())
                 depth[c.destination.nodeID.uid] = juce::jmax (depth[c.destination.nodeID.uid], depth[c.source.nodeID.uid] + 1);
 
-        int deepest = 1;
-        for (const auto& [uid, d] : depth)
-            deepest = juce::jmax (deepest, d);
-
-        std::map<int, int> used;
+        std::vector<std::pair<int, juce::AudioProcessorGraph::NodeID>> chain;
         for (auto* node : graph.graph.getNodes())
+            chain.push_back ({ depth[node->nodeID.uid], node->nodeID });
+        std::stable_sort (chain.begin(), chain.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+        // Down the first column, then the next: five boxes a column.
+        constexpr int rows = 5;
+        for (size_t i = 0; i < chain.size(); ++i)
         {
-            const auto d = depth[node->nodeID.uid];
-            const auto column = used[d]++;
-            graph.setNodePosition (node->nodeID, { 0.5 + 0.3 * column - 0.15 * (d % 2), 0.08 + 0.84 * d / deepest });
+            const auto column = (int) i / rows, row = (int) i % rows;
+            graph.setNodePosition (chain[i].second, { 0.17 + 0.33 * column, 0.1 + 0.2 * row });
         }
     }
 
