@@ -219,14 +219,19 @@ TEST_F (WindowFixture, ThePanelMenuOpensOnlyInsideAGraphEditor)
     auto node = graph.createModule (noEditorKey, 0.5, 0.5);
 
     Nimbleworks::GraphWindow window (graph);
-    window.getDocument().getPanel().showPopupMenu ({ 100, 100 });
-    pumpMessages (100);
-    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+    auto& windowPanel = window.getDocument().getPanel();
+    windowPanel.showPopupMenu ({ 100, 100 });
+    ASSERT_NE (windowPanel.getCurrentMenu(), nullptr);
+    EXPECT_EQ (windowPanel.getCurrentMenu()->getNumItems(), 0);
 
     Nimbleworks::GraphEditor editor (moduleOf (node), graph);
     editor.addToDesktop (0);
     editor.setVisible (true);
-    editor.getDocument().getPanel().showPopupMenu ({ 100, 100 });
-    pumpMessages (100);
-    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    auto& editorPanel = editor.getDocument().getPanel();
+    editorPanel.showPopupMenu ({ 100, 100 });
+    ASSERT_NE (editorPanel.getCurrentMenu(), nullptr);
+    EXPECT_EQ (editorPanel.getCurrentMenu()->getNumItems(), (int) creators().size()); // one per module
+    pumpMessages (50);
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (50);
 }

@@ -54,6 +54,9 @@ public:
 
     void showPopupMenu (juce::Point<int> position);
 
+    /** The menu of the last showPopupMenu(): empty when the panel was not inside a GraphEditor. */
+    const juce::PopupMenu* getCurrentMenu() const noexcept { return menu.get(); }
+
     /** One item per module of the graph's factory, ids 1, 2, ... in the factory's order. */
     void addPluginsToMenu (juce::PopupMenu&);
 
