@@ -381,9 +381,14 @@ TEST_F (PresetBarTest, SnapshotButtonsSwitchAndCopy)
     EXPECT_EQ (bar->snapshotAButton.blinkCount, 4);
     EXPECT_TRUE (bar->snapshotAButton.isTimerRunning());
 
-    // Without undo and redo they are built but not shown.
-    PresetManagerComponent plain (host, manager.get(), false);
-    EXPECT_EQ (plain.undoButton.getParentComponent(), nullptr);
+    // The manager's own bar: without undo and redo they are built but not shown; its end
+    // detaches it from the manager.
+    auto created = manager->createPresetManagerComponent (host, false);
+    EXPECT_EQ (manager->presetManagerComponent, created.get());
+    EXPECT_EQ (created->undoButton.getParentComponent(), nullptr);
+    created.reset();
+    EXPECT_EQ (manager->presetManagerComponent, nullptr);
+    manager->refreshSnapshotButtons(); // harmless once the bar is gone
     manager->presetManagerComponent = bar.get();
 }
 
