@@ -246,6 +246,13 @@ const juce::Displays::Display* DeferredImageResampler::getComponentDisplay() con
 {
     const auto& displays = juce::Desktop::getInstance().getDisplays();
 
+    // Without any display (no X server) JUCE's monitor-area look-ups below dereference nothing.
+    if (displays.displays.isEmpty())
+    {
+        juce::Logger::writeToLog ("DeferredImageResampler: Failed to detect display!");
+        return nullptr;
+    }
+
     if (component.isShowing())
     {
         const auto screenBounds = component.getScreenBounds();
