@@ -6,6 +6,7 @@
 #include "KX_core/metronome_popups/MetronomePopupWindow.h"
 #include "KX_core/metronome_popups/MetronomeTrainerPopupWindow.h"
 #include "KX_core/popups/KXInfoPopupWindow.h"
+#include "KX_core/processor/HostEnvironment.h"
 #include "KX_core/recorder/RecordingPopups.h"
 #include "TonewickProcessor.h"
 #include "editor/TonewickEditor.h"
@@ -24,7 +25,14 @@ public:
         processor = std::make_unique<TonewickProcessor>();
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
-        processor->prepareToPlay (48000.0, 512);
+        {
+            KorvaneDigital::HostEnvironment standalone;
+            standalone.wrapper = juce::AudioProcessor::wrapperType_Standalone;
+            const KorvaneDigital::ScopedHostEnvironment environment (standalone);
+            processor->prepareToPlay (48000.0, 512);
+        }
+        if (auto* power = processor->parameters.getParameter ("Bypass"))
+            power->setValueNotifyingHost (1.0f);
         editor.reset (dynamic_cast<TonewickEditor*> (processor->createEditorIfNeeded()));
         editor->displayProvider = [] { return KorvaneEditorBase::DisplayDetails { { 0, 0, 6000, 4000 }, 1.0 }; };
         editor->setSize (1200, (int) (1200.0f * 0.71316874f));
@@ -35,6 +43,18 @@ public:
         arrange (*editor, *processor);
         editor->resized();
         settle (700);
+        showButtonsAtRest (*editor);
+    }
+
+    /** Programmatic clicks leave no mouse over a button: draw them as a resting pointer would. */
+    static void showButtonsAtRest (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                button->setState (juce::Button::buttonNormal);
+            showButtonsAtRest (*child);
+        }
     }
 
     ~PracticeStage() override
