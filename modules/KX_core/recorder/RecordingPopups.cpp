@@ -85,7 +85,8 @@ void RecordingPopupWindow::placeComponents()
 //==============================================================================
 ConfirmDeleteRecordingPopupWindow::ConfirmDeleteRecordingPopupWindow()
 {
-    smallLogo = true;
+    // The logo would run into the question at this pop-up's size: the panel stays plain.
+    drawLogo = false;
     getQuitButton()->setVisible (false);
 
     textLabel.setColour (juce::Label::textColourId, (*colours)[1]);
