@@ -261,3 +261,24 @@ TEST_F (PracticeEditorTest, ADeviceChangeEndsTheTakeAndOffersItForSaving)
     EXPECT_TRUE (editor->recordingManager.getTemporaryFile().existsAsFile());
     editor->recordingManager.discardRecording();
 }
+
+TEST_F (PracticeEditorTest, AReopenedEditorShowsATakeStillRecording)
+{
+    processor->recorder.setSampleRate (48000.0);
+    click (*editor->startRecordingButton);
+    ASSERT_TRUE (processor->recorder.isRecording());
+
+    editor.reset();
+    editor = std::make_unique<EditorTest::Editor> (*processor);
+    editor->setSize (1000, 713);
+    pump();
+
+    EXPECT_TRUE (processor->recorder.isRecording()); // closing the window does not end the take
+    EXPECT_TRUE (editor->stopRecordingButton->isVisible());
+    EXPECT_FALSE (editor->startRecordingButton->isVisible());
+
+    click (*editor->stopRecordingButton);
+    EXPECT_FALSE (processor->recorder.isRecording());
+    EXPECT_TRUE (recording().isVisible());
+    editor->recordingManager.discardRecording();
+}

@@ -44,12 +44,24 @@ void KorvaneEditorBase::addRecorderComponents()
 
     // A change of the device's rate or channels ends a take by itself: the editor then stops as
     // if the player had, so the take can be saved.
-    if (auto* dot = dynamic_cast<RecRedCircleIndicator*> (recordingIndicator.get()))
+    auto* dot = dynamic_cast<RecRedCircleIndicator*> (recordingIndicator.get());
+    if (dot != nullptr)
         dot->onTick = [this] {
             if (stopRecordingButton != nullptr && stopRecordingButton->isVisible() && recordingManager.getRecorder() != nullptr
                 && ! recordingManager.getRecorder()->isRecording())
                 stopRecordingClicked();
         };
+
+    // The recorder outlives the editor: a window reopened during a take shows it running.
+    if (dot != nullptr && startRecordingButton != nullptr && stopRecordingButton != nullptr && processor.recorder.isRecording())
+    {
+        startRecordingButton->setEnabled (false);
+        startRecordingButton->setVisible (false);
+        stopRecordingButton->setEnabled (true);
+        stopRecordingButton->setVisible (true);
+        dot->isLit = false;
+        dot->startTimerHz (2);
+    }
 }
 
 void KorvaneEditorBase::addRecorderPopupWindow()
