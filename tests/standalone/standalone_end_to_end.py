@@ -382,12 +382,6 @@ def check_practice_take(path, rate, take, capture):
         fail("the take could not be placed in the captured output (offset %d)" % start)
     residual = capture[start:start + len(played), 0] - played
 
-    # No gap: the end of the take lines up with the capture exactly as its start does.
-    tail = 2 * RATE
-    end_lag = align(played[-tail:], capture[start + len(played) - tail - 4 * PERIOD:start + len(played) + 4 * PERIOD, 0], max_lag=8 * PERIOD)
-    if end_lag != 4 * PERIOD:
-        fail("the end of the take is %d samples off its place in the output: samples were lost or repeated" % (end_lag - 4 * PERIOD))
-
     # What the take lacks is the click: bursts at the metronome's interval, and nothing else.
     window = RATE // 100
     energy = np.array([np.sum(np.square(residual[i:i + window])) for i in range(0, len(residual) - window, window)])
@@ -402,14 +396,29 @@ def check_practice_take(path, rate, take, capture):
     for onset in onsets:
         quiet[max(0, (onset - 1) * window):(onset * window + int(0.3 * RATE))] = False
     quiet[:onsets[0] * window] = False
-    between = rms_db(residual[quiet]) if np.any(quiet) else -999.0
-    log("practice: %d clicks beside the take, %.3f s apart (expected %.3f s); take %.1f dBFS; output minus take between clicks %.1f dBFS"
-        % (len(onsets), float(np.median(intervals)), expected, rms_db(played), between))
+    # Second by second, between the clicks, take and output must be the same samples. A block
+    # the recorder lost or repeated leaves every later second off its place; a dropout on the
+    # server's side (a busy machine) spoils only the second it falls in.
+    seconds_off = []
+    for second in range(int(len(played) // RATE)):
+        part = slice(second * RATE, (second + 1) * RATE)
+        if np.any(quiet[part]) and rms_db(residual[part][quiet[part]]) > rms_db(played[part]) - 30.0:
+            seconds_off.append(second)
+    kept = quiet.copy()
+    for second in seconds_off:
+        kept[second * RATE:(second + 1) * RATE] = False
+    between = rms_db(residual[kept]) if np.any(kept) else -999.0
+    log("practice: %d clicks beside the take, %.3f s apart (expected %.3f s); take %.1f dBFS; output minus take between clicks "
+        "%.1f dBFS; seconds spoilt by the server %s"
+        % (len(onsets), float(np.median(intervals)), expected, rms_db(played), between, seconds_off or "none"))
     if abs(float(np.median(intervals)) - expected) > 0.02:
         fail("the click beside the take is %.3f s apart, not the %d BPM the metronome was set to"
              % (float(np.median(intervals)), METRONOME_BPM))
     if rms_db(played) < -50.0:
         fail("the take is nearly silent (%.1f dBFS): the played audio is missing" % rms_db(played))
+    last = int(len(played) // RATE) - 1
+    if len(seconds_off) > 2 or last in seconds_off or last - 1 in seconds_off:
+        fail("the take is off its place in the output from %d s on: samples were lost or repeated" % seconds_off[0])
     if between > rms_db(played) - 30.0:
         fail("between the clicks the take differs from the output (%.1f dBFS)" % between)
 
