@@ -15,8 +15,9 @@ packages=(
   libeigen3-dev nlohmann-json3-dev libssl-dev libkissfft-dev libfftw3-dev libzstd-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-  # the standalone application's end-to-end test: a JACK server with its dummy driver
-  jackd2
+  # the standalone application's end-to-end test: a JACK server with its dummy driver, and
+  # xdotool to drive the practice tools through the window
+  jackd2 xdotool
   # asset tools
   python3 python3-numpy python3-scipy python3-cairo python3-pil sox
   fonts-noto-core fonts-dseg imagemagick

@@ -205,8 +205,6 @@ void TonewickProcessor::updateNodeChannelsAndConnections()
     if (inputNode == nullptr || outputNode == nullptr || ampNode == nullptr || cabNode == nullptr || vorlexNode == nullptr)
         return;
 
-    recorder.setNumChannels (getChannelConfig() == Mono ? 1 : 2);
-
     if (developerTrees != nullptr)
         developerTrees->refreshChannelLayout();
 

@@ -8,6 +8,9 @@ with a fresh home folder:
   2. second start, with the protection switched off in the stored settings: a guitar-like signal
      played into its first input comes out at the level of an offline render of the same signal
      through the plug-in, without dropouts.
+  3. third start, the practice tools driven through the window (xdotool): the metronome at
+     97 BPM, then 10 s recorded while the guitar signal plays; the saved WAV holds what was
+     played at the device's rate without a gap, and not the click, which the output carries.
 Each run ends like a session that ends (SIGTERM): the application must quit on its own, quickly,
 having written its settings and state. The window is captured after each start.
 
@@ -241,6 +244,185 @@ def align(reference, recorded, max_lag):
     return best_lag
 
 
+def make_phrase(seconds):
+    """Plucked notes at uneven times and pitches (a fixed random sequence): no stretch of it
+    repeats, so a piece of a recording has exactly one place in it."""
+    rng = np.random.default_rng(97)
+    t = np.arange(int(seconds * RATE)) / RATE
+    out = np.zeros_like(t)
+    start = 0.0
+    while start < seconds:
+        f0 = 82.41 * 2 ** (rng.integers(0, 24) / 12.0)
+        local = t - start
+        tone = sum((0.6 ** k) * np.sin(2 * np.pi * f0 * (k + 1) * local) for k in range(6))
+        out += np.where(local >= 0, tone * np.exp(-np.maximum(local, 0) * rng.uniform(1.5, 4.0)) * rng.uniform(0.4, 1.0), 0.0)
+        start += rng.uniform(0.15, 0.6)
+    out *= np.minimum(1.0, t / 0.01)
+    return (0.2 * out / np.max(np.abs(out))).astype(np.float32)
+
+
+EDITOR_ASPECT = 0.71316874
+METRONOME_BPM = 97
+
+
+class Window:
+    """The application's editor inside its top-level window, driven with xdotool."""
+
+    def __init__(self, env):
+        self.env = env
+        deadline = time.monotonic() + 20
+        ids = []
+        while not ids and time.monotonic() < deadline:
+            ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + APP_CLIENT + "$"], env=env,
+                                 capture_output=True, text=True).stdout.split()
+            time.sleep(0.2)
+        best = None
+        for wid in ids:
+            geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=env, capture_output=True, text=True).stdout
+            values = dict(line.split("=") for line in geometry.split() if "=" in line)
+            area = int(values["WIDTH"]) * int(values["HEIGHT"])
+            if best is None or area > best[0]:
+                best = (area, wid, values)
+        if best is None:
+            fail("the application's window was not found")
+        _, self.wid, values = best
+        x, y, w, h = (int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+        # The editor fills the window's width and sits at its bottom; the menu bar is above it.
+        self.left, self.width = x, w
+        self.height = int(round(w * EDITOR_ASPECT))
+        self.top = y + h - self.height
+        log("practice: window %s at %d,%d, %d x %d; editor %d x %d at %d,%d" % (self.wid, x, y, w, h, self.width, self.height, self.left, self.top))
+
+    def at(self, fx, fy):
+        return str(int(self.left + fx * self.width)), str(int(self.top + fy * self.height))
+
+    def click(self, fx, fy, button=1):
+        x, y = self.at(fx, fy)
+        subprocess.run(["xdotool", "mousemove", "--sync", x, y, "click", str(button)], env=self.env, check=True)
+        time.sleep(0.4)
+
+    def keys(self, *names):
+        subprocess.run(["xdotool", "windowfocus", self.wid], env=self.env, capture_output=True)
+        for name in names:
+            subprocess.run(["xdotool", "key", "--clearmodifiers", name], env=self.env, check=True)
+            time.sleep(0.15)
+
+
+def practice_run(args, env, work_dir, jack, home, apps):
+    """Starts the metronome at 97 BPM and records while the guitar signal plays; returns the saved
+    take (frames x channels, floats), its rate, and the output captured meanwhile."""
+    app = App(args.app, env, work_dir, "practice")
+    apps.append(app)
+    app.start(jack)
+    time.sleep(2.0)
+    window = Window(env)
+
+    metronome_button = (0.809, 0.9605)
+    window.click(*metronome_button)                       # the metronome pop-up opens with the focus
+    window.keys("minus", "minus", "ctrl+minus", "ctrl+minus", "ctrl+minus")  # 120 -> 97 BPM
+    window.click(0.03, 0.03)                              # a click on the veil closes the pop-up
+    window.click(*metronome_button, button=3)             # a right click starts the metronome
+    capture_window(env, os.path.join(args.screenshot_dir, "standalone-metronome.png"))
+
+    seconds = 10.0
+    signal_path = os.path.join(work_dir, "practice.f32")
+    make_phrase(seconds + 3.0).tofile(signal_path)
+    capture_path = os.path.join(work_dir, "practice-capture.f32")
+    loopback = subprocess.Popen(
+        [args.loopback, "--play-to", APP_CLIENT + ":in_1", "--capture-from", APP_CLIENT + ":out_1",
+         "--capture-from", APP_CLIENT + ":out_2", "--input", signal_path, "--output", capture_path,
+         "--tail", "0.5", "--timeout", "30"],
+        env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    time.sleep(1.0)
+    window.keys("r")                                      # record
+    time.sleep(seconds)
+    window.keys("r")                                      # stop: the take's pop-up opens
+    time.sleep(0.8)
+    window.click(0.5 - 0.1378 * EDITOR_ASPECT, 0.59625)   # the take's "Save" button
+    _, err = loopback.communicate(timeout=60)
+    if loopback.returncode != 0:
+        fail("the JACK loopback client failed: " + err.strip())
+
+    deadline = time.monotonic() + 10
+    saved = []
+    while time.monotonic() < deadline and not saved:
+        saved = [os.path.join(root, name) for root, _, names in os.walk(home) for name in names
+                 if name.startswith("riff_") and name.endswith(".wav")]
+        time.sleep(0.2)
+    capture_window(env, os.path.join(args.screenshot_dir, "standalone-after-recording.png"))
+    window.click(*metronome_button, button=3)             # metronome off again
+    app.stop()
+    if not saved:
+        fail("no recording was saved (see %s and the screenshots)" % app.log_path)
+
+    rate, take = wavfile.read(saved[0])
+    if take.dtype != np.int16:
+        fail("the saved take is %s, not 16-bit PCM" % take.dtype)
+    take = take.astype(np.float64) / 32768.0
+    if take.ndim == 1:
+        take = take[:, None]
+    capture = np.fromfile(capture_path, dtype="<f4").reshape(-1, 2).astype(np.float64)
+    return saved[0], rate, take, capture
+
+
+def check_practice_take(path, rate, take, capture):
+    """The take is the output without the click: the capture minus the aligned take leaves only
+    clicks, 60 / 97 s apart."""
+    seconds = len(take) / float(rate)
+    log("practice: saved %s, %d Hz, %d channel(s), %.2f s" % (os.path.basename(path), rate, take.shape[1], seconds))
+    if rate != RATE:
+        fail("the take was saved at %d Hz, the device runs at %d Hz" % (rate, RATE))
+    if not 8.0 <= seconds <= 13.0:
+        fail("the take lasts %.2f s, about 10 s were recorded" % seconds)
+
+    played = take[:, 0]
+    lag = align(played[RATE:3 * RATE], capture[:, 0], max_lag=len(capture) - 2 * RATE - 1)
+    start = lag - RATE  # where the take's first sample lies in the capture
+    if start < 0 or start + len(played) > len(capture):
+        fail("the take could not be placed in the captured output (offset %d)" % start)
+    residual = capture[start:start + len(played), 0] - played
+
+    # What the take lacks is the click: bursts at the metronome's interval, and nothing else.
+    window = RATE // 100
+    energy = np.array([np.sum(np.square(residual[i:i + window])) for i in range(0, len(residual) - window, window)])
+    loud = energy > 0.1 * energy.max()
+    onsets = [i for i in range(1, len(loud)) if loud[i] and not loud[i - 1]]
+    if len(onsets) < 5:
+        fail("the output carries no click beside the take (%d bursts)" % len(onsets))
+    intervals = np.diff(onsets) * window / float(RATE)
+    expected = 60.0 / METRONOME_BPM
+    # Between the clicks (from 0.3 s after each to the next) take and output are the same samples.
+    quiet = np.ones(len(residual), dtype=bool)
+    for onset in onsets:
+        quiet[max(0, (onset - 1) * window):(onset * window + int(0.3 * RATE))] = False
+    quiet[:onsets[0] * window] = False
+    # Second by second, between the clicks, take and output must be the same samples. A block
+    # the recorder lost or repeated leaves every later second off its place; a dropout on the
+    # server's side (a busy machine) spoils only the second it falls in.
+    seconds_off = []
+    for second in range(int(len(played) // RATE)):
+        part = slice(second * RATE, (second + 1) * RATE)
+        if np.any(quiet[part]) and rms_db(residual[part][quiet[part]]) > rms_db(played[part]) - 30.0:
+            seconds_off.append(second)
+    kept = quiet.copy()
+    for second in seconds_off:
+        kept[second * RATE:(second + 1) * RATE] = False
+    between = rms_db(residual[kept]) if np.any(kept) else -999.0
+    log("practice: %d clicks beside the take, %.3f s apart (expected %.3f s); take %.1f dBFS; output minus take between clicks "
+        "%.1f dBFS; seconds spoilt by the server %s"
+        % (len(onsets), float(np.median(intervals)), expected, rms_db(played), between, seconds_off or "none"))
+    if abs(float(np.median(intervals)) - expected) > 0.02:
+        fail("the click beside the take is %.3f s apart, not the %d BPM the metronome was set to"
+             % (float(np.median(intervals)), METRONOME_BPM))
+    if rms_db(played) < -50.0:
+        fail("the take is nearly silent (%.1f dBFS): the played audio is missing" % rms_db(played))
+    last = int(len(played) // RATE) - 1
+    if len(seconds_off) > 2 or last in seconds_off or last - 1 in seconds_off:
+        fail("the take is off its place in the output from %d s on: samples were lost or repeated" % seconds_off[0])
+    if between > rms_db(played) - 30.0:
+        fail("between the clicks the take differs from the output (%.1f dBFS)" % between)
+
+
 def main():
     parser = argparse.ArgumentParser()
     for option in ("--app", "--plugin", "--render", "--loopback", "--work-dir", "--screenshot-dir"):
@@ -335,6 +517,12 @@ def run_once(args):
         check_settings(settings_path, expect_mute=False)
         log("second start: ports after %.2f s, quit after %.2f s; server %d Hz, %d-sample periods, %d frames recorded, %d xruns"
             % (app.start_seconds, app.stop_seconds, stats["rate"], stats["buffer"], stats["frames"], stats["xruns"]))
+
+        # 3. The practice tools, driven through the window.
+        if shutil.which("xdotool") is None:
+            log("practice tools not checked: xdotool is not installed (Debian package xdotool)")
+        else:
+            practice = practice_run(args, env, args.work_dir, jack, home, apps)
     finally:
         for app in apps:
             app.kill()
@@ -383,6 +571,9 @@ def run_once(args):
         % (lag, end_lag, dropouts, stats["xruns"]))
     if end_lag != lag:
         dropouts += 1
+
+    if shutil.which("xdotool") is not None:
+        check_practice_take(*practice)
 
     for app_db, ref_db in levels:
         if ref_db < -60.0:

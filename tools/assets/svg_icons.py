@@ -188,7 +188,8 @@ def note_icon(kind):
         body = (_note_head(13, 58, c) + _stem(19.2, 26, 56, c) + _note_head(34, 58, c) + _stem(40.2, 26, 56, c)
                 + _note_head(55, 58, c) + _stem(61.2, 26, 56, c) + _beam(18, 62.5, 24, c)
                 + glyph('3', 34.5, 5, 12, AMBER, 1.8))
-    return svg(75, 75, body)
+    # On the same plate as the row's other buttons.
+    return svg(75, 75, _round_button(PANEL_EDGE) + body)
 
 
 def _round_button(stroke, fill=PANEL_LIGHT):

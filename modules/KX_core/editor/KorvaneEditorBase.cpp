@@ -44,6 +44,12 @@ KorvaneEditorBase::KorvaneEditorBase (KorvaneProcessorBase& p, juce::AudioProces
 
     createTunerComponents();
 
+    if (isStandalone)
+    {
+        createRecorderComponents();
+        createMetronomeComponents();
+    }
+
     isAbletonLive = hostIsAbletonLive();
     displayProvider = [this] { return findDisplayDetails(); };
 
@@ -284,8 +290,8 @@ void KorvaneEditorBase::addPracticeToolComponents()
             addChildComponent (*stopRecordingButton);
         }
 
-        if (recordingFolderButton != nullptr)
-            recordingFolderButton->onClick = [this] { openRecordingFolder(); };
+        addRecorderComponents();
+        addMetronomeComponents();
     }
 
     if (tunerButton != nullptr)
@@ -323,6 +329,9 @@ void KorvaneEditorBase::addPracticeToolPopupWindows()
             wirePopup (*metronomePopup, metronome);
         if (metronomeTrainerPopup != nullptr)
             addChildComponent (*metronomeTrainerPopup);
+
+        addRecorderPopupWindow();
+        addMetronomePopupWindow();
     }
 
     if (tunerPopup != nullptr)

@@ -7,9 +7,11 @@
 #include "KX_core/editor/ExternalLauncher.h"
 #include "KX_core/editor/WebsiteNewsManager.h"
 #include "KX_core/gui_state/GuiStateListener.h"
+#include "KX_core/metronome/MetronomeManager.h"
 #include "KX_core/popups/KXPopupWindow.h"
 #include "KX_core/popups/OpalineBackgroundVeil.h"
 #include "KX_core/processor/KorvaneProcessorBase.h"
+#include "KX_core/recorder/RecordingManager.h"
 #include "KX_core/theme/KXFonts.h"
 #include "KX_core/tuner_display/TunerComponent.h"
 
@@ -180,6 +182,9 @@ public:
     OpalineBackgroundVeil veil;
 
     // Practice tools: the recorder and the metronome exist only in the standalone application.
+    // The managers exist in every host; only the standalone application gives them engines.
+    RecordingManager recordingManager;
+    MetronomeManager metronomeManager;
     std::unique_ptr<juce::Button> startRecordingButton, stopRecordingButton, recordingFolderButton;
     std::unique_ptr<juce::Component> recordingIndicator, metronomeButton, tunerButton;
     std::unique_ptr<KXPopupWindow> recordingPopup, confirmDeletePopup, infoPopup;
@@ -229,6 +234,23 @@ protected:
     void addTunerComponents();
     /** The tuner pop-up's open and close steps and the display's hooks to the engine. */
     void addTunerPopupWindow();
+
+    /** Standalone: the recorder's buttons, dot and pop-ups in their slots, and its engine. */
+    void createRecorderComponents();
+    /** Accessibility texts and click actions of the recorder's buttons (slots already wired keep theirs). */
+    void addRecorderComponents();
+    /** The recording pop-ups' callbacks. */
+    void addRecorderPopupWindow();
+    void startRecordingClicked();
+    void stopRecordingClicked();
+    void saveRecordingClicked (const juce::String& name);
+    /** Shows a recorder message in the information pop-up, over any recording pop-up. */
+    void showRecordingMessage (const juce::String& message);
+
+    /** Standalone: the metronome's toolbar button and pop-ups in their slots, and its engine. */
+    void createMetronomeComponents();
+    void addMetronomeComponents();
+    void addMetronomePopupWindow();
 
 private:
     void refreshSettingsIfRequested();

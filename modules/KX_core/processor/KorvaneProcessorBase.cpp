@@ -41,6 +41,11 @@ KorvaneProcessorBase::KorvaneProcessorBase (juce::AudioProcessorValueTreeState& 
 {
     juce::Logger::setCurrentLogger (&logger);
 
+    // The application's metronome starts at the pop-up's first tempo; every editor then reads
+    // the engine's state back, so a reopened window shows the tempo in use.
+    if (wrapperType == wrapperType_Standalone)
+        metronome.setBpm (120);
+
     guiState.setProperty (monoInputModeId, true, nullptr);
     refreshChannelConfig();
     setDefaultStereoSetting();

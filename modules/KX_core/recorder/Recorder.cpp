@@ -1,5 +1,12 @@
 #include "Recorder.h"
 
+const juce::String Recorder::deviceNotRunningMessage {
+    "Couldn't start recording. The audio device isn't running - another app may be using your audio interface. "
+    "Free the device (or check the audio settings) and try again."
+};
+const juce::String Recorder::cannotWriteTemporaryFileMessage { "Couldn't start recording - the temporary recording file couldn't be written" };
+const juce::String Recorder::cannotCreateWavWriterMessage { "Couldn't initialise the WAV recorder." };
+
 Recorder::Recorder()
 {
     writerThread.startThread();
@@ -7,21 +14,108 @@ Recorder::Recorder()
 
 Recorder::~Recorder()
 {
+    endTake();
+    writerThread.stopThread (4000);
+}
+
+int Recorder::queueSamplesFor (double rate)
+{
+    return juce::jmax (minimumQueueSamples, (int) std::ceil (rate * queueSeconds));
+}
+
+void Recorder::endTake()
+{
     {
         const juce::ScopedLock lock (writerLock);
-        activeWriter.reset();
+        activeWriter.store (nullptr);
     }
-    writerThread.stopThread (1000);
+    // Only now, with the audio thread unable to reach it: flushes the queue and closes the file.
+    threadedWriter.reset();
 }
 
-bool Recorder::isRecording() const
+juce::Result Recorder::startRecording (const juce::File& file)
 {
-    return activeWriter != nullptr;
-}
+    // The device check comes first: a failed start must not delete a take that is still wanted.
+    const double rate = sampleRate.load();
+    if (rate <= 0.0)
+        return juce::Result::fail (deviceNotRunningMessage);
 
-void Recorder::addSamples (const float* const* channels, int numSamples)
-{
+    endTake();
+    file.deleteFile();
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file, 16384);
+
+    if (stream->failedToOpen())
+    {
+        const auto reason = stream->getStatus().getErrorMessage().trim();
+        juce::Logger::writeToLog ("Recorder: couldn't open " + file.getFullPathName() + " - "
+                                  + (reason.isEmpty() ? juce::String ("unknown error") : reason));
+        return juce::Result::fail (cannotWriteTemporaryFileMessage + (reason.isEmpty() ? juce::String() : " (" + reason + ")"));
+    }
+
+    stream->setPosition (0);
+    stream->truncate();
+
+    const int channels = juce::jlimit (1, 2, numChannels.load());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned int) channels, 16, {}, 0));
+
+    if (writer == nullptr)
+        return juce::Result::fail (cannotCreateWavWriterMessage);
+
+    stream.release(); // the writer owns it now
+
+    droppedSamples.store (0);
+    endedByFormatChange.store (false);
+    takeSampleRate = rate;
+    takeNumChannels = channels;
+    threadedWriter = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), writerThread, queueSamplesFor (rate));
+
     const juce::ScopedLock lock (writerLock);
-    if (activeWriter != nullptr)
-        activeWriter->write (channels, numSamples);
+    activeWriter.store (threadedWriter.get());
+    return juce::Result::ok();
+}
+
+void Recorder::stopRecording()
+{
+    endTake();
+}
+
+void Recorder::addSamples (const float* const* channels, int numChannelsAvailable, int numSamples)
+{
+    if (channels == nullptr || numChannelsAvailable <= 0 || numSamples <= 0)
+        return;
+
+    const juce::ScopedLock lock (writerLock);
+
+    if (auto* writer = activeWriter.load())
+    {
+        // The writer reads as many channels as the take has.
+        const float* block[2] = { channels[0], channels[juce::jmin (1, numChannelsAvailable - 1)] };
+
+        if (! writer->write (block, numSamples))
+            droppedSamples.fetch_add (numSamples);
+    }
+}
+
+void Recorder::setSampleRate (double newSampleRate)
+{
+    if (isRecording() && newSampleRate != takeSampleRate)
+    {
+        endTake();
+        endedByFormatChange.store (true);
+    }
+
+    sampleRate.store (newSampleRate);
+}
+
+void Recorder::setNumChannels (int newNumChannels)
+{
+    if (isRecording() && juce::jlimit (1, 2, newNumChannels) != takeNumChannels)
+    {
+        endTake();
+        endedByFormatChange.store (true);
+    }
+
+    numChannels.store (newNumChannels);
 }

@@ -2,30 +2,70 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <memory>
 
-/** Records what is played into an audio file on a background writer thread.
-    (Recording to come: for now it owns its writer thread and never records.) */
+/** Records what is played into a 16-bit WAV file. The audio thread hands each block to a
+    ThreadedWriter whose own thread ("Recording Thread") writes it to disk.
+
+    The queue holds several seconds of audio, so a slow disk has time to catch up; a block that
+    still finds it full is counted, never dropped silently. A take never mixes sample rates or
+    channel counts: a change while recording ends the take where the change happened. */
 class Recorder
 {
 public:
+    /** Seconds of audio the writer's queue holds (never fewer than minimumQueueSamples). */
+    static constexpr double queueSeconds = 4.0;
+    static constexpr int minimumQueueSamples = 32768;
+
+    static const juce::String deviceNotRunningMessage;
+    static const juce::String cannotWriteTemporaryFileMessage;
+    static const juce::String cannotCreateWavWriterMessage;
+
     Recorder();
     ~Recorder();
 
-    bool isRecording() const;
+    /** Message thread: opens file (replacing it) and starts a take at the stored rate and
+        channel count. Nothing is deleted when the device is not running. */
+    juce::Result startRecording (const juce::File& file);
+    /** Message thread: ends the take; what is still queued is written and the file closed. */
+    void stopRecording();
 
-    /** Audio thread: hands samples to the writer while a recording runs. */
-    void addSamples (const float* const* channels, int numSamples);
+    /** Audio thread: queues one block. A block with fewer channels than the take repeats its
+        last channel; a block without channels is ignored. */
+    void addSamples (const float* const* channels, int numChannelsAvailable, int numSamples);
+    bool isRecording() const noexcept { return activeWriter.load() != nullptr; }
 
-    void setSampleRate (double newSampleRate) { sampleRate = newSampleRate; }
-    void setNumChannels (int newNumChannels) { numChannels = newNumChannels; }
+    /** Prepare step: a rate or channel count other than the running take's ends that take. */
+    void setSampleRate (double newSampleRate);
+    void setNumChannels (int newNumChannels);
+    double getSampleRate() const noexcept { return sampleRate.load(); }
+    int getNumChannels() const noexcept { return numChannels.load(); }
+
+    /** What the last take went through: samples that found the queue full, and whether a change
+        of the device's rate or channel count ended it. Reset when a take starts. */
+    juce::int64 getDroppedSamples() const noexcept { return droppedSamples.load(); }
+    bool wasEndedByFormatChange() const noexcept { return endedByFormatChange.load(); }
+    /** Sample rate and channel count of the running (or last) take. */
+    double getTakeSampleRate() const noexcept { return takeSampleRate; }
+    int getTakeNumChannels() const noexcept { return takeNumChannels; }
+
+    static int queueSamplesFor (double rate);
 
 private:
+    void endTake();
+
+    std::atomic<double> sampleRate { 0.0 };
+    std::atomic<int> numChannels { 1 };
     juce::TimeSliceThread writerThread { "Recording Thread" };
+    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> threadedWriter;
     juce::CriticalSection writerLock;
-    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> activeWriter;
-    double sampleRate = 44100.0;
-    int numChannels = 1;
+    std::atomic<juce::AudioFormatWriter::ThreadedWriter*> activeWriter { nullptr };
+
+    std::atomic<juce::int64> droppedSamples { 0 };
+    std::atomic<bool> endedByFormatChange { false };
+    double takeSampleRate = 0.0;
+    int takeNumChannels = 0;
 
     JUCE_DECLARE_NON_COPYABLE (Recorder)
 };

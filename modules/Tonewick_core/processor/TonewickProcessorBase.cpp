@@ -263,6 +263,9 @@ void TonewickProcessorBase::updateNodeChannelsAndConnections()
         return;
     }
 
+    // A take keeps one channel count: a change of the channel set-up ends the running take.
+    recorder.setNumChannels (getChannelConfig() == Mono ? 1 : 2);
+
     for (const auto& connection : graph->graph.getConnections())
         graph->removeConnection (connection, editUpdateKind);
 
@@ -790,7 +793,6 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
     if (runsStandalone)
     {
         recorder.setSampleRate (sampleRate);
-        recorder.setNumChannels (juce::jlimit (1, 2, getTotalNumOutputChannels()));
         metronome.setup (sampleRate, preparedBlockSize);
     }
 }

@@ -298,7 +298,7 @@ void TonewickProcessorBase::feedRecorderAndMetronome (juce::AudioBuffer<float>& 
     const auto channels = host.getNumChannels();
 
     if (recorder.isRecording())
-        recorder.addSamples (host.getArrayOfReadPointers(), numSamples);
+        recorder.addSamples (host.getArrayOfReadPointers(), channels, numSamples);
 
     if (metronome.getIsTappingTempo())
         metronome.processTapTempo (host);

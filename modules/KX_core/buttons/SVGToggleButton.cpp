@@ -1,4 +1,4 @@
-#include "Tonewick_core/widgets/SVGToggleButton.h"
+#include "KX_core/buttons/SVGToggleButton.h"
 
 #include "KX_core/image_assets/ResourceDrawable.h"
 

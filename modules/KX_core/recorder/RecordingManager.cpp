@@ -1,0 +1,309 @@
+#include "KX_core/recorder/RecordingManager.h"
+
+#include "KX_core/settings/SettingsManager.h"
+
+#include <unistd.h>
+
+const juce::String RecordingManager::recorderUnavailableMessage { "The recorder is unavailable." };
+const juce::String RecordingManager::noRecordingMessage { "There's no recording to save." };
+const juce::String RecordingManager::cannotSaveMessage { "Couldn't save the recording. Check that the recordings folder exists and is writable." };
+const juce::String RecordingManager::cannotReadForEncodingMessage { "Couldn't read the recording for encoding." };
+const juce::String RecordingManager::cannotWriteFileMessage { "Couldn't save the recording - the file couldn't be written" };
+const juce::String RecordingManager::cannotCreateOggWriterMessage { "Couldn't initialise the OGG encoder." };
+const juce::String RecordingManager::cannotEncodeMessage { "Couldn't encode the recording to OGG (the disk may be full)." };
+const juce::String RecordingManager::unusableNameMessage {
+    "Couldn't save the recording - that name can't be used for a file. Use letters, numbers, spaces, dashes or underscores."
+};
+const juce::String RecordingManager::samplesLostMessage {
+    "Part of the recording was lost: the disk couldn't keep up. What was written can still be saved."
+};
+const juce::String RecordingManager::endedByDeviceChangeMessage {
+    "The recording stopped when the audio device's sample rate or channels changed. What was recorded until then can be saved."
+};
+const juce::String RecordingManager::savingInterruptedMessage { "Saving was interrupted. The recording is kept - try saving again." };
+
+//==============================================================================
+class RecordingManager::SaveThread : public juce::Thread
+{
+public:
+    SaveThread (SaveJob jobToRun, std::function<void (juce::Result)> whenDone)
+        : juce::Thread ("Recording Encoder"), job (std::move (jobToRun)), onDone (std::move (whenDone))
+    {
+    }
+
+    void run() override
+    {
+        const auto result = writeSave (job, [this] { return threadShouldExit(); });
+
+        // The take goes only once its copy is complete.
+        if (result.wasOk())
+            job.source.deleteFile();
+
+        onDone (result);
+    }
+
+private:
+    SaveJob job;
+    std::function<void (juce::Result)> onDone;
+};
+
+//==============================================================================
+juce::File RecordingManager::getDefaultTakeFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Application Support")
+        .getChildFile ("Korvane Digital")
+        .getChildFile ("Tonewick - Gemel");
+}
+
+RecordingManager::RecordingManager (const juce::File& folderForTake)
+    : aliveToken (std::make_shared<RecordingManager*> (this))
+{
+    const auto folder = folderForTake == juce::File() ? getDefaultTakeFolder() : folderForTake;
+
+    // One take per process: two running applications never write into each other's take.
+    tempFile = folder.getChildFile ("TmpRec_" + juce::String ((int) ::getpid()) + ".wav");
+
+    readRecordingFolderSetting = [] {
+        auto* settings = SettingsManager::getInstance();
+        return settings != nullptr ? settings->getStringSettingFor (REC_FOLDER_DIR) : juce::String();
+    };
+    readOggFormatSetting = [] {
+        auto* settings = SettingsManager::getInstance();
+        return settings != nullptr && settings->getBoolSettingFor (REC_OGG_FORMAT);
+    };
+}
+
+RecordingManager::~RecordingManager()
+{
+    // An encoding still running is cut short; its partial file goes, the take stays.
+    aliveToken.reset();
+    if (saveThread != nullptr)
+        saveThread->signalThreadShouldExit();
+    waitForSave();
+}
+
+bool RecordingManager::isSaving() const noexcept
+{
+    return saveThread != nullptr && saveThread->isThreadRunning();
+}
+
+void RecordingManager::waitForSave()
+{
+    if (saveThread != nullptr)
+        saveThread->waitForThreadToExit (-1);
+}
+
+//==============================================================================
+juce::Result RecordingManager::startRecording()
+{
+    if (recorder == nullptr)
+        return juce::Result::fail (recorderUnavailableMessage);
+
+    if (isSaving())
+        return juce::Result::fail (savingInterruptedMessage);
+
+    if (! tempFile.getParentDirectory().isDirectory())
+        tempFile.getParentDirectory().createDirectory();
+
+    return recorder->startRecording (tempFile);
+}
+
+juce::Result RecordingManager::stopRecording()
+{
+    if (recorder == nullptr)
+        return juce::Result::ok();
+
+    recorder->stopRecording();
+
+    if (recorder->getDroppedSamples() > 0)
+        return juce::Result::fail (samplesLostMessage);
+
+    if (recorder->wasEndedByFormatChange())
+        return juce::Result::fail (endedByDeviceChangeMessage);
+
+    return juce::Result::ok();
+}
+
+void RecordingManager::discardRecording()
+{
+    tempFile.deleteFile();
+}
+
+//==============================================================================
+juce::String RecordingManager::toLegalRecordingName (const juce::String& typedName)
+{
+    juce::String legal;
+    for (auto c : juce::File::createLegalFileName (typedName.trim()))
+        if (c >= 32 && c != 127)
+            legal += juce::String::charToString (c);
+
+    // No way up or out of the folder, and no hidden files.
+    if (legal.contains (".."))
+        return {};
+
+    return legal.trimCharactersAtStart (". ").trimEnd();
+}
+
+juce::File RecordingManager::findFreeTarget (const juce::File& folder, const juce::String& name, const juce::String& extension)
+{
+    const auto legal = toLegalRecordingName (name);
+
+    if (legal.isEmpty())
+        return {};
+
+    auto target = folder.getChildFile (legal + extension);
+
+    for (int n = 1; target.exists(); ++n)
+        target = folder.getChildFile (legal + "_" + juce::String (n) + extension);
+
+    return target.getParentDirectory() == folder ? target : juce::File();
+}
+
+juce::Result RecordingManager::prepareSave (juce::StringRef name, SaveJob& job) const
+{
+    if (! tempFile.existsAsFile())
+        return juce::Result::fail (noRecordingMessage);
+
+    // The setting comes from a file anyone can edit: only an existing absolute folder is used.
+    const auto folderSetting = readRecordingFolderSetting != nullptr ? readRecordingFolderSetting() : juce::String();
+
+    if (! juce::File::isAbsolutePath (folderSetting) || ! juce::File (folderSetting).isDirectory())
+        return juce::Result::fail (cannotSaveMessage);
+
+    const juce::File folder (folderSetting);
+    job.ogg = readOggFormatSetting != nullptr && readOggFormatSetting();
+    job.source = tempFile;
+    job.target = findFreeTarget (folder, juce::String (name), job.ogg ? ".ogg" : ".wav");
+
+    if (job.target == juce::File() || ! job.target.isAChildOf (folder))
+        return juce::Result::fail (unusableNameMessage);
+
+    return juce::Result::ok();
+}
+
+juce::Result RecordingManager::writeSave (const SaveJob& job, const std::function<bool()>& shouldStop)
+{
+    if (job.ogg)
+        return encodeToOgg (job.source, job.target, shouldStop);
+
+    juce::TemporaryFile partial (job.target, juce::TemporaryFile::useHiddenFile);
+
+    if (! job.source.copyFileTo (partial.getFile()) || ! partial.overwriteTargetFileWithTemporary())
+        return juce::Result::fail (cannotSaveMessage);
+
+    return juce::Result::ok();
+}
+
+juce::Result RecordingManager::encodeToOgg (const juce::File& source, const juce::File& target, const std::function<bool()>& shouldStop)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (source));
+
+    if (reader == nullptr)
+        return juce::Result::fail (cannotReadForEncodingMessage);
+
+    // Written beside the target under a hidden name and renamed when complete; a failure leaves
+    // no partial file behind (the temporary file deletes itself).
+    juce::TemporaryFile partial (target, juce::TemporaryFile::useHiddenFile);
+    auto stream = std::make_unique<juce::FileOutputStream> (partial.getFile(), 16384);
+
+    if (stream->failedToOpen())
+    {
+        const auto reason = stream->getStatus().getErrorMessage().trim();
+        juce::Logger::writeToLog ("RecordingManager: couldn't open " + target.getFullPathName() + " - "
+                                  + (reason.isEmpty() ? juce::String ("unknown error") : reason));
+        return juce::Result::fail (cannotWriteFileMessage + (reason.isEmpty() ? juce::String() : " (" + reason + ")"));
+    }
+
+    juce::OggVorbisAudioFormat ogg;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        ogg.createWriterFor (stream.get(), reader->sampleRate, reader->numChannels, 16, {}, 0));
+
+    if (writer == nullptr)
+        return juce::Result::fail (cannotCreateOggWriterMessage);
+
+    stream.release(); // the writer owns it now
+
+    constexpr int chunk = 65536;
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, chunk);
+
+    for (juce::int64 position = 0; position < reader->lengthInSamples; position += chunk)
+    {
+        if (shouldStop != nullptr && shouldStop())
+            return juce::Result::fail (savingInterruptedMessage);
+
+        const auto count = (int) juce::jmin ((juce::int64) chunk, reader->lengthInSamples - position);
+
+        if (! reader->read (&buffer, 0, count, position, true, true) || ! writer->writeFromAudioSampleBuffer (buffer, 0, count))
+            return juce::Result::fail (cannotEncodeMessage);
+    }
+
+    writer.reset(); // finishes the stream and closes the file
+
+    if (! partial.overwriteTargetFileWithTemporary())
+        return juce::Result::fail (cannotWriteFileMessage);
+
+    return juce::Result::ok();
+}
+
+//==============================================================================
+juce::Result RecordingManager::encodeAndSaveToOggFile (const juce::File& target)
+{
+    const auto result = encodeToOgg (tempFile, target, {});
+    if (result.wasOk())
+        lastSavedFile = target;
+    return result;
+}
+
+juce::Result RecordingManager::saveToFile (juce::StringRef name)
+{
+    SaveJob job;
+    auto result = prepareSave (name, job);
+
+    if (result.wasOk())
+        result = writeSave (job, {});
+
+    if (result.wasOk())
+    {
+        lastSavedFile = job.target;
+        tempFile.deleteFile();
+    }
+
+    return result;
+}
+
+void RecordingManager::saveToFileAsync (juce::StringRef name, std::function<void (juce::Result)> onDone)
+{
+    if (isSaving())
+    {
+        onDone (juce::Result::fail (savingInterruptedMessage));
+        return;
+    }
+
+    SaveJob job;
+    const auto prepared = prepareSave (name, job);
+
+    if (prepared.failed() || ! job.ogg)
+    {
+        onDone (prepared.failed() ? prepared : saveToFile (name));
+        return;
+    }
+
+    waitForSave(); // the previous thread has finished; reap it
+    const std::weak_ptr<RecordingManager*> alive = aliveToken;
+    const auto target = job.target;
+
+    saveThread = std::make_unique<SaveThread> (job, [alive, target, onDone] (juce::Result result) {
+        juce::MessageManager::callAsync ([alive, target, onDone, result] {
+            if (auto owner = alive.lock())
+            {
+                if (result.wasOk())
+                    (*owner)->lastSavedFile = target;
+                onDone (result);
+            }
+        });
+    });
+    saveThread->startThread();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "KX_core/recorder/Recorder.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+#include <memory>
+
+/** The editor's side of a recording: starts and stops the processor's Recorder on a temporary
+    take, and saves that take into the recordings folder under the name the player typed, as a
+    copy (WAV) or encoded as Ogg Vorbis, or throws it away.
+
+    A take is deleted only after it was saved or on the player's confirmation: a failed save
+    keeps it. Saved files appear complete or not at all (they are written beside the target and
+    renamed into place). Message thread, apart from the background encoding. */
+class RecordingManager
+{
+public:
+    static const juce::String recorderUnavailableMessage;
+    static const juce::String noRecordingMessage;
+    static const juce::String cannotSaveMessage;
+    static const juce::String cannotReadForEncodingMessage;
+    static const juce::String cannotWriteFileMessage;
+    static const juce::String cannotCreateOggWriterMessage;
+    static const juce::String cannotEncodeMessage;
+    static const juce::String unusableNameMessage;
+    static const juce::String samplesLostMessage;
+    static const juce::String endedByDeviceChangeMessage;
+    static const juce::String savingInterruptedMessage;
+
+    /** The take lives in folderForTake (created when a recording starts); by default the user's
+        application-support folder of the product. */
+    explicit RecordingManager (const juce::File& folderForTake = {});
+    ~RecordingManager();
+
+    void setRecorder (Recorder* newRecorder) noexcept { recorder = newRecorder; }
+    Recorder* getRecorder() const noexcept { return recorder; }
+
+    juce::Result startRecording();
+    /** Ends the take. Fails, with the reason, when part of the take was lost or the device's
+        format change had already ended it; the take is kept either way. */
+    juce::Result stopRecording();
+    void discardRecording();
+
+    /** Saves the take, encoding on the calling thread. */
+    juce::Result saveToFile (juce::StringRef name);
+    /** Saves the take; an Ogg Vorbis take is encoded on a background thread. onDone runs on the
+        message thread (at once for a copy or a failure found before writing). */
+    void saveToFileAsync (juce::StringRef name, std::function<void (juce::Result)> onDone);
+    bool isSaving() const noexcept;
+    /** Blocks until a background save has finished (tests, shutdown). */
+    void waitForSave();
+
+    juce::Result encodeAndSaveToOggFile (const juce::File& target);
+
+    const juce::File& getTemporaryFile() const noexcept { return tempFile; }
+    /** The last file a save wrote. */
+    const juce::File& getLastSavedFile() const noexcept { return lastSavedFile; }
+
+    /** Where a take is saved: the folder's child name + extension, or name_1, name_2 ... when
+        that exists. Empty when name cannot be a file name inside folder. */
+    static juce::File findFreeTarget (const juce::File& folder, const juce::String& name, const juce::String& extension);
+    /** The typed name made safe for a file name, or empty when nothing usable is left. */
+    static juce::String toLegalRecordingName (const juce::String& typedName);
+    static juce::File getDefaultTakeFolder();
+
+    /** Where the settings come from; the settings store by default (tests replace them). */
+    std::function<juce::String()> readRecordingFolderSetting;
+    std::function<bool()> readOggFormatSetting;
+
+private:
+    struct SaveJob
+    {
+        juce::File source, target;
+        bool ogg = false;
+    };
+
+    class SaveThread;
+
+    juce::Result prepareSave (juce::StringRef name, SaveJob& job) const;
+    static juce::Result writeSave (const SaveJob& job, const std::function<bool()>& shouldStop);
+    static juce::Result encodeToOgg (const juce::File& source, const juce::File& target, const std::function<bool()>& shouldStop);
+
+    Recorder* recorder = nullptr;
+    juce::File tempFile, lastSavedFile;
+    std::unique_ptr<SaveThread> saveThread;
+    std::shared_ptr<RecordingManager*> aliveToken;
+
+    JUCE_DECLARE_NON_COPYABLE (RecordingManager)
+};

@@ -1,0 +1,225 @@
+#include "KX_core/recorder/RecordingManager.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <unistd.h>
+
+namespace
+{
+struct RecordingManagerTest : ::testing::Test
+{
+    RecordingManagerTest()
+    {
+        root.createDirectory();
+        takeFolder.createDirectory();
+        recordings.createDirectory();
+        manager.readRecordingFolderSetting = [this] { return folderSetting; };
+        manager.readOggFormatSetting = [this] { return ogg; };
+    }
+
+    ~RecordingManagerTest() override { root.deleteRecursively(); }
+
+    /** Records a take of length samples (a sine) through the manager. */
+    void recordTake (int length, double rate = 48000.0, int channels = 2)
+    {
+        recorder.setSampleRate (rate);
+        recorder.setNumChannels (channels);
+        ASSERT_TRUE (manager.startRecording().wasOk());
+        juce::AudioBuffer<float> block (channels, length);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < length; ++i)
+                block.setSample (c, i, 0.4f * std::sin (0.02f * (float) i * (float) (c + 1)));
+        recorder.addSamples (block.getArrayOfReadPointers(), channels, length);
+        ASSERT_TRUE (manager.stopRecording().wasOk());
+    }
+
+    juce::File root { juce::File::createTempFile ("recording-manager") };
+    juce::File takeFolder { root.getChildFile ("support") };
+    juce::File recordings { root.getChildFile ("recordings") };
+    juce::String folderSetting { recordings.getFullPathName() };
+    bool ogg = false;
+    Recorder recorder;
+    RecordingManager manager { takeFolder };
+
+    void SetUp() override { manager.setRecorder (&recorder); }
+};
+} // namespace
+
+TEST_F (RecordingManagerTest, TheTakeIsPerProcess)
+{
+    const auto take = manager.getTemporaryFile();
+    EXPECT_EQ (take.getParentDirectory(), takeFolder);
+    EXPECT_TRUE (take.getFileName().contains (juce::String ((int) ::getpid())));
+    EXPECT_TRUE (take.hasFileExtension ("wav"));
+
+    RecordingManager defaultPlace;
+    EXPECT_TRUE (defaultPlace.getTemporaryFile().isAChildOf (RecordingManager::getDefaultTakeFolder()));
+}
+
+TEST_F (RecordingManagerTest, SavingAsWavCopiesTheTakeByteForByteAndNumbersClashes)
+{
+    recordTake (4800);
+    juce::MemoryBlock takeBytes;
+    ASSERT_TRUE (manager.getTemporaryFile().loadFileAsData (takeBytes));
+
+    const char* expectedNames[] = { "riff.wav", "riff_1.wav", "riff_2.wav" };
+    for (auto* expected : expectedNames)
+    {
+        SCOPED_TRACE (expected);
+        if (! manager.getTemporaryFile().existsAsFile())
+            ASSERT_TRUE (manager.getTemporaryFile().replaceWithData (takeBytes.getData(), takeBytes.getSize()));
+
+        ASSERT_TRUE (manager.saveToFile ("riff").wasOk());
+        EXPECT_EQ (manager.getLastSavedFile(), recordings.getChildFile (expected));
+
+        juce::MemoryBlock saved;
+        ASSERT_TRUE (recordings.getChildFile (expected).loadFileAsData (saved));
+        EXPECT_TRUE (saved == takeBytes);
+        EXPECT_FALSE (manager.getTemporaryFile().exists()); // the take goes once it is saved
+    }
+
+    // Nothing half-written is left beside the saved files.
+    EXPECT_EQ (recordings.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 3);
+    EXPECT_EQ (recordings.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3);
+}
+
+TEST_F (RecordingManagerTest, SavingAsOggKeepsLengthRateAndChannels)
+{
+    ogg = true;
+    recordTake (48000, 48000.0, 2);
+
+    ASSERT_TRUE (manager.saveToFile ("take").wasOk());
+    const auto saved = recordings.getChildFile ("take.ogg");
+    ASSERT_EQ (manager.getLastSavedFile(), saved);
+    EXPECT_FALSE (manager.getTemporaryFile().exists());
+
+    juce::OggVorbisAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (saved.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->lengthInSamples, 48000);
+
+    juce::AudioBuffer<float> decoded (2, 48000);
+    reader->read (&decoded, 0, 48000, 0, true, true);
+    EXPECT_NEAR (decoded.getRMSLevel (0, 0, 48000), 0.4f / std::sqrt (2.0f), 0.02f); // the take, not silence
+}
+
+TEST_F (RecordingManagerTest, OggEncodingRunsOffTheCallingThreadAndReportsOnTheMessageThread)
+{
+    ogg = true;
+    recordTake (24000);
+
+    bool done = false;
+    juce::Result outcome = juce::Result::fail ("not called");
+    manager.saveToFileAsync ("background", [&] (juce::Result r) {
+        EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+        outcome = r;
+        done = true;
+    });
+
+    for (int i = 0; i < 500 && ! done; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    ASSERT_TRUE (done);
+    EXPECT_TRUE (outcome.wasOk()) << outcome.getErrorMessage();
+    EXPECT_TRUE (recordings.getChildFile ("background.ogg").existsAsFile());
+    EXPECT_FALSE (manager.getTemporaryFile().exists());
+}
+
+TEST_F (RecordingManagerTest, EveryFailureSaysWhyAndKeepsTheTake)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (RecordingManagerTest&)> arrange;
+        juce::String name;
+        juce::String expectedMessage;
+    };
+
+    const Case cases[] = {
+        { "recordings folder missing", [] (auto& t) { t.folderSetting = t.root.getChildFile ("gone").getFullPathName(); }, "a",
+          RecordingManager::cannotSaveMessage },
+        { "recordings folder setting empty", [] (auto& t) { t.folderSetting = {}; }, "a", RecordingManager::cannotSaveMessage },
+        { "recordings folder setting relative", [] (auto& t) { t.folderSetting = "recordings"; }, "a",
+          RecordingManager::cannotSaveMessage },
+        { "recordings folder is a file",
+          [] (auto& t) { t.folderSetting = t.root.getChildFile ("plain").getFullPathName(); t.root.getChildFile ("plain").create(); },
+          "a", RecordingManager::cannotSaveMessage },
+        { "name climbs out of the folder", [] (auto&) {}, "../../escape", RecordingManager::unusableNameMessage },
+        { "name is only dots", [] (auto&) {}, "..", RecordingManager::unusableNameMessage },
+        { "name is only separators", [] (auto&) {}, "///", RecordingManager::unusableNameMessage },
+        { "name is blank", [] (auto&) {}, "   ", RecordingManager::unusableNameMessage },
+        { "take is not a recording (Ogg)", [] (auto& t) { t.ogg = true; t.manager.getTemporaryFile().replaceWithText ("noise"); },
+          "a", RecordingManager::cannotReadForEncodingMessage },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        folderSetting = recordings.getFullPathName();
+        ogg = false;
+        recordTake (1000);
+        c.arrange (*this);
+
+        const auto result = manager.saveToFile (c.name);
+
+        EXPECT_EQ (result.getErrorMessage(), c.expectedMessage);
+        EXPECT_TRUE (manager.getTemporaryFile().existsAsFile()); // nothing lost: the player can try again
+        EXPECT_EQ (recordings.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0); // and nothing half-made
+    }
+
+    manager.discardRecording();
+    EXPECT_EQ (manager.saveToFile ("a").getErrorMessage(), RecordingManager::noRecordingMessage);
+
+    RecordingManager withoutRecorder { takeFolder };
+    EXPECT_EQ (withoutRecorder.startRecording().getErrorMessage(), RecordingManager::recorderUnavailableMessage);
+    EXPECT_TRUE (withoutRecorder.stopRecording().wasOk());
+}
+
+TEST_F (RecordingManagerTest, StoppingReportsATakeThatLostSamplesOrEndedEarly)
+{
+    recorder.setSampleRate (44100.0);
+    recorder.setNumChannels (1);
+
+    ASSERT_TRUE (manager.startRecording().wasOk());
+    std::vector<float> tooLong ((size_t) Recorder::queueSamplesFor (44100.0) + 1, 0.0f);
+    const float* channels[] = { tooLong.data() };
+    recorder.addSamples (channels, 1, (int) tooLong.size());
+    EXPECT_EQ (manager.stopRecording().getErrorMessage(), RecordingManager::samplesLostMessage);
+    EXPECT_TRUE (manager.getTemporaryFile().existsAsFile());
+
+    ASSERT_TRUE (manager.startRecording().wasOk());
+    recorder.setSampleRate (96000.0);
+    EXPECT_EQ (manager.stopRecording().getErrorMessage(), RecordingManager::endedByDeviceChangeMessage);
+    EXPECT_TRUE (manager.getTemporaryFile().existsAsFile());
+}
+
+TEST (RecordingNames, TypedNamesBecomeSafeFileNames)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* legal;
+    };
+    const Case cases[] = {
+        { "riff_2026_12_15_05-57AM_", "riff_2026_12_15_05-57AM_" },
+        { "  solo take  ", "solo take" },
+        { "a/b\\c", "abc" },
+        { "/etc/passwd", "etcpasswd" },
+        { ".hidden", "hidden" },
+        { "take.one", "take.one" },
+        { "what?*<>|", "what" },
+        { "../up", "" },
+        { "a..b", "" },
+        { "", "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (RecordingManager::toLegalRecordingName (c.typed), juce::String (c.legal)) << c.typed;
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no-such-folder-for-names");
+    EXPECT_EQ (RecordingManager::findFreeTarget (folder, "/abs/path", ".wav"), folder.getChildFile ("abspath.wav"));
+    EXPECT_EQ (RecordingManager::findFreeTarget (folder, "../x", ".wav"), juce::File());
+}
