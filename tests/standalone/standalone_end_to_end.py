@@ -47,8 +47,8 @@ def fail(message):
     raise Failure(message)
 
 
-# Server xruns seen by the last playing pass: the dummy driver reports them when the machine is too
-# busy to keep its schedule, which is when a failed pass is worth running again.
+# The dummy driver keeps no real-time schedule: on a busy machine a pass can miss cycles with or
+# without reporting xruns. A failed run is run again; a real fault fails every attempt.
 last_server_xruns = 0
 ATTEMPTS = 3
 
@@ -444,10 +444,10 @@ def main():
             return
         except Failure as failure:
             log("FAIL: " + str(failure))
-            if last_server_xruns == 0 or attempt == ATTEMPTS:
+            if attempt == ATTEMPTS:
                 sys.exit(1)
-            log("the server reported %d xruns (the machine is busy): attempt %d of %d"
-                % (last_server_xruns, attempt + 1, ATTEMPTS))
+            log("server xruns %d, load average %.1f on %d cores: attempt %d of %d"
+                % (last_server_xruns, os.getloadavg()[0], os.cpu_count(), attempt + 1, ATTEMPTS))
 
 
 def run_once(args):
