@@ -25,7 +25,7 @@ class HostBandLimit
 public:
     /** The top of the band passed untouched (or 0.4535 x host rate, when that is lower). */
     static constexpr double passbandEdgeHz = 20000.0;
-    static constexpr float passbandRippleDb = -0.05f;
+    static constexpr float passbandRippleDb = -0.01f;
     static constexpr float stopbandDb = -90.0f;
 
     /** Allocates; call before processing, never on the audio thread. */
