@@ -236,6 +236,12 @@ namespace
 {
 struct RecordingPresetManager : StateAndPresetManager
 {
+    explicit RecordingPresetManager (KorvaneProcessorBase& p)
+        : StateAndPresetManager (p, p.apvts, noNames, p.undoManager, p.guiState) {}
+
+    bool loadBuiltInPreset (const juce::String&) override { return true; }
+
+    static inline juce::StringArray noNames;
     int defaultPresetLoads = 0;
     int modifications = 0;
     void initDefaultPreset() override { ++defaultPresetLoads; }
@@ -249,7 +255,7 @@ TEST (KorvaneProcessorBase, PresetManagerHook)
     {
         const KorvaneDigital::ScopedHostEnvironment host ({ Host::Other, Wrapper::wrapperType_Standalone });
         CoreProcessor processor;
-        RecordingPresetManager manager;
+        RecordingPresetManager manager (processor);
         processor.undoManager.beginNewTransaction();
         processor.guiState.setProperty ("x", 1, &processor.undoManager);
 
@@ -259,10 +265,10 @@ TEST (KorvaneProcessorBase, PresetManagerHook)
         EXPECT_EQ (manager.defaultPresetLoads, 1);
         EXPECT_FALSE (processor.undoManager.canUndo());
 
-        manager.onStateLoadStarted();
+        manager.onStateLoadingStart();
         EXPECT_TRUE (processor.presetStateLoadStarted.load());
         EXPECT_FALSE (processor.presetStateLoaded.load());
-        manager.onStateLoaded();
+        manager.onStateLoadingEnd();
         EXPECT_TRUE (processor.presetStateLoaded.load());
 
         processor.flipSectionState (3);
@@ -274,7 +280,7 @@ TEST (KorvaneProcessorBase, PresetManagerHook)
     {
         const KorvaneDigital::ScopedHostEnvironment host ({ Host::ProTools, Wrapper::wrapperType_AAX });
         CoreProcessor processor;
-        RecordingPresetManager manager;
+        RecordingPresetManager manager (processor);
         processor.initializeStateAndPresetManager (&manager);
         EXPECT_FALSE (manager.isStandalone);
         EXPECT_EQ (manager.defaultPresetLoads, 0);

@@ -36,9 +36,18 @@ def log(message):
     print(message, flush=True)
 
 
+class Failure(Exception):
+    pass
+
+
 def fail(message):
-    log("FAIL: " + message)
-    sys.exit(1)
+    raise Failure(message)
+
+
+# Server xruns seen by the last playing pass: the dummy driver reports them when the machine is too
+# busy to keep its schedule, which is when a failed pass is worth running again.
+last_server_xruns = 0
+ATTEMPTS = 3
 
 
 def write_float_wav(path, channels):
@@ -241,8 +250,26 @@ def main():
     if not os.environ.get("DISPLAY"):
         xvfb = shutil.which("xvfb-run")
         if xvfb is None:
-            fail("no X display and no xvfb-run")
+            log("FAIL: no X display and no xvfb-run")
+            sys.exit(1)
         os.execv(xvfb, [xvfb, "-a", "-s", "-screen 0 1920x1080x24", sys.executable] + sys.argv)
+
+    global last_server_xruns
+    for attempt in range(1, ATTEMPTS + 1):
+        last_server_xruns = 0
+        try:
+            run_once(args)
+            return
+        except Failure as failure:
+            log("FAIL: " + str(failure))
+            if last_server_xruns == 0 or attempt == ATTEMPTS:
+                sys.exit(1)
+            log("the server reported %d xruns (the machine is busy): attempt %d of %d"
+                % (last_server_xruns, attempt + 1, ATTEMPTS))
+
+
+def run_once(args):
+    global last_server_xruns
 
     for path in (args.app, args.render, args.loopback):
         if not os.path.exists(path):
@@ -302,6 +329,7 @@ def main():
         app.start(jack)
         time.sleep(1.0)
         capture, stats = play_and_capture(args, env, args.work_dir, "playing", signal_path)
+        last_server_xruns = stats["xruns"]
         capture_window(env, os.path.join(args.screenshot_dir, "standalone-playing.png"))
         app.stop()
         check_settings(settings_path, expect_mute=False)

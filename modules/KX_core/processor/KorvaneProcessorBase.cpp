@@ -241,11 +241,11 @@ void KorvaneProcessorBase::initializeStateAndPresetManager (StateAndPresetManage
     if (presetManager == nullptr)
         return;
 
-    presetManager->onStateLoadStarted = [this] { presetStateLoadStarted = true; };
-    presetManager->onStateLoaded = [this] { presetStateLoaded = true; };
+    presetManager->onStateLoadingStart = [this] { presetStateLoadStarted = true; };
+    presetManager->onStateLoadingEnd = [this] { presetStateLoaded = true; };
 
     const auto environment = HostEnvironment::current();
-    presetManager->isStandalone = environment.isStandalone();
+    presetManager->setIsStandalone (environment.isStandalone());
 
     presetManager->connectCustomIrBuffers (&customIrBuffers);
     presetManager->connectSectionStates (sectionStates.data());

@@ -8,7 +8,8 @@ namespace kx
 {
 namespace
 {
-juce::Result writeAndFlush (const juce::File& file, const juce::String& text)
+template <typename WriteContent>
+juce::Result writeAndFlush (const juce::File& file, WriteContent&& writeContent)
 {
     juce::FileOutputStream out (file);
 
@@ -16,7 +17,7 @@ juce::Result writeAndFlush (const juce::File& file, const juce::String& text)
         return juce::Result::fail ("could not create " + file.getFullPathName() + ": "
                                    + out.getStatus().getErrorMessage());
 
-    const bool written = out.writeText (text, false, false, nullptr);
+    const bool written = writeContent (out);
     out.flush(); // fsyncs, so the rename below never exposes unwritten data
 
     if (out.getStatus().failed())
@@ -28,9 +29,8 @@ juce::Result writeAndFlush (const juce::File& file, const juce::String& text)
 
     return juce::Result::ok();
 }
-} // namespace
-
-juce::Result replaceFileAtomically (const juce::File& target, const juce::String& text)
+template <typename WriteContent>
+juce::Result replaceAtomically (const juce::File& target, WriteContent&& writeContent)
 {
     const auto folder = target.getParentDirectory();
 
@@ -43,7 +43,7 @@ juce::Result replaceFileAtomically (const juce::File& target, const juce::String
     // A hidden sibling, so the rename stays within one file system.
     const auto temporary = folder.getNonexistentChildFile ("." + target.getFileName() + ".tmp", {}, false);
 
-    if (auto written = writeAndFlush (temporary, text); written.failed())
+    if (auto written = writeAndFlush (temporary, writeContent); written.failed())
     {
         temporary.deleteFile();
         return written;
@@ -57,5 +57,16 @@ juce::Result replaceFileAtomically (const juce::File& target, const juce::String
     }
 
     return juce::Result::ok();
+}
+} // namespace
+
+juce::Result replaceFileAtomically (const juce::File& target, const juce::String& text)
+{
+    return replaceAtomically (target, [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, nullptr); });
+}
+
+juce::Result replaceFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes)
+{
+    return replaceAtomically (target, [&bytes] (juce::OutputStream& out) { return out.write (bytes.getData(), bytes.getSize()); });
 }
 } // namespace kx

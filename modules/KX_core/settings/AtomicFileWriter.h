@@ -8,4 +8,5 @@ namespace kx
 // is flushed to disk, and is then renamed over the target. Readers see either the old or the new
 // file, never a partial one. On failure the target is unchanged and the result says why.
 juce::Result replaceFileAtomically (const juce::File& target, const juce::String& text);
+juce::Result replaceFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes);
 } // namespace kx
