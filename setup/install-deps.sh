@@ -12,7 +12,7 @@ packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
   # libraries of our own code
-  libeigen3-dev nlohmann-json3-dev libssl-dev libkissfft-dev libfftw3-dev
+  libeigen3-dev nlohmann-json3-dev libssl-dev libkissfft-dev libfftw3-dev libzstd-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   # the standalone application's end-to-end test: a JACK server with its dummy driver

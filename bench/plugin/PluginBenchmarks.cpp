@@ -18,6 +18,13 @@
 // "blockPath%" the rest of it (gate, meters, gains, dry path, JUCE's graph): whole minus the
 // modules, within the noise of a shared machine (about +-1 %).
 //
+// BlockTimes: the same settings, power on; every block timed on its own, with this thread's
+// CPU clock (what the block cost, whatever else the machine ran) and the monotonic clock (what a
+// host would see, preemptions included). Counters give percentiles of the block time as a share
+// of the block's duration: "cpuP99%" is the 99th percentile of the CPU time, 25 meaning a
+// quarter of the time the block's audio lasts. Twenty seconds of audio per run, so a spike that
+// comes once per long partition (every 85 ms at 48 kHz) is seen a few hundred times.
+//
 // The amplifier's 40-unit network runs at 96 kHz whatever the host rate, so its share barely
 // falls with the rate; the cabinet and room reverb run our partitioned convolution on FFTW.
 #include <benchmark/benchmark.h>
@@ -25,6 +32,7 @@
 #include "TonewickProcessor.h"
 #include "common/BenchSignals.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -209,6 +217,53 @@ void ModuleBreakdown (benchmark::State& state)
     state.counters["blockPath%"] = 100.0 * (wholeShare - modulesTotal / audioSeconds);
 }
 
+/** The value below which `fraction` of the values lie (nearest rank). */
+double percentile (std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+    const auto rank = (size_t) std::min ((double) values.size() - 1.0, std::ceil (fraction * (double) values.size()) - 1.0);
+    std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) rank, values.end());
+    return values[rank];
+}
+
+void BlockTimes (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    Rig rig (rate, blockSize, (int) state.range (2), true, state.range (3) != 0);
+
+    const auto blocksPerRun = (size_t) (20.0 * rate / blockSize);
+    std::vector<double> cpu, wall;
+    cpu.reserve (blocksPerRun);
+    wall.reserve (blocksPerRun);
+
+    for (auto _ : state)
+    {
+        cpu.clear();
+        wall.clear();
+        for (size_t b = 0; b < blocksPerRun; ++b)
+        {
+            rig.fillNextBlock();
+            const auto cpuStart = threadCpuSeconds();
+            const auto wallStart = wallSeconds();
+            rig.processor.processBlock (rig.buffer, rig.midi);
+            wall.push_back (wallSeconds() - wallStart);
+            cpu.push_back (threadCpuSeconds() - cpuStart);
+        }
+        benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
+    }
+
+    const auto blockSeconds = blockSize / rate;
+    const auto share = [blockSeconds] (double seconds) { return 100.0 * seconds / blockSeconds; };
+    state.counters["cpuP50%"] = share (percentile (cpu, 0.5));
+    state.counters["cpuP99%"] = share (percentile (cpu, 0.99));
+    state.counters["cpuP99.9%"] = share (percentile (cpu, 0.999));
+    state.counters["cpuMax%"] = share (*std::max_element (cpu.begin(), cpu.end()));
+    state.counters["wallP50%"] = share (percentile (wall, 0.5));
+    state.counters["wallP99%"] = share (percentile (wall, 0.99));
+}
+
 void wholeProcessorArguments (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({ "rate", "block", "ch", "power", "high" });
@@ -233,3 +288,6 @@ void breakdownArguments (benchmark::internal::Benchmark* b)
 
 BENCHMARK (WholeProcessor)->Apply (wholeProcessorArguments)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ModuleBreakdown)->Apply (breakdownArguments)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BlockTimes)->ArgNames ({ "rate", "block", "ch", "high" })
+    ->ArgsProduct ({ { 48000, 96000 }, { 128 }, { 1, 2 }, { 1 } })
+    ->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -99,6 +99,47 @@ namespace avx2
         const __m256 half = _mm256_set1_ps (0.5f);
         return _mm256_fmadd_ps (half, tanh (_mm256_mul_ps (half, x)), half);
     }
+
+    /** 2^t for t clamped to [-64, 64], within 2e-7 relative: a fifth-order polynomial of the
+        fraction with round(t) added to its exponent. NaN stays NaN. Five FMAs, against ten
+        multiplies and FMAs for tanh(): the functions below are for code bound by the multiply
+        ports, like the network step, as the rest (rounding, integer work, the division) runs
+        on other units. */
+    __attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 exp2 (__m256 t) noexcept
+    {
+        const __m256 limit = _mm256_set1_ps (64.0f);
+        t = _mm256_max_ps (_mm256_sub_ps (_mm256_setzero_ps(), limit), t); // t second: NaN survives
+        t = _mm256_min_ps (limit, t);
+
+        const __m256 n = _mm256_round_ps (t, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        const __m256 f = _mm256_sub_ps (t, n); // [-0.5, 0.5]
+        __m256 p = _mm256_fmadd_ps (_mm256_set1_ps (1.3266970636e-03f), f, _mm256_set1_ps (9.6754599362e-03f));
+        p = _mm256_fmadd_ps (p, f, _mm256_set1_ps (5.5507425219e-02f));
+        p = _mm256_fmadd_ps (p, f, _mm256_set1_ps (2.4022121727e-01f));
+        p = _mm256_fmadd_ps (p, f, _mm256_set1_ps (6.9314694405e-01f));
+        p = _mm256_fmadd_ps (p, f, _mm256_set1_ps (1.0000001192e+00f));
+
+        // round(t) added to p's exponent. For NaN the conversion gives 0x80000000, which the
+        // shift turns into 0: a NaN in p passes unchanged.
+        const __m256i exponent = _mm256_slli_epi32 (_mm256_cvtps_epi32 (n), 23);
+        return _mm256_castsi256_ps (_mm256_add_epi32 (_mm256_castps_si256 (p), exponent));
+    }
+
+    /** tanh(x) as 1 - 2 / (1 + e^2x): within 3e-7 absolute, in [-1, 1]; NaN stays NaN. */
+    __attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 tanhByExp2 (__m256 x) noexcept
+    {
+        const __m256 one = _mm256_set1_ps (1.0f);
+        const __m256 e = exp2 (_mm256_mul_ps (x, _mm256_set1_ps (2.8853900818f))); // 2 log2(e)
+        return _mm256_sub_ps (one, _mm256_div_ps (_mm256_set1_ps (2.0f), _mm256_add_ps (one, e)));
+    }
+
+    /** 1 / (1 + e^-x): within 2e-7 absolute, in [0, 1]; NaN stays NaN. */
+    __attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 sigmoidByExp2 (__m256 x) noexcept
+    {
+        const __m256 one = _mm256_set1_ps (1.0f);
+        const __m256 e = exp2 (_mm256_mul_ps (x, _mm256_set1_ps (-1.4426950409f))); // -log2(e)
+        return _mm256_div_ps (one, _mm256_add_ps (one, e));
+    }
 }
 
 /** Sixteen lanes at once, for code compiled with the AVX-512F target attribute. The reciprocal

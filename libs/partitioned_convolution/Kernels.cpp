@@ -12,19 +12,45 @@
 
 namespace partitioned_convolution::kernels
 {
-PC_MULTIVERSION float dotProduct (const float* __restrict a, const float* __restrict b, int n) noexcept
+PC_MULTIVERSION void directForm (const float* __restrict reversedTaps, const float* __restrict signal, float* __restrict out,
+                                  int count, int taps) noexcept
 {
-    // Eight independent sums, so the loop vectorises without reassociating one sum.
-    float sums[8] = {};
+    // Outputs in runs of 32 (four AVX2 registers), each summing its taps in order: no
+    // horizontal sums, and each tap is loaded once per run.
     int i = 0;
-    for (; i + 8 <= n; i += 8)
+    for (; i + 32 <= count; i += 32)
+    {
+        float acc[32] = {};
+        for (int t = 0; t < taps; ++t)
+        {
+            const float h = reversedTaps[t];
+            for (int k = 0; k < 32; ++k)
+                acc[k] += h * signal[i + t + k];
+        }
+        for (int k = 0; k < 32; ++k)
+            out[i + k] = acc[k];
+    }
+
+    for (; i + 8 <= count; i += 8)
+    {
+        float acc[8] = {};
+        for (int t = 0; t < taps; ++t)
+        {
+            const float h = reversedTaps[t];
+            for (int k = 0; k < 8; ++k)
+                acc[k] += h * signal[i + t + k];
+        }
         for (int k = 0; k < 8; ++k)
-            sums[k] += a[i + k] * b[i + k];
+            out[i + k] = acc[k];
+    }
 
-    for (; i < n; ++i)
-        sums[0] += a[i] * b[i];
-
-    return ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
+    for (; i < count; ++i)
+    {
+        float sum = 0.0f;
+        for (int t = 0; t < taps; ++t)
+            sum += reversedTaps[t] * signal[i + t];
+        out[i] = sum;
+    }
 }
 
 PC_MULTIVERSION void complexMultiplyAdd (float* __restrict accRe, float* __restrict accIm,

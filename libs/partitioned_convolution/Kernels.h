@@ -2,8 +2,9 @@
 
 namespace partitioned_convolution::kernels
 {
-/** sum of a[i] * b[i], i < n. */
-float dotProduct (const float* a, const float* b, int n) noexcept;
+/** out[i] = sum of reversedTaps[t] * signal[i + t], t < taps, for i < count: a direct-form
+    filter over a block, the taps given last first. */
+void directForm (const float* reversedTaps, const float* signal, float* out, int count, int taps) noexcept;
 
 /** accRe + i accIm += (xRe + i xIm) (hRe + i hIm), element-wise over n values. */
 void complexMultiplyAdd (float* accRe, float* accIm, const float* xRe, const float* xIm,

@@ -38,6 +38,13 @@ void PartitionedConvolver::prepare (const float* response, int length, Layout la
 
         levels.emplace_back();
         prepareLevel (levels.back(), response + start, std::min (end, responseLength) - start, size, numPartitions);
+
+        // Every level's jobs start in the same frame whenever the larger one's does; their inverse
+        // transforms, due in the job's last frame, are moved one frame earlier per level, so no
+        // two of them land in the same frame.
+        auto& level = levels.back();
+        const auto earlier = std::min ((int) levels.size() - 2, level.ticksPerJob - 2);
+        level.inverseTick = std::max (1, level.ticksPerJob - 1 - std::max (0, earlier));
         start = end;
         size = nextSize;
     }
@@ -116,11 +123,10 @@ void PartitionedConvolver::process (const float* input, float* output, int numSa
         auto* frame = history.data() + blockSize;
         std::memmove (frame + position, input, (size_t) count * sizeof (float));
 
-        for (int i = 0; i < count; ++i)
-        {
-            const auto p = position + i;
-            output[i] = kernels::dotProduct (headReversed.data(), history.data() + p + 1, blockSize) + tailOutput[(size_t) p];
-        }
+        // The head's taps over this part of the frame, then what the partitions add. The output
+        // may be the input, which is already in the history.
+        kernels::directForm (headReversed.data(), history.data() + position + 1, output, count, blockSize);
+        kernels::addScaled (output, tailOutput.data() + position, 1.0f, count);
 
         position += count;
         input += count;
@@ -181,17 +187,16 @@ void PartitionedConvolver::onFrameComplete() noexcept
         for (size_t n = 1; n < levels.size(); ++n)
         {
             auto& level = levels[n];
-            const auto products = level.ticksPerJob - 1;
 
-            // A running job takes its next step: products spread evenly, the inverse at the end.
+            // A running job takes its next step: products spread evenly, then the inverse.
             if (level.tick >= 0)
             {
                 ++level.tick;
-                const auto from = level.numPartitions * (level.tick - 1) / products;
-                const auto to = level.numPartitions * level.tick / products;
+                const auto from = level.numPartitions * (level.tick - 1) / level.inverseTick;
+                const auto to = level.numPartitions * level.tick / level.inverseTick;
                 multiplyPartitions (level, from, to);
 
-                if (level.tick == products)
+                if (level.tick == level.inverseTick)
                 {
                     inverseInto (level, level.results.data() + (size_t) level.size * (level.jobsDone & 1));
                     ++level.jobsDone;

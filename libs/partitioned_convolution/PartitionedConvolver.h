@@ -11,13 +11,14 @@ namespace partitioned_convolution
 /**
     One channel of zero-latency convolution with one response.
 
-    The response's first `blockSize` taps run in direct form, sample by sample; the taps behind
-    them run in uniform partitions of `blockSize` (FFT size 2 * blockSize) whose output for the
-    next `blockSize` samples is computed each time a partition's worth of input is in. A long
-    response continues in larger partitions (each level four times the one before, up to
-    `maximumPartitionSize`); a level of size L starts at tap 2 L, so its result is due one full
-    partition after its input is complete, and its transforms and products are spread over the
-    blocks of that partition: no block carries a level's whole cost.
+    The response's first `blockSize` taps run in direct form, over whatever part of a frame a
+    call brings; the taps behind them run in uniform partitions of `blockSize` (FFT size
+    2 * blockSize) whose output for the next `blockSize` samples is computed each time a
+    partition's worth of input is in. A long response continues in larger partitions (each level
+    four times the one before, up to `maximumPartitionSize`); a level of size L starts at tap
+    2 L, so its result is due one full partition after its input is complete. Its products are
+    spread over the frames of that partition; its forward transform runs in the first of them
+    and its inverse near the end, in a frame of its own among the levels.
 
     The host's block size plays no part: process() takes any number of samples, in place or not.
     prepare() allocates; process() and reset() neither allocate nor lock.
@@ -67,6 +68,7 @@ private:
         int filled = 0;                // input samples in the window's second half
         int tick = -1;                 // step of the running job; -1 when idle
         int ticksPerJob = 1;
+        int inverseTick = 1;           // the job's step that runs the inverse (and the last products)
         std::uint64_t jobsDone = 0;
     };
 

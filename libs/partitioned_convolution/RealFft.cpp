@@ -37,19 +37,15 @@ namespace
         if (auto found = plans.find (size); found != plans.end())
             return found->second;
 
-        // New-array execution needs the imaginary part as far from the real part as when
-        // planned: one buffer, imaginary part at paddedLength (bins), as every caller holds it.
-        const auto stride = paddedLength ((size_t) size / 2 + 1);
-        AlignedBuffer time ((size_t) size), spectrum (2 * stride);
-        auto* real = spectrum.data();
-        auto* imag = real + stride;
-        fftw_iodim dimension { size, 1, 1 };
+        // New-array execution needs arrays aligned as when planned: every caller's are.
+        AlignedBuffer time ((size_t) size), spectrum ((size_t) size + 2);
+        auto* complexSpectrum = reinterpret_cast<fftwf_complex*> (spectrum.data());
 
-        // Estimated, not measured: measured split-array plans of some sizes were seen to read past
-        // the output array when executed on other arrays (FFTW 3.3.10), and planning stays instant.
+        // Estimated, not measured: planning stays instant, and the same plan (so the same
+        // arithmetic) is chosen on every run, so renders repeat exactly.
         const unsigned flags = FFTW_ESTIMATE;
-        auto* forward = fftwf_plan_guru_split_dft_r2c (1, &dimension, 0, nullptr, time.data(), real, imag, flags);
-        auto* inverse = fftwf_plan_guru_split_dft_c2r (1, &dimension, 0, nullptr, real, imag, time.data(), flags);
+        auto* forward = fftwf_plan_dft_r2c_1d (size, time.data(), complexSpectrum, flags);
+        auto* inverse = fftwf_plan_dft_c2r_1d (size, complexSpectrum, time.data(), flags);
 
         if (forward == nullptr || inverse == nullptr)
             throw std::runtime_error ("FFTW could not plan a real transform");
@@ -64,16 +60,34 @@ void RealFft::prepare (int newSize)
         throw std::invalid_argument ("RealFft needs an even size");
 
     std::tie (forwardPlan, inversePlan) = plansFor (newSize);
+    interleaved.allocate ((size_t) newSize + 2);
     size = newSize;
 }
 
-void RealFft::forward (float* input, float* real, float* imag) const noexcept
+void RealFft::forward (float* input, float* real, float* imag) noexcept
 {
-    fftwf_execute_split_dft_r2c (forwardPlan, input, real, imag);
+    auto* pairs = interleaved.data();
+    fftwf_execute_dft_r2c (forwardPlan, input, reinterpret_cast<fftwf_complex*> (pairs));
+
+    const auto bins = size / 2 + 1;
+    for (int k = 0; k < bins; ++k)
+    {
+        real[k] = pairs[2 * k];
+        imag[k] = pairs[2 * k + 1];
+    }
 }
 
-void RealFft::inverse (float* real, float* imag, float* output) const noexcept
+void RealFft::inverse (const float* real, const float* imag, float* output) noexcept
 {
-    fftwf_execute_split_dft_c2r (inversePlan, real, imag, output);
+    auto* pairs = interleaved.data();
+    const auto bins = size / 2 + 1;
+    for (int k = 0; k < bins; ++k)
+    {
+        pairs[2 * k] = real[k];
+        pairs[2 * k + 1] = imag[k];
+    }
+
+    // FFTW's complex-to-real transform overwrites its input: here, the work array.
+    fftwf_execute_dft_c2r (inversePlan, reinterpret_cast<fftwf_complex*> (pairs), output);
 }
 } // namespace partitioned_convolution

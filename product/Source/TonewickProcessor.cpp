@@ -46,6 +46,11 @@ TonewickProcessor::TonewickProcessor()
     createEffectModules();
     rewireGraph();
     initializeModules();
+
+    // Inside a plug-in or the standalone application an editor is likely to follow: its images
+    // decode meanwhile. (Processors made directly, as in tests and tools, leave it to the editor.)
+    if (wrapperType != wrapperType_Undefined)
+        prefetchSkinImages();
 }
 
 TonewickProcessor::~TonewickProcessor()

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "KX_dsp_modules/module_base/KorvaneProcessorModuleBase.h"
 
 namespace
@@ -241,6 +243,10 @@ TEST (KorvaneProcessorModuleBase, StateRoundTripsAndAnUnreadableStateKeepsTheSet
     const char garbage[] = "not a module state";
     restored.setStateInformation (garbage, (int) sizeof (garbage) - 1);
     restored.setStateInformation (nullptr, 0);
+
+    // Cut short after the module's own tag, or inside its children: nothing is taken.
+    for (const char* cut : { "<TestModule drive=", "<TestModule drive=\"0.1\"", "<TestModule drive=\"0.1\"><child/>" })
+        restored.setStateInformation (cut, (int) std::strlen (cut));
     EXPECT_DOUBLE_EQ ((double) restored.getModuleTree()["drive"], 0.75);
     EXPECT_EQ (restored.getModuleTree()["voice"].toString(), "bright");
 }

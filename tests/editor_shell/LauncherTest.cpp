@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using kx::ExternalLauncher;
 
 TEST (ExternalLauncher, WebAddressesMustBeWellFormedHttp)
@@ -38,4 +40,37 @@ TEST (ExternalLauncher, OnlyExistingFoldersAreOpenedAndAlwaysAsOneArgument)
     EXPECT_FALSE (launcher.openFile (folder.getChildFile ("manual.pdf")));
     EXPECT_TRUE (seen.isEmpty());
     folder.deleteRecursively();
+}
+
+namespace
+{
+/** The children of this process that have exited and wait to be reaped. */
+int countZombieChildren()
+{
+    int zombies = 0;
+    const auto self = juce::String ((int) getpid());
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        // "pid (name) state ppid ...": the name may hold spaces, so read after its closing bracket.
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+        if (fields.size() > 2 && fields[0] == "Z" && fields[1] == self)
+            ++zombies;
+    }
+    return zombies;
+}
+} // namespace
+
+TEST (ExternalLauncher, DetachedProgramsLeaveNoChildToReapAndMissingOnesReportFailure)
+{
+    const auto zombiesBefore = countZombieChildren();
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (ExternalLauncher::startDetached ({ "sh", "-c", "exit 0" }));
+    EXPECT_FALSE (ExternalLauncher::startDetached ({ "no-such-program-for-the-launcher-test" }));
+    EXPECT_FALSE (ExternalLauncher::startDetached ({}));
+
+    juce::Thread::sleep (200); // the programs have long ended by now
+    EXPECT_EQ (countZombieChildren(), zombiesBefore);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -102,3 +103,71 @@ TEST (FastTanh, SigmoidFollowsTheLogisticFunction)
         worst = std::max (worst, std::abs ((double) fastmath::fastSigmoid (x) - 1.0 / (1.0 + std::exp (-(double) x))));
     EXPECT_LT (worst, 2.5e-7);
 }
+
+#if FASTMATH_HAS_X86_KERNELS
+namespace
+{
+// The AVX2 exp2-based forms, one lane at a time; they are compiled for AVX2 and run only where
+// the processor has it.
+enum class Exp2Form { exp2, tanh, sigmoid };
+
+__attribute__ ((target ("avx2,fma"))) float exp2Form (Exp2Form form, float x)
+{
+    const __m256 v = _mm256_set1_ps (x);
+    const __m256 r = form == Exp2Form::exp2 ? fastmath::avx2::exp2 (v)
+                   : form == Exp2Form::tanh ? fastmath::avx2::tanhByExp2 (v)
+                                            : fastmath::avx2::sigmoidByExp2 (v);
+    return _mm256_cvtss_f32 (r);
+}
+} // namespace
+
+TEST (FastTanh, Exp2FormsStayWithinTheirErrorsAndKeepNaN)
+{
+    if (! neural::cpuHasAvx2AndFma())
+        GTEST_SKIP() << "no AVX2/FMA";
+
+    const struct
+    {
+        Exp2Form form;
+        double (*reference) (double);
+        bool relative;
+        double bound;
+        float low, high; // beyond these, the sampled float range is checked against the limits
+    } cases[] = {
+        { Exp2Form::exp2, [] (double t) { return std::exp2 (t); }, true, 2.5e-7, -64.0f, 64.0f },
+        { Exp2Form::tanh, [] (double x) { return std::tanh (x); }, false, 2.5e-7, -40.0f, 40.0f },
+        { Exp2Form::sigmoid, [] (double x) { return 1.0 / (1.0 + std::exp (-x)); }, false, 1.5e-7, -40.0f, 40.0f },
+    };
+
+    const auto x = sampledFloats();
+    for (const auto& c : cases)
+    {
+        double worst = 0.0;
+        for (float v : x)
+        {
+            const auto clamped = std::clamp (v, c.low, c.high);
+            const auto exact = c.reference ((double) clamped);
+            const auto error = std::abs ((double) exp2Form (c.form, v) - exact);
+            worst = std::max (worst, c.relative ? error / exact : error);
+        }
+        for (float v = c.low; v <= c.high; v += 1.0e-3f) // densely where the curve bends
+        {
+            const auto exact = c.reference ((double) v);
+            const auto error = std::abs ((double) exp2Form (c.form, v) - exact);
+            worst = std::max (worst, c.relative ? error / exact : error);
+        }
+        EXPECT_LT (worst, c.bound) << (int) c.form;
+        EXPECT_GT (worst, 1.0e-9) << (int) c.form; // the check itself works
+
+        EXPECT_TRUE (std::isnan (exp2Form (c.form, std::numeric_limits<float>::quiet_NaN()))) << (int) c.form;
+        // A NaN with a payload in its low bits must not become a number either.
+        EXPECT_TRUE (std::isnan (exp2Form (c.form, std::bit_cast<float> (0x7fc001ffu)))) << (int) c.form;
+    }
+
+    EXPECT_EQ (exp2Form (Exp2Form::tanh, 0.0f), 0.0f);
+    EXPECT_EQ (exp2Form (Exp2Form::tanh, std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ (exp2Form (Exp2Form::tanh, -std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_EQ (exp2Form (Exp2Form::sigmoid, std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_LT (exp2Form (Exp2Form::sigmoid, -std::numeric_limits<float>::infinity()), 1.0e-18f);
+}
+#endif

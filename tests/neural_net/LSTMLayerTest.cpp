@@ -113,6 +113,59 @@ TEST (LSTMLayer, KernelsAgreeOnTheAmplifierModelSizes)
             EXPECT_LT (difference, 1.0e-5f) << kernelName (kernel);
 }
 
+TEST (LSTMLayer, KernelsAgreeThroughResetsWeightChangesAndKernelSwitches)
+{
+    // A kernel that keeps work for the next step (sums of the state it has just computed) must
+    // drop it whenever the state, the weights, the delay or the kernel change under it.
+    using Layer = LSTMLayerT<float, 2, 40, SampleRateCorrection::integerDelay>;
+    const auto recurrentWeights = [] (float scale) {
+        std::vector<std::vector<float>> u (40, std::vector<float> (160));
+        for (size_t k = 0; k < u.size(); ++k)
+            for (size_t j = 0; j < u[k].size(); ++j)
+                u[k][j] = scale * std::sin (0.37f * (float) (k * 160 + j));
+        return u;
+    };
+    // Each event is followed by 50 steps.
+    const std::function<void (Layer&, Kernel)> events[] = {
+        [] (Layer&, Kernel) {},
+        [] (Layer& l, Kernel) { l.reset(); },
+        [&] (Layer& l, Kernel) { l.setUVals (recurrentWeights (0.2f)); },
+        [] (Layer& l, Kernel) { l.setBVals (std::vector<float> (160, 0.3f)); },
+        [&] (Layer& l, Kernel) { l.setWVals (std::vector<std::vector<float>> (2, std::vector<float> (160, -0.4f))); },
+        [] (Layer& l, Kernel) { l.prepare (3); },
+        [] (Layer& l, Kernel) { l.setKernel (Kernel::baseline); }, // steps on another kernel...
+        [] (Layer& l, Kernel k) { l.setKernel (k); },               // ...then back
+        [] (Layer& l, Kernel) { l.prepare (1); },
+    };
+
+    for (auto kernel : availableKernels())
+    {
+        auto reference = std::make_unique<Layer>(), other = std::make_unique<Layer>();
+        randomiseWeights (*reference, 4);
+        randomiseWeights (*other, 4);
+        reference->setKernel (Kernel::baseline);
+        other->setKernel (kernel);
+
+        float worst = 0.0f;
+        int step = 0;
+        for (size_t e = 0; e < std::size (events); ++e)
+        {
+            events[e] (*reference, Kernel::baseline);
+            events[e] (*other, kernel);
+
+            for (int n = 0; n < 50; ++n, ++step)
+            {
+                const float in[2] = { 1.5f * std::sin (0.07f * (float) step), 0.4f };
+                reference->forward (in);
+                other->forward (in);
+                for (int k = 0; k < 40; ++k)
+                    worst = std::max (worst, std::abs (reference->getOutputs()[k] - other->getOutputs()[k]));
+            }
+            EXPECT_LT (worst, 1.0e-5f) << kernelName (kernel) << ", after event " << e;
+        }
+    }
+}
+
 TEST (LSTMLayer, StateDecaysToZeroWithoutDenormals)
 {
     // One cell whose forget gate (0.12) shrinks the state on every silent step: without flushing,

@@ -2,7 +2,13 @@
 
 #include "packed_assets/PackedAssetTestSupport.h"
 
+#include "kx_ui_loader/loader/PackedAssetImageLoader.h"
+#include "kx_ui_loader/loader/PackedImageDecoding.h"
+#include "nimbleworks/packedassets/DefaultSource.h"
+#include "nimbleworks/packedassets/PackedImageFormat.h"
+
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 using namespace packed_assets_test;
 using nw::packedassets::PackedAssetSource;
@@ -127,6 +133,7 @@ TEST_F (PackAssetsTool, BadInputFailsClearlyAndKeepsThePreviousArchive)
         { { "--folder", folder.getChildFile ("absent").getFullPathName() }, 1, "is not a folder" },
         { { "--folder", folder.getFullPathName(), "--manifest", good.getFullPathName() }, 2, "usage" },
         { {}, 2, "usage" },
+        { { "--manifest", good.getFullPathName(), "--decode-images" }, 1, "a.png: not a readable PNG" },
     };
 
     for (const auto& c : cases)
@@ -139,4 +146,144 @@ TEST_F (PackAssetsTool, BadInputFailsClearlyAndKeepsThePreviousArchive)
     }
 
     EXPECT_EQ (output.loadFileAsString(), before);
+}
+
+namespace
+{
+using KorvaneDigital::UILoading::PackedImageDecoding;
+
+juce::Image pngOfFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+}
+
+/** Every byte of every pixel (the row padding left out). */
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getFormat() != b.getFormat() || a.getBounds() != b.getBounds())
+        return false;
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            return false;
+    return true;
+}
+
+void writePng (const juce::Image& image, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    juce::FileOutputStream out (file);
+    out.setPosition (0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+/** Partly transparent colours over every alpha, so premultiplying is checked at each value. */
+juce::Image translucentRamp()
+{
+    juce::Image image (juce::Image::ARGB, 256, 7, true);
+    for (int x = 0; x < 256; ++x)
+        for (int y = 0; y < 7; ++y)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) (37 * y + x), (juce::uint8) (255 - x), (juce::uint8) (91 * y), (juce::uint8) x));
+    return image;
+}
+
+juce::Image opaqueNoise (int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, false);
+    juce::Random random (7);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+    return image;
+}
+} // namespace
+
+// Stored decoded, a PNG reads back as exactly the image the PNG reader makes of it: the same
+// format (opaque PNGs stay three bytes a pixel) and the same bytes in every pixel, for the skin's
+// own kinds (palette masks, opaque backgrounds, translucent frames) and odd widths.
+TEST_F (PackAssetsTool, DecodedImagesHoldThePixelsThePngReaderMakes)
+{
+    const juce::File skin (SKIN_FOLDER);
+    const std::vector<std::pair<juce::String, juce::File>> images {
+        { "ramp.png", folder.getChildFile ("skin/ramp.png") },
+        { "noise.png", folder.getChildFile ("skin/noise.png") },
+        { "palette_mask.png", skin.getChildFile ("volume_knob_hit.png") },
+        { "translucent_frame.png", skin.getChildFile ("toggle_1.png") },
+        { "opaque_background.png", skin.getChildFile ("fx_background.png") },
+    };
+    writePng (translucentRamp(), images[0].second);
+    writePng (opaqueNoise (37, 11), images[1].second);
+
+    juce::String manifest ("layout.xml = layout.xml\n");
+    make ("layout.xml", "<SKIN/>");
+    for (const auto& [name, file] : images)
+        manifest << name << " = " << file.getFullPathName() << "\n";
+    const auto manifestFile = make ("images.manifest", manifest);
+
+    const auto run = runTool ({ "--manifest", manifestFile.getFullPathName(), "--output", output.getFullPathName(), "--decode-images" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    juce::MemoryBlock bytes;
+    const auto source = read (bytes);
+    EXPECT_EQ (source.getBytes ("layout.xml"), text ("<SKIN/>")); // only images change
+
+    for (const auto& [name, file] : images)
+    {
+        const auto stored = source.getBytes (name.toStdString());
+        ASSERT_TRUE (stored.has_value()) << name;
+        EXPECT_TRUE (PackedImageDecoding::isPackedImage (stored->data(), stored->size())) << name;
+
+        const auto expected = pngOfFile (file);
+        ASSERT_TRUE (expected.isValid()) << name;
+        EXPECT_TRUE (samePixels (PackedImageDecoding::decode (stored->data(), stored->size()), expected)) << name;
+    }
+
+    // The skin loader reads the decoded form like any image.
+    KorvaneDigital::UILoading::PackedAssetImageLoader loader (
+        nw::packedassets::createSourceFromSpan ({ static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize() },
+                                                nw::packedassets::compiledInKey()));
+    EXPECT_TRUE (samePixels (loader.loadImageByFilename ("noise.png"), pngOfFile (images[1].second)));
+}
+
+// A damaged decoded image gives an invalid image, never a crash or a wrong-sized one.
+TEST_F (PackAssetsTool, DamagedDecodedImagesReadAsInvalid)
+{
+    writePng (opaqueNoise (40, 30), folder.getChildFile ("skin/noise.png"));
+    const auto manifest = make ("one.manifest", "skin/noise.png\n");
+    ASSERT_EQ (runTool ({ "--manifest", manifest.getFullPathName(), "--output", output.getFullPathName(), "--decode-images" }).exitCode, 0);
+
+    juce::MemoryBlock bytes;
+    const auto good = *read (bytes).getBytes ("skin/noise.png");
+    ASSERT_TRUE (PackedImageDecoding::decode (good.data(), good.size()).isValid());
+
+    const auto withWord = [&good] (size_t offset, std::uint32_t value)
+    {
+        auto damaged = good;
+        for (int i = 0; i < 4; ++i)
+            damaged[offset + (size_t) i] = std::uint8_t (value >> (8 * i));
+        return damaged;
+    };
+    auto truncated = good;
+    truncated.resize (good.size() - 9);
+    auto flipped = good;
+    flipped[(nw::packedassets::imagefmt::kHeaderSize + good.size()) / 2] ^= 0x5a;
+
+    const std::vector<std::pair<const char*, Bytes>> cases {
+        { "header only", Bytes (good.begin(), good.begin() + (long) nw::packedassets::imagefmt::kHeaderSize) },
+        { "cut payload", truncated },
+        { "damaged payload", flipped },
+        { "newer version", withWord (4, 2) },
+        { "wider than stored", withWord (8, 41) },
+        { "zero height", withWord (12, 0) },
+        { "huge width", withWord (8, 0x7fffffff) },
+        { "unknown layout", withWord (16, 9) },
+        { "unknown codec", withWord (20, 3) },
+    };
+
+    for (const auto& [what, damaged] : cases)
+        EXPECT_FALSE (PackedImageDecoding::decode (damaged.data(), damaged.size()).isValid()) << what;
 }

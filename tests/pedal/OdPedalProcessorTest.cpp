@@ -459,11 +459,11 @@ TEST (OdPedalProcessor, OutputMatchesItsRecordedFingerprints)
         std::uint64_t fingerprint;
     };
     const Case cases[] {
-        { "stereo, 48 kHz, at the host rate", 48000.0, true, 2, 17430631633313309040ull },
-        { "mono, 48 kHz, at the host rate", 48000.0, true, 1, 4250016987280749045ull },
-        { "stereo, 96 kHz, at the host rate", 96000.0, true, 2, 7263816965911077838ull },
-        { "stereo, 44.1 kHz, resampled", 44100.0, false, 2, 17161189652262257004ull },
-        { "mono, 88.2 kHz, resampled", 88200.0, false, 1, 6764843480348799984ull },
+        { "stereo, 48 kHz, at the host rate", 48000.0, true, 2, 13939256420622527264ull },
+        { "mono, 48 kHz, at the host rate", 48000.0, true, 1, 3018294420766190077ull },
+        { "stereo, 96 kHz, at the host rate", 96000.0, true, 2, 15077770324123880684ull },
+        { "stereo, 44.1 kHz, resampled", 44100.0, false, 2, 13751476341086866799ull },
+        { "mono, 88.2 kHz, resampled", 88200.0, false, 1, 355006860462189556ull },
     };
 
     for (const auto& c : cases)

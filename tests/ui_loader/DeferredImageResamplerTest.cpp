@@ -108,3 +108,26 @@ TEST (DeferredImageResampler, PaintsTheCopyOnceReady)
     ASSERT_TRUE (runMessagesUntil ([&] { return image.isResampledReady(); }));
     EXPECT_EQ (SkinTest::centreColour (image), juce::Colours::green);
 }
+
+// While a new size waits for its copy, the previous size's copy is stretched over the whole
+// component: no strip of a larger component is left unpainted.
+TEST (DeferredImageResampler, WhileANewSizeWaitsTheEarlierCopyCoversTheComponent)
+{
+    ImageComponent image ("Panel", SkinTest::solidImage (juce::Colours::green, 64, 64));
+    image.setSize (16, 16);
+    ASSERT_TRUE (runMessagesUntil ([&] { return image.isResampledReady(); }));
+
+    for (int size : { 24, 10 })
+    {
+        image.setSize (size, size);
+        ASSERT_FALSE (image.isResampledReady());
+        const auto snapshot = image.createComponentSnapshot (image.getLocalBounds(), false);
+        // The copy's own edge pixels are a shade short of opaque (the filter's reach ends there).
+        for (auto corner : { juce::Point<int> (0, 0), juce::Point<int> (size - 1, size - 1), juce::Point<int> (size - 1, 0) })
+        {
+            const auto pixel = snapshot.getPixelAt (corner.x, corner.y);
+            EXPECT_GE (pixel.getAlpha(), 240) << size;
+            EXPECT_EQ (pixel.withAlpha ((juce::uint8) 255), juce::Colours::green) << size;
+        }
+    }
+}

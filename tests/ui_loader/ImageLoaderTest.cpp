@@ -2,12 +2,15 @@
 
 #include "kx_ui_loader/loader/BinaryAssetImageLoader.h"
 #include "kx_ui_loader/loader/PackedAssetImageLoader.h"
+#include "kx_ui_loader/loader/SkinImagePrefetch.h"
 #include "nimbleworks/packedassets/DefaultSource.h"
 #include "nimbleworks/packedassets/PackedAssetWriter.h"
 #include "packed_assets/PackedAssetTestSupport.h"
 #include "ui_loader/SkinTestSupport.h"
 
 #include "BinaryData.h"
+
+#include <thread>
 
 using namespace KorvaneDigital::UILoading;
 using packed_assets_test::Bytes;
@@ -130,4 +133,79 @@ TEST (BinaryAssetImageLoader, ServesTheCompiledInImagesByFileName)
     EXPECT_FALSE (loader.loadImageByFilename ("no_such_image.png").isValid());
     EXPECT_FALSE (loader.loadImageByFilename ("").isValid());
     EXPECT_EQ (loader.getStringFromAsset ("metadata.xml"), ""); // the table holds no skin layout
+}
+
+//==============================================================================
+// Prefetching a skin's images ahead of building it.
+
+TEST (SkinImagePrefetch, NamesEveryImageALayoutElementUses)
+{
+    const auto lists = SkinImagePrefetch::imageNamesOf (
+        "<SKIN width=\"10\" height=\"10\">"
+        "<KNOB name=\"K\" fileNamePrefix=\"k_\" numberOfFrames=\"3\" fileNameSuffix=\".png\" hitboxMask=\"k_hit.png\"/>"
+        "<IMAGE name=\"B\" file=\"b.png\"/>"
+        "<DROPDOWN name=\"D\"/>"
+        "</SKIN>");
+
+    ASSERT_EQ (lists.size(), 2u);
+    EXPECT_EQ (lists[0], (std::vector<juce::String> { "k_0.png", "k_1.png", "k_2.png", "k_hit.png" }));
+    EXPECT_EQ (lists[1], (std::vector<juce::String> { "b.png" }));
+    EXPECT_TRUE (SkinImagePrefetch::imageNamesOf ("not a layout").empty());
+}
+
+// The product's archive: once the prefetch is done, loading the skin's images through another
+// loader of the same archive gives the very images the prefetch decoded (nothing is decoded again).
+TEST (SkinImagePrefetch, ASkinLoadedAfterwardsGetsThePrefetchedImages)
+{
+    const auto source = nw::packedassets::createDefaultSource();
+    ASSERT_TRUE (source != nullptr && source->isValid()) << "assets.pak beside the test executable";
+
+    SkinImagePrefetch prefetch (std::make_shared<PackedAssetImageLoader> (source), { "metadata.xml" },
+                                [] { return std::vector<juce::Image> {}; });
+    prefetch.waitUntilDone();
+
+    PackedAssetImageLoader loader (source);
+    const auto lists = SkinImagePrefetch::imageNamesOf (loader.getStringFromAsset ("metadata.xml"));
+    ASSERT_FALSE (lists.empty());
+
+    // Something else may have decoded them first in this process; what matters is that a second
+    // look-up through a fresh loader is served the same pixels without decoding.
+    for (const auto& names : lists)
+    {
+        const auto first = loader.loadImageSequenceFromFilenames (names);
+        const auto again = PackedAssetImageLoader (source).loadImageSequenceFromFilenames (names);
+        ASSERT_EQ (first.size(), names.size()) << names.front();
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            EXPECT_TRUE (first[i].isValid()) << names[i];
+            EXPECT_EQ (first[i].getPixelData(), again[i].getPixelData()) << names[i];
+        }
+    }
+}
+
+// Two threads asking for the same strip at once (the editor opening while the prefetch runs)
+// both get every frame, and the same decoded images.
+TEST (PackedAssetImageLoader, ConcurrentLoadsOfOneStripAgree)
+{
+    std::vector<nw::packedassets::InputEntry> entries;
+    std::vector<juce::String> names;
+    for (int i = 0; i < 24; ++i)
+    {
+        names.push_back ("strip_" + juce::String (i) + ".png");
+        entries.push_back ({ names.back().toStdString(), bytesOfImage (SkinTest::solidImage (juce::Colour ((juce::uint32) (0xff000000u + (juce::uint32) i)), 64, 64)) });
+    }
+
+    PackedFixture fixture (entries);
+    std::vector<juce::Image> a, b;
+    std::thread other ([&] { b = fixture.loader.loadImageSequenceFromFilenames (names); });
+    a = fixture.loader.loadImageSequenceFromFilenames (names);
+    other.join();
+
+    ASSERT_EQ (a.size(), names.size());
+    ASSERT_EQ (b.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        EXPECT_TRUE (a[i].isValid()) << i;
+        EXPECT_EQ (a[i].getPixelData(), b[i].getPixelData()) << i;
+    }
 }

@@ -1,7 +1,10 @@
-// pack_assets --output <assets.pak> (--folder <dir> | --manifest <file>)
-// Writes the enciphered asset archive that the plug-in's skins are read from.
+// pack_assets --output <assets.pak> (--folder <dir> | --manifest <file>) [--decode-images]
+// Writes the enciphered asset archive that the plug-in's skins are read from. With
+// --decode-images every PNG is stored as its decoded pixels (zstd-compressed), which the skin
+// loader reads many times faster than it decodes a PNG.
 
 #include "AssetCollection.h"
+#include "DecodedImages.h"
 
 #include "nimbleworks/packedassets/AssetKey.h"
 #include "nimbleworks/packedassets/PackedAssetWriter.h"
@@ -17,7 +20,7 @@ namespace
 {
 int usage()
 {
-    std::cerr << "usage: pack_assets --output <assets.pak> (--folder <dir> | --manifest <file>)\n";
+    std::cerr << "usage: pack_assets --output <assets.pak> (--folder <dir> | --manifest <file>) [--decode-images]\n";
     return 2;
 }
 
@@ -57,6 +60,7 @@ bool writeArchive (const fs::path& target, const std::vector<std::uint8_t>& byte
 int main (int argc, char** argv)
 {
     fs::path output, folder, manifest;
+    bool decodeImages = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -66,6 +70,12 @@ int main (int argc, char** argv)
         {
             usage();
             return 0;
+        }
+
+        if (arg == "--decode-images")
+        {
+            decodeImages = true;
+            continue;
         }
 
         if (i + 1 >= argc)
@@ -84,12 +94,32 @@ int main (int argc, char** argv)
     if (output.empty() || folder.empty() == manifest.empty())
         return usage();
 
-    const auto collection = folder.empty() ? collectManifest (manifest) : collectFolder (folder);
+    auto collection = folder.empty() ? collectManifest (manifest) : collectFolder (folder);
 
     if (! collection.error.empty())
     {
         std::cerr << "pack_assets: " << collection.error << "\n";
         return 1;
+    }
+
+    if (decodeImages)
+    {
+        for (auto& entry : collection.entries)
+        {
+            if (! isPngName (entry.name))
+                continue;
+
+            std::string error;
+            auto decoded = decodedImageFromPng (entry.bytes, error);
+
+            if (decoded.empty())
+            {
+                std::cerr << "pack_assets: " << entry.name << ": " << error << "\n";
+                return 1;
+            }
+
+            entry.bytes = std::move (decoded);
+        }
     }
 
     const auto archive = nw::packedassets::pack (collection.entries, nw::packedassets::compiledInKey());

@@ -59,6 +59,7 @@ public:
         weights.fill (0.0f);
         bias.fill (0.0f);
         gathered.fill (0.0f);
+        carried.fill (0.0f);
         setDelay (1);
     }
 
@@ -77,6 +78,7 @@ public:
         std::fill (stateStorage.begin(), stateStorage.end(), 0.0f);
         writeSlot = 0;
         latestSlot = numSlots - 1;
+        carriedValid = false;
     }
 
     /** One time step over InSize input values. */
@@ -86,15 +88,23 @@ public:
         const float* previous = slot (readSlot);
         float* next = slot (writeSlot);
 
-        std::copy (input, input + InSize, gathered.begin());
-        std::copy (previous, previous + Units, gathered.begin() + InSize);
-
-        const bool finite =
+        bool finite;
 #if FASTMATH_HAS_X86_KERNELS
-            kernel == Kernel::avx512 ? stepAvx512 (previous + paddedUnits, next) :
-            kernel == Kernel::avx2 ? stepAvx2 (previous + paddedUnits, next) :
+        if (kernel == Kernel::avx2)
+        {
+            finite = stepAvx2 (input, previous, next);
+        }
+        else
 #endif
-                                     stepBaseline (previous + paddedUnits, next);
+        {
+            std::copy (input, input + InSize, gathered.begin());
+            std::copy (previous, previous + Units, gathered.begin() + InSize);
+#if FASTMATH_HAS_X86_KERNELS
+            finite = kernel == Kernel::avx512 ? stepAvx512 (previous + paddedUnits, next) : stepBaseline (previous + paddedUnits, next);
+#else
+            finite = stepBaseline (previous + paddedUnits, next);
+#endif
+        }
 
         if (! finite)
         {
@@ -104,6 +114,11 @@ public:
 
         latestSlot = writeSlot;
         writeSlot = writeSlot + 1 == numSlots ? 0 : writeSlot + 1;
+
+#if FASTMATH_HAS_X86_KERNELS
+        if (kernel == Kernel::avx2)
+            carryAvx2 (slot (writeSlot + 1 == numSlots ? 0 : writeSlot + 1)); // the state the next step reads
+#endif
     }
 
     /** The hidden state of the latest step: `Units` values. */
@@ -121,6 +136,7 @@ public:
 
         for (int j = 0; j < InSize; ++j)
             setColumn (j, inputByGateRow[(size_t) j]);
+        carriedValid = false;
         return true;
     }
 
@@ -133,6 +149,7 @@ public:
 
         for (int k = 0; k < Units; ++k)
             setColumn (InSize + k, hiddenByGateRow[(size_t) k]);
+        carriedValid = false;
         return true;
     }
 
@@ -145,13 +162,18 @@ public:
 
         for (int gate = 0; gate < 4; ++gate)
             for (int cell = 0; cell < Units; ++cell)
-                bias[(size_t) (cell / 8 * 32 + gate * 8 + cell % 8)] = withoutDenormal (gateBias[(size_t) (gate * Units + cell)]);
+                bias[(size_t) (cell / 8 * 32 + gate * 8 + cell % 8)] = withoutDenormal (gateScale (gate) * gateBias[(size_t) (gate * Units + cell)]);
+        carriedValid = false;
         return true;
     }
 
     /** Chooses the arithmetic kernel (automatic by default); all give the same results within
         rounding. A kernel the processor lacks falls back to the next narrower one. */
-    void setKernel (Kernel requested) noexcept { kernel = resolveKernel (requested); }
+    void setKernel (Kernel requested) noexcept
+    {
+        kernel = resolveKernel (requested);
+        carriedValid = false;
+    }
 
     /** The kernel forward() runs: baseline, avx2 or avx512. */
     Kernel getKernel() const noexcept { return kernel; }
@@ -170,6 +192,12 @@ private:
     alignas (64) std::array<float, (size_t) (numBlocks * blockStride)> weights;
     alignas (64) std::array<float, (size_t) (numBlocks * 32)> bias;
     alignas (32) std::array<float, (size_t) numColumns> gathered; // x, then the fed-back h
+
+    // The AVX2 kernel's head start on the next step: its biases plus the products of the cells
+    // of the first group of blocks, computed as soon as those cells are known, so the products
+    // keep the multiply units busy while the last group's activations are still in flight.
+    alignas (32) std::array<float, (size_t) (numBlocks * 32)> carried;
+    bool carriedValid = false;
 
     std::vector<float> stateStorage; // numSlots slots of slotSize floats: a ring of past states
     int numSlots = 2;
@@ -194,12 +222,21 @@ private:
             && std::all_of (m.begin(), m.end(), [cols] (const auto& row) { return row.size() == (size_t) cols; });
     }
 
+    // Weights and biases are stored in the units of an exponent of two: the sigmoid gates' times
+    // -log2(e), the cell candidate's times 2 log2(e). The AVX2 kernel then takes its activations
+    // straight from the sums, sigmoid(x) = 1 / (1 + 2^s) and tanh(x) = 1 - 2 / (1 + 2^s); the
+    // others scale back in the multiply their tanh form needs anyway (the argument x / 2 of
+    // sigmoid(x) = 0.5 + 0.5 tanh(x / 2) is s times -ln(2) / 2).
+    static constexpr float log2e = 1.44269504088896341f;
+    static constexpr float halfLn2 = 0.34657359027997264f;
+    static constexpr float gateScale (int gate) noexcept { return gate == 2 ? 2.0f * log2e : -log2e; }
+
     void setColumn (int column, const std::vector<float>& gateRows)
     {
         for (int gate = 0; gate < 4; ++gate)
             for (int cell = 0; cell < Units; ++cell)
                 weights[(size_t) (cell / 8 * blockStride + column * 32 + gate * 8 + cell % 8)]
-                    = withoutDenormal (gateRows[(size_t) (gate * Units + cell)]);
+                    = withoutDenormal (gateScale (gate) * gateRows[(size_t) (gate * Units + cell)]);
     }
 
     // Portable kernel in four-lane generic vectors: SSE2 on baseline x86-64.
@@ -234,15 +271,14 @@ private:
                     acc[k] += v * load4 (w + column * 32 + k * 4);
             }
 
-            // acc[0..1] input gate, [2..3] forget, [4..5] cell candidate, [6..7] output gate;
-            // sigmoid(x) = 0.5 + 0.5 tanh(x / 2).
+            // acc[0..1] input gate, [2..3] forget, [4..5] cell candidate, [6..7] output gate.
 #pragma GCC unroll 2
             for (int half = 0; half < 2; ++half)
             {
-                const Float4 i = 0.5f + 0.5f * fastmath::fastTanh (0.5f * acc[half]);
-                const Float4 f = 0.5f + 0.5f * fastmath::fastTanh (0.5f * acc[2 + half]);
-                const Float4 g = fastmath::fastTanh (acc[4 + half]);
-                const Float4 o = 0.5f + 0.5f * fastmath::fastTanh (0.5f * acc[6 + half]);
+                const Float4 i = 0.5f + 0.5f * fastmath::fastTanh (-halfLn2 * acc[half]);
+                const Float4 f = 0.5f + 0.5f * fastmath::fastTanh (-halfLn2 * acc[2 + half]);
+                const Float4 g = fastmath::fastTanh (halfLn2 * acc[4 + half]);
+                const Float4 o = 0.5f + 0.5f * fastmath::fastTanh (-halfLn2 * acc[6 + half]);
 
                 const int cell = block * 8 + half * 4;
                 const Float4 c = f * load4 (previousCell + cell) + i * g;
@@ -264,10 +300,16 @@ private:
         return remaining == 4 ? 2 : std::min (3, remaining); // 4 blocks: 2 + 2 rather than 3 + 1
     }
 
-    __attribute__ ((target ("avx2,fma"))) bool stepAvx2 (const float* previousCell, float* next) noexcept
+    static constexpr int earlyCells = std::min (Units, groupSize (0) * 8); // the first group's cells
+    static constexpr int lateCells = Units - earlyCells;
+
+    __attribute__ ((target ("avx2,fma"))) bool stepAvx2 (const float* input, const float* previous, float* next) noexcept
     {
+        if (! carriedValid)
+            carryAvx2 (previous);
+
         __m256 cellSum = _mm256_setzero_ps();
-        stepGroupAvx2<0> (previousCell, next, cellSum);
+        stepGroupAvx2<0> (input, previous, next, cellSum);
 
         alignas (32) float lanes[8];
         _mm256_store_ps (lanes, cellSum);
@@ -277,8 +319,51 @@ private:
         return std::isfinite (sum);
     }
 
+    // acc[b * 4 + q] += values[k] * (column firstColumn + k's weights), for `count` columns.
+    template <int Blocks>
+    __attribute__ ((target ("avx2,fma"), always_inline)) static inline void accumulateAvx2 (__m256* acc, const float* w, int firstColumn,
+                                                                                           const float* values, int count) noexcept
+    {
+        w += firstColumn * 32;
+        for (int k = 0; k < count; ++k)
+        {
+            const __m256 v = _mm256_broadcast_ss (values + k);
+#pragma GCC unroll 16
+            for (int b = 0; b < Blocks; ++b)
+#pragma GCC unroll 4
+                for (int q = 0; q < 4; ++q)
+                    acc[b * 4 + q] = _mm256_fmadd_ps (v, _mm256_load_ps (w + b * blockStride + k * 32 + q * 8), acc[b * 4 + q]);
+        }
+    }
+
+    // The carried sums for a step that reads the state `h`: biases plus the early cells' products.
+    __attribute__ ((target ("avx2,fma"))) void carryAvx2 (const float* h) noexcept
+    {
+        carryGroupAvx2<0> (h);
+        carriedValid = true;
+    }
+
     template <int FirstBlock>
-    __attribute__ ((target ("avx2,fma"), always_inline)) inline void stepGroupAvx2 (const float* previousCell, float* next, __m256& cellSum) noexcept
+    __attribute__ ((target ("avx2,fma"), always_inline)) inline void carryGroupAvx2 (const float* h) noexcept
+    {
+        constexpr int blocks = groupSize (FirstBlock);
+        __m256 acc[blocks * 4];
+#pragma GCC unroll 16
+        for (int k = 0; k < blocks * 4; ++k)
+            acc[k] = _mm256_load_ps (bias.data() + FirstBlock * 32 + k * 8);
+
+        accumulateAvx2<blocks> (acc, weights.data() + FirstBlock * blockStride, InSize, h, earlyCells);
+
+#pragma GCC unroll 16
+        for (int k = 0; k < blocks * 4; ++k)
+            _mm256_store_ps (carried.data() + FirstBlock * 32 + k * 8, acc[k]);
+
+        if constexpr (FirstBlock + blocks < numBlocks)
+            carryGroupAvx2<FirstBlock + blocks> (h);
+    }
+
+    template <int FirstBlock>
+    __attribute__ ((target ("avx2,fma"), always_inline)) inline void stepGroupAvx2 (const float* input, const float* previous, float* next, __m256& cellSum) noexcept
     {
         constexpr int blocks = groupSize (FirstBlock);
         const float* w = weights.data() + FirstBlock * blockStride;
@@ -286,31 +371,28 @@ private:
         __m256 acc[blocks * 4];
 #pragma GCC unroll 16
         for (int k = 0; k < blocks * 4; ++k)
-            acc[k] = _mm256_load_ps (bias.data() + FirstBlock * 32 + k * 8); // blocks' biases are adjacent
+            acc[k] = _mm256_load_ps (carried.data() + FirstBlock * 32 + k * 8);
 
-        for (int column = 0; column < numColumns; ++column)
-        {
-            const __m256 v = _mm256_broadcast_ss (gathered.data() + column);
-#pragma GCC unroll 16
-            for (int b = 0; b < blocks; ++b)
-#pragma GCC unroll 4
-                for (int q = 0; q < 4; ++q)
-                    acc[b * 4 + q] = _mm256_fmadd_ps (v, _mm256_load_ps (w + b * blockStride + column * 32 + q * 8), acc[b * 4 + q]);
-        }
+        accumulateAvx2<blocks> (acc, w, 0, input, InSize);
+        if constexpr (lateCells > 0)
+            accumulateAvx2<blocks> (acc, w, InSize + earlyCells, previous + earlyCells, lateCells);
 
+        // The sums are exponents of two (see gateScale()): sigmoid = 1 / (1 + 2^s), tanh = 1 - 2 / (1 + 2^s).
+        const __m256 one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f);
         const __m256 signBit = _mm256_set1_ps (-0.0f);
         const __m256 threshold = _mm256_set1_ps (flushThreshold);
+        const float* previousCell = previous + paddedUnits;
 #pragma GCC unroll 4
         for (int b = 0; b < blocks; ++b)
         {
             const int cell = (FirstBlock + b) * 8;
-            const __m256 i = fastmath::avx2::sigmoid (acc[b * 4]);
-            const __m256 f = fastmath::avx2::sigmoid (acc[b * 4 + 1]);
-            const __m256 g = fastmath::avx2::tanh (acc[b * 4 + 2]);
-            const __m256 o = fastmath::avx2::sigmoid (acc[b * 4 + 3]);
+            const __m256 i = _mm256_div_ps (one, _mm256_add_ps (one, fastmath::avx2::exp2 (acc[b * 4])));
+            const __m256 f = _mm256_div_ps (one, _mm256_add_ps (one, fastmath::avx2::exp2 (acc[b * 4 + 1])));
+            const __m256 g = _mm256_sub_ps (one, _mm256_div_ps (two, _mm256_add_ps (one, fastmath::avx2::exp2 (acc[b * 4 + 2]))));
+            const __m256 o = _mm256_div_ps (one, _mm256_add_ps (one, fastmath::avx2::exp2 (acc[b * 4 + 3])));
 
             const __m256 c = _mm256_fmadd_ps (f, _mm256_loadu_ps (previousCell + cell), _mm256_mul_ps (i, g));
-            const __m256 h = _mm256_mul_ps (o, fastmath::avx2::tanh (c));
+            const __m256 h = _mm256_mul_ps (o, fastmath::avx2::tanhByExp2 (c));
             cellSum = _mm256_add_ps (cellSum, c);
 
             // Keep a value only when |v| >= threshold (false for NaN, but the sum catches NaN).
@@ -321,7 +403,7 @@ private:
         }
 
         if constexpr (FirstBlock + blocks < numBlocks)
-            stepGroupAvx2<FirstBlock + blocks> (previousCell, next, cellSum);
+            stepGroupAvx2<FirstBlock + blocks> (input, previous, next, cellSum);
     }
 
     // AVX-512: a zmm register holds the input and forget gates of a block of eight cells, another
@@ -366,6 +448,8 @@ private:
 
         // i, f, o: sigmoid(x) = 0.5 + 0.5 tanh(x / 2); g: tanh(x).
         const __m512 half = _mm512_set1_ps (0.5f);
+        const __m512 sigmoidArgument = _mm512_set1_ps (-halfLn2);
+        const __m512 cellArgument = combineHalves (_mm256_set1_ps (halfLn2), _mm256_set1_ps (-halfLn2));
         const __m256 halfY = _mm256_set1_ps (0.5f), oneY = _mm256_set1_ps (1.0f);
         const __m512 cellScale = combineHalves (oneY, halfY);
         const __m512 cellOffset = combineHalves (_mm256_setzero_ps(), halfY);
@@ -376,9 +460,9 @@ private:
         for (int b = 0; b < blocks; ++b)
         {
             const int cell = (FirstBlock + b) * 8;
-            const __m512 inputForget = _mm512_fmadd_ps (half, fastmath::avx512::tanh (_mm512_mul_ps (half, acc[b * 2])), half);
+            const __m512 inputForget = _mm512_fmadd_ps (half, fastmath::avx512::tanh (_mm512_mul_ps (sigmoidArgument, acc[b * 2])), half);
             // low half: candidate g = tanh(x); high half: output gate o = 0.5 + 0.5 tanh(x / 2)
-            const __m512 candidateOutput = _mm512_fmadd_ps (cellScale, fastmath::avx512::tanh (_mm512_mul_ps (cellScale, acc[b * 2 + 1])), cellOffset);
+            const __m512 candidateOutput = _mm512_fmadd_ps (cellScale, fastmath::avx512::tanh (_mm512_mul_ps (cellArgument, acc[b * 2 + 1])), cellOffset);
 
             const __m256 i = _mm512_castps512_ps256 (inputForget);
             const __m256 f = upperHalf (inputForget);

@@ -1,5 +1,13 @@
 #include "KX_core/editor/ExternalLauncher.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
 namespace kx
 {
 namespace
@@ -11,14 +19,79 @@ bool hasControlCharacters (const juce::String& text)
             return true;
     return false;
 }
-
-bool startDetached (const juce::StringArray& arguments)
-{
-    // A ChildProcess kills nothing when destroyed: the viewer keeps running after it returns.
-    juce::ChildProcess process;
-    return process.start (arguments, 0);
-}
 } // namespace
+
+bool ExternalLauncher::startDetached (const juce::StringArray& arguments)
+{
+    if (arguments.isEmpty() || arguments[0].isEmpty())
+        return false;
+
+    // Everything the children use is made before forking: a fork of a threaded host may only
+    // call async-signal-safe functions until it executes the program.
+    std::vector<std::string> strings;
+    for (const auto& argument : arguments)
+        strings.push_back (argument.toStdString());
+
+    std::vector<char*> argv;
+    for (auto& text : strings)
+        argv.push_back (text.data());
+    argv.push_back (nullptr);
+
+    // The program's start is reported through a pipe that closes on a successful exec; a failed
+    // exec writes its errno into it.
+    int report[2];
+    if (pipe2 (report, O_CLOEXEC) != 0)
+        return false;
+
+    const pid_t intermediate = fork();
+
+    if (intermediate < 0)
+    {
+        close (report[0]);
+        close (report[1]);
+        return false;
+    }
+
+    if (intermediate == 0)
+    {
+        close (report[0]);
+        const pid_t program = fork();
+
+        if (program == 0)
+        {
+            setsid();
+            execvp (argv[0], argv.data());
+            const int error = errno;
+            [[maybe_unused]] const auto written = write (report[1], &error, sizeof (error));
+            _exit (127);
+        }
+
+        if (program < 0)
+        {
+            const int error = errno;
+            [[maybe_unused]] const auto written = write (report[1], &error, sizeof (error));
+        }
+
+        _exit (0);
+    }
+
+    close (report[1]);
+
+    // The intermediate child exits at once; waiting for it is what keeps it from lingering.
+    int status = 0;
+    while (waitpid (intermediate, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+
+    int error = 0;
+    ssize_t got = 0;
+    do
+        got = read (report[0], &error, sizeof (error));
+    while (got < 0 && errno == EINTR);
+    close (report[0]);
+
+    return got == 0;
+}
 
 bool ExternalLauncher::isWellFormedWebAddress (const juce::String& address)
 {

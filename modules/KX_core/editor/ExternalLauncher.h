@@ -27,8 +27,14 @@ public:
     bool openFile (const juce::File& file) const { return start (argumentsForFile (file)); }
     bool openWebAddress (const juce::String& address) const { return start (argumentsForWebAddress (address)); }
 
-    /** Default: a detached juce::ChildProcess; its exit is not awaited. */
+    /** Default: startDetached. */
     Starter starter;
+
+    /** Starts arguments[0] (looked up on PATH) with the arguments, detached from this process:
+        an intermediate child starts the program and exits at once, so the program belongs to
+        init and no exited child is ever left for this process to reap. True when the program
+        was found and started. */
+    static bool startDetached (const juce::StringArray& arguments);
 
 private:
     bool start (const juce::StringArray& arguments) const;

@@ -93,3 +93,15 @@ TunerComponentNames::TunerComponentNames()
                 ComponentNameEntry { "Tuner", "Open tuner window", "Opens a floating tuner window." } }
 {
 }
+
+std::vector<juce::Image> loadAllTunerImages()
+{
+    std::vector<juce::Image> images;
+    for (const auto& entry : tunerImageResources())
+        images.push_back (getTunerImageFromAssets (entry.first));
+    for (int i = 0; i < (int) std::size (noteResources); ++i)
+        images.push_back (getTunerNoteImageFromAssets (i));
+    for (int i = 0; i < (int) std::size (diodeResources); ++i)
+        images.push_back (getTunerDiodeImageFromAssets (i));
+    return images;
+}

@@ -19,6 +19,10 @@ juce::Image getTunerNoteImageFromAssets (int index);
 /** The four-frame strip of lamp 0 (-50 cents) to 20 (+50 cents). */
 juce::Image getTunerDiodeImageFromAssets (int index);
 
+/** Every tuner image, decoded into the image cache (any thread); holding the result keeps them
+    there until the tuner is built. */
+std::vector<juce::Image> loadAllTunerImages();
+
 /** The tuner's colours: value-label text, pitch-editor text, its highlighted text, its highlight. */
 struct TunerColors : ColourTable<4>
 {

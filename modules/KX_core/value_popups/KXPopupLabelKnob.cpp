@@ -19,11 +19,7 @@ void KXPopupLabelKnob::setValueChangeLambda()
 {
     onValueChange = [this]
     {
-        if (valueLabel != nullptr)
-        {
-            updateValueLabel();
-            valueLabel->cancelTimedHide();
-        }
+        labelMouse.valueChanged();
 
         if (onValueChangeExtra)
             onValueChangeExtra();
@@ -80,78 +76,30 @@ void KXPopupLabelKnob::timerCallback()
 
 void KXPopupLabelKnob::mouseEnter (const juce::MouseEvent& e)
 {
-    startTimer (hoverDelayMilliseconds);
-    juce::Slider::mouseEnter (e);
+    labelMouse.mouseEnter (e, hoverDelayMilliseconds);
 }
 
 void KXPopupLabelKnob::mouseExit (const juce::MouseEvent& e)
 {
-    stopTimer();
-
-    if (hasActiveLabel() && ! valueLabel->hidePending)
-        valueLabel->setVisible (false);
-
-    juce::Slider::mouseExit (e);
+    labelMouse.mouseExit (e);
 }
 
 void KXPopupLabelKnob::mouseDown (const juce::MouseEvent& e)
 {
-    stopTimer();
-
-    if (additionalOnMouseDown)
-        additionalOnMouseDown();
-
-    if (! isHostReservedMouseChord (e.mods))
-        juce::Slider::mouseDown (e);
-
-    if (! hasActiveLabel())
-        return;
-
-    showValueLabel();
-    updateValueLabel();
-
-    if (e.mods.isAltDown())
-        valueLabel->startTimedHide();
+    labelMouse.mouseDown (e, additionalOnMouseDown);
 }
 
 void KXPopupLabelKnob::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! isHostReservedMouseChord (e.mods))
-        juce::Slider::mouseDrag (e);
-
-    if (! hasActiveLabel())
-        return;
-
-    showValueLabel();
-    valueLabel->cancelTimedHide();
-    updateValueLabel();
+    labelMouse.mouseDrag (e, true);
 }
 
 void KXPopupLabelKnob::mouseUp (const juce::MouseEvent& e)
 {
-    if (isHostReservedMouseChord (e.mods))
-        return;
-
-    juce::Slider::mouseUp (e);
-
-    if (! hasActiveLabel())
-        return;
-
-    if (e.mods.isAltDown())
-        valueLabel->startTimedHide();
-    else
-        valueLabel->setVisible (false);
+    labelMouse.mouseUp (e);
 }
 
 void KXPopupLabelKnob::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (! isHostReservedMouseChord (e.mods))
-        juce::Slider::mouseDoubleClick (e);
-
-    if (! hasActiveLabel())
-        return;
-
-    showValueLabel();
-    updateValueLabel();
-    valueLabel->startTimedHide();
+    labelMouse.mouseDoubleClick (e);
 }

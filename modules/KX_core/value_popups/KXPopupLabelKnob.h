@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KX_core/value_popups/KXSliderValueLabel.h"
+#include "KX_core/value_popups/ValueLabelMouseHandling.h"
 #include "KX_core/widgets/FloatPrecisionComponents.h"
 
 /** A rotary knob that shows its value in a KXSliderValueLabel: after a second of hovering, while
@@ -46,9 +47,11 @@ protected:
     /** Installs the value-change handling as the slider's onValueChange. */
     void setValueChangeLambda();
     /** The label steps run only for an enabled knob that has a label. */
-    bool hasActiveLabel() const { return isEnabled() && valueLabel != nullptr; }
+    bool hasActiveLabel() const { return labelMouse.hasActiveLabel(); }
     void showValueLabel();
 
 private:
+    ValueLabelMouseHandling labelMouse { *this, *this, valueLabel, { [this] { showValueLabel(); }, [this] { updateValueLabel(); } } };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXPopupLabelKnob)
 };

@@ -3,14 +3,7 @@
 PopupLabelSlider::PopupLabelSlider()
 {
     setWantsKeyboardFocus (true);
-    onValueChange = [this]
-    {
-        if (valueLabel != nullptr)
-        {
-            updateValueLabel();
-            valueLabel->cancelTimedHide();
-        }
-    };
+    onValueChange = [this] { labelMouse.valueChanged(); };
 }
 
 PopupLabelSlider::~PopupLabelSlider()
@@ -64,74 +57,30 @@ void PopupLabelSlider::timerCallback()
 
 void PopupLabelSlider::mouseEnter (const juce::MouseEvent& e)
 {
-    startTimer (hoverDelayMilliseconds);
-    juce::Slider::mouseEnter (e);
+    labelMouse.mouseEnter (e, hoverDelayMilliseconds);
 }
 
 void PopupLabelSlider::mouseExit (const juce::MouseEvent& e)
 {
-    stopTimer();
-
-    if (hasActiveLabel() && ! valueLabel->hidePending)
-        valueLabel->setVisible (false);
-
-    juce::Slider::mouseExit (e);
+    labelMouse.mouseExit (e);
 }
 
 void PopupLabelSlider::mouseDown (const juce::MouseEvent& e)
 {
-    stopTimer();
-
-    if (additionalOnMouseDown)
-        additionalOnMouseDown();
-
-    if (! isHostReservedMouseChord (e.mods))
-        juce::Slider::mouseDown (e);
-
-    if (! hasActiveLabel())
-        return;
-
-    showValueLabel();
-    updateValueLabel();
-
-    if (e.mods.isAltDown())
-        valueLabel->startTimedHide();
+    labelMouse.mouseDown (e, additionalOnMouseDown);
 }
 
 void PopupLabelSlider::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! isHostReservedMouseChord (e.mods))
-        juce::Slider::mouseDrag (e);
-
-    if (hasActiveLabel())
-        updateValueLabel();
+    labelMouse.mouseDrag (e, false);
 }
 
 void PopupLabelSlider::mouseUp (const juce::MouseEvent& e)
 {
-    if (isHostReservedMouseChord (e.mods))
-        return;
-
-    juce::Slider::mouseUp (e);
-
-    if (! hasActiveLabel())
-        return;
-
-    if (e.mods.isAltDown())
-        valueLabel->startTimedHide();
-    else
-        valueLabel->setVisible (false);
+    labelMouse.mouseUp (e);
 }
 
 void PopupLabelSlider::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (! isHostReservedMouseChord (e.mods))
-        juce::Slider::mouseDoubleClick (e);
-
-    if (! hasActiveLabel())
-        return;
-
-    showValueLabel();
-    updateValueLabel();
-    valueLabel->startTimedHide();
+    labelMouse.mouseDoubleClick (e);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KX_core/value_popups/KXSliderValueLabel.h"
+#include "KX_core/value_popups/ValueLabelMouseHandling.h"
 #include "KX_core/widgets/FloatPrecisionComponents.h"
 
 /** A horizontal slider that shows its value in a KXSliderValueLabel while hovered, pressed or
@@ -39,11 +40,13 @@ public:
     KXSliderValueLabel* valueLabel = nullptr;
 
 protected:
-    bool hasActiveLabel() const { return isEnabled() && valueLabel != nullptr; }
+    bool hasActiveLabel() const { return labelMouse.hasActiveLabel(); }
     void showValueLabel();
     /** The label's top-left for an anchor x (in the parent) at which the label is centred. */
     void placeValueLabelAt (float anchorX);
 
 private:
+    ValueLabelMouseHandling labelMouse { *this, *this, valueLabel, { [this] { showValueLabel(); }, [this] { updateValueLabel(); } } };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PopupLabelSlider)
 };

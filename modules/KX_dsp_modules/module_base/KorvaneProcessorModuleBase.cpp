@@ -36,8 +36,15 @@ void KorvaneProcessorModuleBase::setStateInformation (const void* data, int size
     const auto restored = juce::ValueTree::fromXml (text);
 
     // A corrupt state must not wipe the module's settings: keep them and report. JUCE's parser
-    // makes an element even of a cut-off tag ("<abc x="), so a tree of another type is refused too.
-    if (! restored.isValid() || ! restored.hasType (moduleTree.getType()))
+    // makes an element even of a cut-off tag ("<abc x="), so a tree of another type is refused
+    // too, and so is one whose outer element does not close: a state cut short after its own tag
+    // would otherwise clear every setting it no longer holds.
+    const auto trimmed = text.trimEnd();
+    const auto closesItsElement = restored.isValid()
+                                  && (trimmed.endsWith ("</" + restored.getType().toString() + ">")
+                                      || (restored.getNumChildren() == 0 && trimmed.endsWith ("/>")));
+
+    if (! restored.isValid() || ! restored.hasType (moduleTree.getType()) || ! closesItsElement)
     {
         juce::Logger::writeToLog ("KorvaneProcessorModuleBase::setStateInformation: unreadable state for " + name + ", kept the current settings");
         return;

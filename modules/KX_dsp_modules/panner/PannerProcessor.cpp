@@ -1,5 +1,7 @@
 #include "KX_dsp_modules/panner/PannerProcessor.h"
 
+#include "KX_dsp_modules/module_panels/PannerComponent.h"
+
 #include <cmath>
 
 namespace kx
@@ -94,12 +96,12 @@ void PannerProcessor::reset()
 
 juce::AudioProcessorEditor* PannerProcessor::createEditor()
 {
-    return nullptr;
+    return new PannerComponent (*this, panParameter);
 }
 
 bool PannerProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 void PannerProcessor::resetSmoothers()

@@ -160,12 +160,7 @@ void RoomReverbProcessor::prepareToPlay (double newSampleRate, int maximumExpect
 
     preDelayMaximum = (int) std::ceil (maximumPreDelaySeconds * sampleRate) + preDelayMargin;
     for (auto& line : preDelays)
-    {
-        line.setMaximumDelayInSamples (preDelayMaximum);
-        line.prepare ({ sampleRate, (juce::uint32) maximumBlockSize, 1 });
-        line.reset();
-        line.setDelay (0.0f);
-    }
+        line.prepare (preDelayMaximum, maximumBlockSize);
 
     setLatencySamples (0);
 }
@@ -258,17 +253,7 @@ void RoomReverbProcessor::processChunk (juce::AudioBuffer<float>& buffer, float 
 
     const auto delay = juce::jlimit (0.0f, (float) (preDelayMaximum - 1), preDelaySamples);
     for (int ch = 0; ch < numRoomChannels; ++ch)
-    {
-        auto& line = preDelays[(size_t) ch];
-        auto* samples = buffer.getWritePointer (ch);
-        line.setDelay (delay);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            line.pushSample (0, samples[i]);
-            samples[i] = line.popSample (0);
-        }
-    }
+        preDelays[(size_t) ch].process (buffer.getWritePointer (ch), numSamples, delay);
 
     convolve (juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numRoomChannels));
     watchForInstalledResponse (numSamples);

@@ -3,6 +3,7 @@
 #include "KX_dsp_modules/module_base/PlainEffectProcessor.h"
 
 #include "KX_dsp_modules/resampler/AudioResampler.h"
+#include "KX_dsp_modules/room_reverb/PreDelayLine.h"
 #include "KX_dsp_modules/room_reverb/RoomReverbConfigBase.h"
 #include "KX_dsp_modules/room_reverb/RoomReverbState.h"
 #include "KX_dsp_modules/smoothing/MixRampLength.h"
@@ -109,7 +110,7 @@ private:
     std::atomic<bool> responseInstalled { false };
 
     juce::AudioBuffer<float> dryCopy;
-    std::array<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>, 2> preDelays;
+    std::array<PreDelayLine, 2> preDelays;
     int preDelayMaximum = 1;
 
     dsputils::SmoothedBufferValue<float> wetGain, dryGain;

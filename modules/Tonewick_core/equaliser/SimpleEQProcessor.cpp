@@ -1,5 +1,7 @@
 #include "Tonewick_core/equaliser/SimpleEQProcessor.h"
 
+#include "Tonewick_core/equaliser/SimpleEQComponent.h"
+
 #include "KX_dsp_modules/module_base/DecibelGain.h"
 
 namespace kx
@@ -256,5 +258,10 @@ void SimpleEQProcessor::reset()
 {
     for (auto& filter : filters)
         filter.duplicator.reset();
+}
+
+juce::AudioProcessorEditor* SimpleEQProcessor::createEditor()
+{
+    return new SimpleEQComponent (*this);
 }
 } // namespace kx

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tonewick_core/module_editors/KorvaneProcessorModuleEditorBase.h"
+#include "KX_dsp_modules/module_base/KorvaneProcessorModuleEditorBase.h"
 
 #include <array>
 

@@ -1,5 +1,7 @@
 #include "Tonewick_core/processor/TonewickProcessorBase.h"
 
+#include "KX_core/tuner_display/TunerAssets.h"
+
 #include "KX_dsp_modules/smoothing/SmootherResettable.h"
 #include "Tonewick_core/equaliser/SimpleEQProcessor.h"
 #include "Tonewick_core/skin/SkinWidgetFactories.h"
@@ -502,6 +504,26 @@ KorvaneDigital::UILoading::UILoader& TonewickProcessorBase::getUILoader()
 {
     std::call_once (uiLoaderOnce, [this] { initializeUILoader(); });
     return *uiLoader;
+}
+
+void TonewickProcessorBase::prefetchSkinImages()
+{
+    if (skinPrefetch != nullptr)
+        return;
+
+    std::shared_ptr<const KorvaneDigital::UILoading::ImageLoader> loader (createUIImageLoader());
+    skinPrefetch = std::make_unique<KorvaneDigital::UILoading::SkinImagePrefetch> (std::move (loader), getSkinLayoutNames(),
+                                                                                   [] { return loadAllTunerImages(); });
+
+    // JUCE lists the system's fonts (reading every font file) the first time any typeface is made,
+    // on the message thread only: done when the host's loop is next idle, not when the editor opens.
+    juce::MessageManager::callAsync ([] { juce::Font::findAllTypefaceNames(); });
+}
+
+void TonewickProcessorBase::waitForSkinPrefetch()
+{
+    if (skinPrefetch != nullptr)
+        skinPrefetch->waitUntilDone();
 }
 
 void TonewickProcessorBase::initializeUILoader()

@@ -14,6 +14,7 @@
 #include "Tonewick_core/vorlex/Vorlex1Processor.h"
 #include "dsp_utils/SmoothedBufferValue.h"
 #include "kx_ui_loader/loader/ImageLoader.h"
+#include "kx_ui_loader/loader/SkinImagePrefetch.h"
 #include "kx_ui_loader/loader/UILoader.h"
 #include "nimbleworks/graph/ProcessorGraph.h"
 
@@ -180,6 +181,16 @@ public:
         call, once per processor, also when two threads ask at the same time. */
     KorvaneDigital::UILoading::UILoader& getUILoader();
 
+    /** Starts decoding the images of the skin layouts (getSkinLayoutNames) in the background,
+        so that the editor, opened later, finds them decoded; the processor holds them from then
+        on, as it holds its skin once built. The plug-in and the standalone application start it
+        at construction. Calling it again does nothing. */
+    void prefetchSkinImages();
+    /** Blocks until the prefetch (when one was started) has decoded everything. */
+    void waitForSkinPrefetch();
+    /** The layouts whose images the prefetch decodes: the main skin's, and a product's others. */
+    virtual juce::StringArray getSkinLayoutNames() const { return { "metadata.xml" }; }
+
     //==============================================================================
     /** Blends `processed` into `destination` (the latency-aligned dry input) by the power fade,
         which ramps over 15 ms towards off or on. */
@@ -230,6 +241,7 @@ public:
     // Destroyed before skinComponent, the loader (with the skin's components) first.
     std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> uiImageLoader;
     std::unique_ptr<KorvaneDigital::UILoading::UILoader> uiLoader;
+    std::unique_ptr<KorvaneDigital::UILoading::SkinImagePrefetch> skinPrefetch;
 
     /** Runs on the audio thread once a power fade-out has ended; by default raises
         pluginFadedOut, which the message thread may read and reset. */

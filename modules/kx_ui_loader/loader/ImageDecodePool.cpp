@@ -2,6 +2,16 @@
 
 namespace KorvaneDigital::UILoading
 {
+namespace
+{
+thread_local bool runningOnAWorker = false;
+} // namespace
+
+bool ImageDecodePool::isWorkerThread() noexcept
+{
+    return runningOnAWorker;
+}
+
 ImageDecodePool& ImageDecodePool::forCompiledInResources()
 {
     static ImageDecodePool pool (compiledInThreadName, juce::SystemStats::getNumCpus());
@@ -36,6 +46,7 @@ void ImageDecodePool::workerLoop()
 {
     // std::thread rather than juce::ThreadPool: JUCE 7's pool cannot name its threads.
     juce::Thread::setCurrentThreadName (threadName);
+    runningOnAWorker = true;
 
     for (;;)
     {

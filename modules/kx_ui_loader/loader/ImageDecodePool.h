@@ -34,6 +34,10 @@ public:
 
     int getNumThreads() const noexcept { return (int) threads.size(); }
 
+    /** Whether the calling thread is a worker of some pool (which must never wait for work
+        that may itself need the pool's workers). */
+    static bool isWorkerThread() noexcept;
+
 private:
     void workerLoop();
 

@@ -1,6 +1,7 @@
 #include "kx_ui_loader/loader/ImageLoader.h"
 
 #include "kx_ui_loader/loader/ImageDecodePool.h"
+#include "kx_ui_loader/loader/PackedImageDecoding.h"
 
 #include <algorithm>
 
@@ -75,7 +76,8 @@ juce::Image ImageLoader::decodeCached (const juce::String& cacheKey, const void*
     if (auto cached = juce::ImageCache::getFromHashCode (hash); cached.isValid())
         return cached;
 
-    auto image = juce::ImageFileFormat::loadFrom (data, size);
+    auto image = PackedImageDecoding::isPackedImage (data, size) ? PackedImageDecoding::decode (data, size)
+                                                                 : juce::ImageFileFormat::loadFrom (data, size);
 
     if (image.isValid())
         juce::ImageCache::addImageToCache (image, hash);

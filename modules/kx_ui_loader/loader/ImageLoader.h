@@ -45,7 +45,8 @@ protected:
     virtual ImageDecodePool* getDecodePool() const { return nullptr; }
 
     /** Decodes through JUCE's process-wide image cache under `cacheKey`, so a skin built twice
-        decodes each image once. The key must identify the bytes, not only the name. */
+        decodes each image once. The key must identify the bytes, not only the name. The bytes
+        are an image file or the archive's decoded-image form (PackedImageDecoding). */
     static juce::Image decodeCached (const juce::String& cacheKey, const void* data, size_t size);
 };
 } // namespace KorvaneDigital::UILoading

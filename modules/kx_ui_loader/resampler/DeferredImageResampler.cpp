@@ -142,6 +142,8 @@ void DeferredImageResampler::setSourceFrames (std::vector<juce::Image> frames)
     sourceFrames = std::move (frames);
     ready = false;
     resampledFrames.clear();
+    interimFrame = {};
+    interimIndex = -1;
     handleResampling();
 }
 
@@ -205,6 +207,9 @@ void DeferredImageResampler::acceptResult (int jobGeneration, int width, int hei
     resampledFrames = std::move (frames);
     resampledWidth = width;
     resampledHeight = height;
+    interimFrame = {};
+    interimIndex = -1;
+    interimScratch.reset();
     currentJob.reset();
     ready = true;
     component.repaint();
@@ -241,6 +246,13 @@ const juce::Displays::Display* DeferredImageResampler::getComponentDisplay() con
 {
     const auto& displays = juce::Desktop::getInstance().getDisplays();
 
+    // Without any display (no X server) JUCE's monitor-area look-ups below dereference nothing.
+    if (displays.displays.isEmpty())
+    {
+        juce::Logger::writeToLog ("DeferredImageResampler: Failed to detect display!");
+        return nullptr;
+    }
+
     if (component.isShowing())
     {
         const auto screenBounds = component.getScreenBounds();
@@ -274,6 +286,52 @@ const juce::Displays::Display* DeferredImageResampler::getComponentDisplay() con
     return nullptr;
 }
 
+const juce::Image& DeferredImageResampler::getInterimFrame (int index) const
+{
+    const int width = component.getWidth(), height = component.getHeight();
+
+    if (interimIndex == index && interimFrame.getWidth() == width && interimFrame.getHeight() == height)
+        return interimFrame;
+
+    interimFrame = {};
+    interimIndex = -1;
+    const auto& copy = resampledFrames[(size_t) index];
+
+    if (width < 1 || height < 1 || copy.getFormat() != juce::Image::ARGB)
+        return interimFrame;
+
+    // A drag grows the component step by step: the block keeps some room so that most steps
+    // reuse memory already written (fresh pages cost more than the stretching).
+    const auto needed = UILoading::ImageArena::bytesFor (juce::Image::ARGB, width, height);
+    if (interimScratch == nullptr || interimScratch->getSize() < needed)
+        interimScratch = UILoading::ImageArena::create (needed + needed / 4);
+
+    interimFrame = UILoading::ImageArena::makeImage (interimScratch, 0, juce::Image::ARGB, width, height);
+
+    if (! interimFrame.isValid())
+        return interimFrame;
+
+    const juce::Image::BitmapData source (copy, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData target (interimFrame, juce::Image::BitmapData::writeOnly);
+
+    std::vector<int> sourceColumn ((size_t) width);
+    for (int x = 0; x < width; ++x)
+        sourceColumn[(size_t) x] = (int) (((juce::int64) x * source.width + source.width / 2) / width);
+
+    for (int y = 0; y < height; ++y)
+    {
+        const auto sourceRow = (int) (((juce::int64) y * source.height + source.height / 2) / height);
+        const auto* in = reinterpret_cast<const juce::uint32*> (source.getLinePointer (juce::jmin (sourceRow, source.height - 1)));
+        auto* out = reinterpret_cast<juce::uint32*> (target.getLinePointer (y));
+
+        for (int x = 0; x < width; ++x)
+            out[x] = in[juce::jmin (sourceColumn[(size_t) x], source.width - 1)];
+    }
+
+    interimIndex = index;
+    return interimFrame;
+}
+
 void DeferredImageResampler::drawImage (juce::Graphics& g, int index) const
 {
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
@@ -281,14 +339,30 @@ void DeferredImageResampler::drawImage (juce::Graphics& g, int index) const
     if (! juce::isPositiveAndBelow (index, (int) sourceFrames.size()))
         return drawMessage (g, component, "Invalid Image Index");
 
-    const auto* display = ready ? getComponentDisplay() : nullptr;
+    const bool haveCopy = juce::isPositiveAndBelow (index, (int) resampledFrames.size()) && resampledFrames[(size_t) index].isValid();
+    // Copies are only ever made for a display of scale 1: without one there is nothing to ask.
+    const auto* display = ready || haveCopy ? getComponentDisplay() : nullptr;
+    const bool scaleOne = display != nullptr && isScaleOne (display->scale);
 
-    if (display != nullptr && isScaleOne (display->scale))
+    if (ready && scaleOne)
     {
-        if (juce::isPositiveAndBelow (index, (int) resampledFrames.size()) && resampledFrames[(size_t) index].isValid())
+        if (haveCopy)
             g.drawImageAt (resampledFrames[(size_t) index], 0, 0);
         else
             drawMessage (g, component, "Resampling Failed");
+        return;
+    }
+
+    // While the copy for a new size is pending (a corner drag paints every step), the copy of
+    // the previous size is close to it: stretching that one nearest-neighbour costs a fraction of
+    // filtering the full-size source, and the crisp copy replaces it once the size settles.
+    if (haveCopy && scaleOne)
+    {
+        if (const auto& interim = getInterimFrame (index); interim.isValid())
+            return g.drawImageAt (interim, 0, 0);
+
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImage (resampledFrames[(size_t) index], component.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
         return;
     }
 

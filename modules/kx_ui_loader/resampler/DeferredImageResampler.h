@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kx_ui_loader/loader/ImageArena.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -12,8 +14,10 @@ namespace KorvaneDigital::ImageResampler
     A mix-in of image-drawing skin components. It keeps the component's source frames and, once
     the component has not changed size for 500 ms, makes Lanczos-resampled copies of every frame
     at the component's pixel size on one background thread shared by every component. Painting
-    draws those copies on a display of scale 1 once they are ready for the current size, and
-    otherwise the source frame stretched into the component's exact rectangle.
+    draws those copies on a display of scale 1 once they are ready for the current size; while
+    a new size waits for its copies (a corner drag), the previous size's copies stretched
+    nearest-neighbour, which is cheap enough for every step of a drag; otherwise (no copy yet, or
+    a display of another scale) the source frame stretched into the component's exact rectangle.
 
     A job works on its own copies of the frames and the mask and builds its result in its own
     array; the result is handed over on the message thread, where painting reads it. A job never
@@ -34,7 +38,7 @@ public:
     const std::vector<juce::Image>& getSourceFrames() const noexcept { return sourceFrames; }
     int getNumSourceFrames() const noexcept { return (int) sourceFrames.size(); }
 
-    /** Paints source frame index, or its resampled copy (see the class comment). */
+    /** Paints source frame index, or a resampled copy of it (see the class comment). */
     void drawImage (juce::Graphics& g, int index) const;
 
     /** The rectangle the source frames are stretched into: the component's exact rectangle from
@@ -66,8 +70,15 @@ private:
     void cancelRunningJob();
     void acceptResult (int generation, int width, int height, std::vector<juce::Image> frames);
 
+    /** The copy of frame index stretched nearest-neighbour to the component's size, made in a
+        scratch block that is kept for the next step of a drag. */
+    const juce::Image& getInterimFrame (int index) const;
+
     std::vector<juce::Image> sourceFrames;
     std::vector<juce::Image> resampledFrames;
+    mutable std::shared_ptr<UILoading::ImageArena> interimScratch;
+    mutable juce::Image interimFrame;
+    mutable int interimIndex = -1;
     juce::Image mask;
     std::atomic<bool> ready { false };
     juce::Component& component;

@@ -17,14 +17,24 @@ ModuleFactory::ModuleFactory (CreatorMap creatorMap)
 {
 }
 
-juce::StringArray ModuleFactory::getNames() const
+std::vector<ModuleFactory::NamedKey> ModuleFactory::getNamedKeys() const
 {
-    juce::StringArray names;
+    std::vector<NamedKey> namedKeys;
 
     for (const auto& [key, creator] : creators)
         if (creator)
             if (auto module = creator())
-                names.add (module->getName());
+                namedKeys.push_back ({ key, module->getName() });
+
+    return namedKeys;
+}
+
+juce::StringArray ModuleFactory::getNames() const
+{
+    juce::StringArray names;
+
+    for (const auto& entry : getNamedKeys())
+        names.add (entry.name);
 
     return names;
 }

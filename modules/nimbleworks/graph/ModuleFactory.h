@@ -32,8 +32,18 @@ public:
         return map;
     }
 
-    /** Creates (and destroys) every registered module once to read its name. Expensive: modules
-        may load models when they are built. */
+    struct NamedKey
+    {
+        int key;
+        juce::String name;
+    };
+
+    /** Every key whose creator makes a module, with that module's name, in the factory's
+        iteration order. Creates (and destroys) each module once: expensive, since modules may
+        load models when they are built. */
+    std::vector<NamedKey> getNamedKeys() const;
+
+    /** The names of getNamedKeys(), in the same order. */
     juce::StringArray getNames() const;
 
     /** A new module for the key, or null when the key has no creator. */

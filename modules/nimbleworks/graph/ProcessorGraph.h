@@ -78,6 +78,7 @@ public:
     void removeListener (Listener*);
 
     const GuiConfig& getGuiConfig() const noexcept { return guiConfig; }
+    const ModuleFactory& getFactory() const noexcept { return factory; }
 
     WindowCreator windowCreator;
     juce::AudioProcessorGraph graph;

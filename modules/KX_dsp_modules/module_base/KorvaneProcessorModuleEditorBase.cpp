@@ -1,4 +1,4 @@
-#include "Tonewick_core/module_editors/KorvaneProcessorModuleEditorBase.h"
+#include "KX_dsp_modules/module_base/KorvaneProcessorModuleEditorBase.h"
 
 KorvaneProcessorModuleEditorBase::KorvaneProcessorModuleEditorBase (KorvaneProcessorModuleBase& moduleToEdit)
     : juce::AudioProcessorEditor (moduleToEdit),

@@ -1,0 +1,28 @@
+#include "KX_dsp_modules/module_panels/PannerComponent.h"
+
+#include "KX_dsp_modules/module_panels/PanelControls.h"
+
+namespace kx
+{
+PannerComponent::PannerComponent (KorvaneProcessorModuleBase& moduleToEdit, juce::AudioParameterFloat& pan)
+    : KorvaneProcessorModuleEditorBase (moduleToEdit)
+{
+    panel::addParameterKnob (*this, panLabel, panKnob, "Pan", pan, panAttachment, lookAndFeel);
+    setSize (200, 200);
+}
+
+PannerComponent::~PannerComponent()
+{
+    panel::detachLookAndFeel (*this);
+}
+
+void PannerComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void PannerComponent::resized()
+{
+    panKnob.setBounds (panel::centredIn (getLocalBounds(), getWidth() / 2, 110));
+}
+} // namespace kx
