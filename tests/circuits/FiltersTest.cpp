@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -54,4 +55,30 @@ TEST (FiltersTest, ProcessingMatchesTheDesignedMagnitude)
         }
     }
     EXPECT_NEAR (10.0 * std::log10 (outEnergy / inEnergy), 6.0, 0.05);
+}
+
+TEST (FiltersTest, ThirdOrderFilterFollowsItsAnaloguePrototype)
+{
+    // Third-order Butterworth low-pass at 1 kHz: 1 / ((s/w)^3 + 2 (s/w)^2 + 2 s/w + 1).
+    const double w = 2.0 * pi * 1000.0;
+    const double b[4] = { 1.0, 0.0, 0.0, 0.0 };
+    const double a[4] = { 1.0, 2.0 / w, 2.0 / (w * w), 1.0 / (w * w * w) };
+    const double fs = 192000.0;
+    struct Case
+    {
+        double frequency, expectedDb, toleranceDb;
+    };
+    for (const auto& c : { Case { 100.0, 0.0, 0.05 }, Case { 1000.0, -3.0103, 0.1 }, Case { 4000.0, -36.1, 0.5 } })
+    {
+        ThirdOrderFilter filter (b, a, fs);
+        double peak = 0.0;
+        const int settle = static_cast<int> (fs * 0.05), length = static_cast<int> (fs * 0.05);
+        for (int i = 0; i < settle + length; ++i)
+        {
+            const double y = filter.process (std::sin (2.0 * pi * c.frequency * i / fs));
+            if (i >= settle)
+                peak = std::max (peak, std::abs (y));
+        }
+        EXPECT_NEAR (db (peak), c.expectedDb, c.toleranceDb) << c.frequency << " Hz";
+    }
 }

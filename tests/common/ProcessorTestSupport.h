@@ -141,6 +141,25 @@ inline float peakOf (const juce::AudioBuffer<float>& buffer, int numChannels, in
     return peak;
 }
 
+/** How far the first channel of `loud` is from a scaled copy of that of `soft`: the energy of
+    the difference left after the best-fitting gain, as a share of `loud`'s energy. 0 for any
+    linear process fed the same signal at two levels; a distorting one leaves its harmonics. */
+inline double shareNotScalingWithLevel (const juce::AudioBuffer<float>& loud, const juce::AudioBuffer<float>& soft)
+{
+    double inner = 0.0, softEnergy = 0.0, loudEnergy = 0.0;
+    const auto n = juce::jmin (loud.getNumSamples(), soft.getNumSamples());
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = (double) soft.getSample (0, i), y = (double) loud.getSample (0, i);
+        inner += x * y;
+        softEnergy += x * x;
+        loudEnergy += y * y;
+    }
+    if (softEnergy <= 0.0 || loudEnergy <= 0.0)
+        return 0.0;
+    return 1.0 - inner * inner / (softEnergy * loudEnergy);
+}
+
 /** The share of the first channel's energy above `frequency` (a second-order high-pass). */
 inline double energyShareAbove (const juce::AudioBuffer<float>& buffer, double frequency, double rate)
 {

@@ -42,6 +42,28 @@ std::vector<float> roundTrip (Resampler& resampler, double hostRate, int blockSi
     return output;
 }
 
+/** Every row of a 33 x 8 kernel table is filled, sums to one, and rows 0 and 32 pick a single
+    sample (the kernel interpolates: it passes the samples it sits on unchanged). */
+void expectInterpolatingRows (const std::vector<float>& table)
+{
+    ASSERT_EQ (table.size(), 264u);
+    for (int row = 0; row <= 32; ++row)
+    {
+        double sum = 0.0;
+        for (int j = 0; j < 8; ++j)
+        {
+            EXPECT_NE (table[(size_t) (row * 8 + j)], -8888.0f);
+            sum += table[(size_t) (row * 8 + j)];
+        }
+        EXPECT_NEAR (sum, 1.0, 1.0e-6) << row;
+    }
+    for (int j = 0; j < 8; ++j)
+    {
+        EXPECT_EQ (table[(size_t) j], j == 3 ? 1.0f : 0.0f);
+        EXPECT_EQ (table[(size_t) (32 * 8 + j)], j == 4 ? 1.0f : 0.0f);
+    }
+}
+
 double sineAmplitudeAt (const std::vector<float>& x, double frequency, double rate, int from)
 {
     double re = 0.0, im = 0.0;
@@ -83,6 +105,36 @@ TEST (AudioResampler, SizesAndDelaysPerHostRate)
         EXPECT_NEAR (resampler.getDelayInHostSamples(), c.delayInHostSamples, 0.01);
         if (c.hostRate != modelRate)
             EXPECT_EQ (resampler.getOutputHistorySize(), c.history);
+    }
+}
+
+TEST (AudioResampler, DecimationTableRowsInterpolateAndSumToOne)
+{
+    Resampler resampler;
+    resampler.prepareToPlay (64, 48000.0, modelRate, 1);
+    expectInterpolatingRows (resampler.getDecimationTable());
+}
+
+// The down-conversion reads the 96 kHz stream at 44.1 kHz: its kernel's image of a tone at f,
+// at 96 kHz - f, folds to |f - 7.8 kHz|. It must stay far below the tone (the Hann kernel let
+// 7919 Hz back at 119 Hz only 55 dB down).
+TEST (AudioResampler, DownConversionFoldsNoImageOfATone)
+{
+    constexpr double hostRate = 44100.0;
+    for (const auto frequency : { 4999.0, 7919.0, 12000.0 })
+    {
+        Resampler resampler;
+        const auto omega = juce::MathConstants<double>::twoPi * frequency / hostRate;
+        const auto out = roundTrip (resampler, hostRate, 512, (int) hostRate, [&] (int i) { return (float) (0.5 * std::sin (omega * i)); });
+
+        // Hann-windowed correlation over the settled second half: no leakage from the tone.
+        const auto from = (int) out.size() / 2;
+        std::vector<float> windowed (out.begin() + from, out.end());
+        for (size_t i = 0; i < windowed.size(); ++i)
+            windowed[i] *= (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) windowed.size()));
+        const auto image = std::abs (frequency - (modelRate - 2.0 * hostRate));
+        const auto ratioDb = 20.0 * std::log10 (sineAmplitudeAt (windowed, image, hostRate, 0) / sineAmplitudeAt (windowed, frequency, hostRate, 0));
+        EXPECT_LT (ratioDb, frequency < 10000.0 ? -80.0 : -70.0) << frequency << " Hz folds to " << image << " Hz";
     }
 }
 

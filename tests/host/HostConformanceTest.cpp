@@ -238,6 +238,13 @@ TEST (HostConformance, PlaysAGuitarNoteThroughAmplifierCabinetAndDriveWithTheRep
     constexpr int length = 256 * 94;
     const auto note = pluckedNote (48000.0, length);
     const auto output = render (plugin, { note, note }, 256);
+
+    // The same note 24 dB softer, where the amplifier plays nearly clean.
+    auto softNote = note;
+    for (auto& v : softNote)
+        v *= 0.063f;
+    plugin.reset();
+    const auto softOutput = render (plugin, { softNote, softNote }, 256);
     plugin.releaseResources();
 
     EXPECT_EQ (countBadSamples (output, 2, length), 0);
@@ -257,11 +264,9 @@ TEST (HostConformance, PlaysAGuitarNoteThroughAmplifierCabinetAndDriveWithTheRep
     const auto correlation = inner / std::sqrt (noteEnergy * outputEnergy);
     EXPECT_LT (std::abs (correlation), 0.9) << correlation;
 
-    // The amplifier's harmonics: clearly more of the energy lies above 1.5 kHz than in the note
-    // (about three times with the current models; twice leaves room for retrained ones).
-    juce::AudioBuffer<float> dry (1, length);
-    dry.copyFrom (0, 0, note.data(), length);
-    EXPECT_GT (energyShareAbove (output, 1500.0, 48000.0), 2.0 * energyShareAbove (dry, 1500.0, 48000.0));
+    // The amplifier's harmonics: the note played firmly is no scaled copy of the same note played
+    // 24 dB softer through the same chain, where the amplifier is nearly clean.
+    EXPECT_GT (test_support::shareNotScalingWithLevel (output, softOutput), 0.05);
 }
 
 TEST (HostConformance, NoiseAtEveryRateAndBlockSizeGivesFiniteOutputWithoutDenormals)

@@ -15,6 +15,7 @@ namespace ProductTestSupport
 using test_support::allFinite;
 using test_support::binaryOf;
 using test_support::energyShareAbove;
+using test_support::shareNotScalingWithLevel;
 using test_support::layoutOf;
 using test_support::pluckedNote;
 using test_support::render;

@@ -62,23 +62,25 @@ TEST (TonewickProcessor, SoundsLikeAnAmplifierThroughACabinet)
     constexpr double rate = 48000.0;
     const auto note = pluckedNote (rate, (int) (rate * 0.5));
 
-    const auto renderWithCabinet = [&] (int cabinet) {
+    const auto renderWithCabinet = [&] (int cabinet, float level = 1.0f) {
         TonewickProcessor processor;
         processor.setMonoOn (true);
         processor.cabIrValue = cabinet;
         switchReverbsOff (processor);
         processor.prepareToPlay (rate, 256);
-        return render (processor, { note, note }, 256);
+        auto input = note;
+        for (auto& v : input)
+            v *= level;
+        return render (processor, { input, input }, 256);
     };
 
-    juce::AudioBuffer<float> dry (1, (int) note.size());
-    dry.copyFrom (0, 0, note.data(), (int) note.size());
-
-    // The amplifier distorts: its harmonics reach far above the note's own (about four times the
-    // note's share above 1.5 kHz at the default gain and drive).
+    // The amplifier distorts: the note played firmly is no scaled copy of the same note played
+    // 24 dB softer, where the amplifier is nearly clean (a tenth or more of its energy is
+    // distortion at the default gain and drive).
     const auto ampOnly = renderWithCabinet (CabProcessor::noCabinet);
     ASSERT_TRUE (allFinite (ampOnly));
-    EXPECT_GT (energyShareAbove (ampOnly, 1500.0, rate), 3.0 * energyShareAbove (dry, 1500.0, rate));
+    const auto softAmpOnly = renderWithCabinet (CabProcessor::noCabinet, 0.063f);
+    EXPECT_GT (shareNotScalingWithLevel (ampOnly, softAmpOnly), 0.05);
 
     // Each cabinet colours that sound in its own way: the share of the energy above 500 Hz
     // differs by a fifth or more between no cabinet and any cabinet, and between cabinets.

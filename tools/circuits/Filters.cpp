@@ -86,4 +86,37 @@ Biquad Biquad::highShelf (double fc, double q, double gainDb, double fs)
     // H(s) = A (A s^2 + sqrt(A)/Q s + 1) / (s^2 + sqrt(A)/Q s + A), s normalised to w.
     return bilinear2 (a * a * s2, a * sa / (w * q), a, s2, sa / (w * q), a, warp (fc, fs));
 }
+
+ThirdOrderFilter::ThirdOrderFilter (const double (&analogueB)[4], const double (&analogueA)[4], double fs)
+{
+    // s^i (1 + z^-1)^3 with s = k (1 - z^-1) / (1 + z^-1) is k^i (1 - z^-1)^i (1 + z^-1)^(3 - i).
+    const double k = 2.0 * fs;
+    auto expand = [k] (const double (&analogue)[4], double (&digital)[4])
+    {
+        for (auto& d : digital)
+            d = 0.0;
+        double scale = 1.0;
+        for (int i = 0; i < 4; ++i, scale *= k)
+        {
+            double poly[4] = { 1.0, 0.0, 0.0, 0.0 };
+            for (int j = 0; j < 3; ++j)
+            {
+                const double sign = j < i ? -1.0 : 1.0;
+                for (int n = 3; n > 0; --n)
+                    poly[n] += sign * poly[n - 1];
+            }
+            for (int n = 0; n < 4; ++n)
+                digital[n] += analogue[i] * scale * poly[n];
+        }
+    };
+    // analogue[i] is the coefficient of s^i.
+    expand (analogueB, b);
+    expand (analogueA, a);
+    const double a0 = a[0];
+    for (int n = 0; n < 4; ++n)
+    {
+        b[n] /= a0;
+        a[n] /= a0;
+    }
+}
 } // namespace tonewick::circuits

@@ -44,4 +44,25 @@ private:
     double nb0 = 1.0, nb1 = 0.0, nb2 = 0.0, na1 = 0.0, na2 = 0.0;
     double z1 = 0.0, z2 = 0.0;
 };
+
+// Third-order section from an analogue prototype (b3 s^3 + b2 s^2 + b1 s + b0) /
+// (a3 s^3 + a2 s^2 + a1 s + a0), s in rad/s, coefficients in ascending powers, through the plain bilinear transform (meant for
+// oversampled rates, where the warping of the audio band is small). Transposed direct form II.
+class ThirdOrderFilter
+{
+public:
+    ThirdOrderFilter (const double (&analogueB)[4], const double (&analogueA)[4], double fs);
+
+    double process (double x)
+    {
+        const double y = b[0] * x + z[0];
+        z[0] = b[1] * x - a[1] * y + z[1];
+        z[1] = b[2] * x - a[2] * y + z[2];
+        z[2] = b[3] * x - a[3] * y;
+        return y;
+    }
+
+private:
+    double b[4] {}, a[4] {}, z[3] {};
+};
 } // namespace tonewick::circuits

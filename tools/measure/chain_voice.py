@@ -8,8 +8,11 @@ At 48 kHz, with the reverbs, room, vibrato, pedal and gate off and the default c
   - THD of a 220 Hz sine at -12 dBFS against the gain knob, with the second harmonic's level;
   - the loudness (BS.1770 K-weighted, ungated) of that sine's output against the knob, re the
     default knob.
-Prints the figures as a table and writes the picture. The render tool chooses no cabinet, so the
-response is the default cabinet's only.
+Prints the figures as a table and writes the picture. The render tool chooses no cabinet (it is
+part of the plug-in's state, not a host parameter): the responses through the other cabinets are
+the measured one with the default cabinet's response swapped for theirs, computed from the
+impulse responses under assets/. At -40 dBFS the chain is linear, so the swap is exact but for
+the speaker drive's small-signal colour, which stays as measured.
 
 Usage: tools/measure/chain_voice.py [--build build] [--out docs/chain-voice.png]
 """
@@ -24,6 +27,11 @@ import wave
 import numpy as np
 
 RATE = 48000
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+# The edition's cabinets in their order in the plug-in; the first is the default.
+CABINETS = [("Cabinet 1 (default)", "Gemel_IR_v5_EQv2_MatchedCab.wav", (0.1, 0.3, 0.8)),
+            ("Cabinet 2", "Gemel_Alt_Cab.wav", (0.85, 0.45, 0.1)),
+            ("Cabinet 3", "Gemel_IR_v4_EQv3_BigCab.wav", (0.2, 0.6, 0.2))]
 KNOBS = [1.0, 2.5, 3.25, 4.5, 5.5, 7.0, 7.75, 8.5, 10.0]
 DEFAULT_KNOB = 4.5  # the knob's default
 OFF = ["Reverb On=0", "Room=0", "Vibrato=0", "Pedal=0", "Gate-Enable=0"]
@@ -91,14 +99,38 @@ def sweep_response(tool, bundle, workdir):
     return freqs, 20 * np.log10(spectrum + 1e-12)
 
 
+def cabinet_response_db(file_name, freqs):
+    """Magnitude in dB of a cabinet's impulse response at the measurement's frequencies."""
+    from scipy.io import wavfile
+    from scipy.signal import resample_poly
+    rate, data = wavfile.read(os.path.join(REPO, "assets", "impulse_responses", file_name))
+    data = np.asarray(data, dtype=np.float64)
+    if data.ndim > 1:
+        data = data[:, 0]
+    data /= np.max(np.abs(data))
+    if rate != RATE:
+        g = math.gcd(rate, RATE)
+        data = resample_poly(data, RATE // g, rate // g)
+    spectrum = np.abs(np.fft.rfft(data, 1 << 16))
+    return np.interp(freqs, np.fft.rfftfreq(1 << 16, 1 / RATE), 20 * np.log10(spectrum + 1e-12))
+
+
+def voice_figures(freqs, response):
+    """Largest peak between 1 and 5 kHz and its frequency, and the level at 82 Hz, re the
+    150-800 Hz body, in dB."""
+    body = np.mean(response[(freqs >= 150) & (freqs <= 800)])
+    band = (freqs >= 1000) & (freqs <= 5000)
+    peak_index = np.argmax(np.where(band, response, -1e9))
+    return response[peak_index] - body, freqs[peak_index], np.interp(82.0, freqs, response) - body, body
+
+
 def smooth(freqs, db, fraction=6):
-    out = np.empty_like(db)
-    power = 10 ** (db / 10)
-    for i, f in enumerate(freqs):
-        lo, hi = f * 2 ** (-0.5 / fraction), f * 2 ** (0.5 / fraction)
-        band = (freqs >= lo) & (freqs <= hi)
-        out[i] = 10 * np.log10(np.mean(power[band])) if np.any(band) else db[i]
-    return out
+    """Power average over a 1/fraction-octave band around each frequency."""
+    cumulative = np.concatenate([[0.0], np.cumsum(10 ** (db / 10))])
+    lo = np.searchsorted(freqs, freqs * 2 ** (-0.5 / fraction), side="left")
+    hi = np.searchsorted(freqs, freqs * 2 ** (0.5 / fraction), side="right")
+    hi = np.maximum(hi, lo + 1)
+    return 10 * np.log10(np.maximum(cumulative[hi] - cumulative[lo], 1e-30) / (hi - lo))
 
 
 def harmonics(y, f0):
@@ -124,9 +156,11 @@ def k_weighted_loudness(y):
     return -0.691 + 10 * math.log10(np.mean(tail ** 2) + 1e-20)
 
 
-def draw(path, freqs, response_db, body_db, table):
+def draw(path, freqs, responses, table, loudness):
+    """responses: [(label, colour, dB re its own body)]; table: [(knob, THD %, H2 %)];
+    loudness: {knob: LU re the default knob}."""
     import cairo
-    width, height = 1400, 560
+    width, height = 1400, 620
     surface = cairo.ImageSurface(cairo.FORMAT_RGB24, width, height)
     cr = cairo.Context(surface)
     cr.set_source_rgb(1, 1, 1)
@@ -158,28 +192,39 @@ def draw(path, freqs, response_db, body_db, table):
             cr.move_to(x0 - 40, y + 4)
             cr.show_text(label)
 
-    # Response re body, 40 Hz .. 16 kHz, -30 .. +20 dB.
+    def legend(x, y, entries):
+        cr.set_font_size(12)
+        for i, (label, colour) in enumerate(entries):
+            cr.set_source_rgb(*colour)
+            cr.rectangle(x, y + 18 * i - 9, 14, 4)
+            cr.fill()
+            cr.move_to(x + 20, y + 18 * i - 3)
+            cr.show_text(label)
+
+    # Responses re body, 40 Hz .. 16 kHz, -30 .. +20 dB.
     x0, y0, w, h = 70, 50, 600, 440
     fx = lambda f: x0 + w * math.log(f / 40.0) / math.log(16000 / 40.0)
     fy = lambda d: y0 + h * (20 - d) / 50.0
-    panel(x0, y0, w, h, "Chain response at knob %g, default cabinet, re 150-800 Hz body (dB)" % DEFAULT_KNOB,
+    panel(x0, y0, w, h, "Chain response at knob %g, -40 dBFS, re the 150-800 Hz body (dB)" % DEFAULT_KNOB,
           [(fx(f), l) for f, l in ((50, "50"), (100, "100"), (200, "200"), (500, "500"), (1000, "1k"), (2000, "2k"), (5000, "5k"), (10000, "10k"))],
           [(fy(d), "%+d" % d) for d in range(-30, 21, 10)])
-    cr.set_source_rgb(0.1, 0.3, 0.8)
-    cr.set_line_width(2)
-    started = False
-    for f, d in zip(freqs, response_db):
-        if 40 <= f <= 16000:
-            px, py = fx(f), fy(max(-30, min(20, d - body_db)))
-            (cr.line_to if started else cr.move_to)(px, py)
-            started = True
-    cr.stroke()
+    for label, colour, db in responses:
+        cr.set_source_rgb(*colour)
+        cr.set_line_width(2)
+        started = False
+        for f, d in zip(freqs, db):
+            if 40 <= f <= 16000:
+                px, py = fx(f), fy(max(-30, min(20, d)))
+                (cr.line_to if started else cr.move_to)(px, py)
+                started = True
+        cr.stroke()
+    legend(x0 + 12, y0 + h - 50, [(label, colour) for label, colour, _ in responses])
 
-    # THD and H2 against the knob.
+    # THD and H2 against the knob, with the loudness re the default knob written under each point.
     x0 = 780
     kx = lambda k: x0 + w * (k - 1) / 9.0
     ty = lambda p: y0 + h * (1 - p / 60.0)
-    panel(x0, y0, w, h, "THD (%) of a 220 Hz sine at -12 dBFS against the gain knob",
+    panel(x0, y0, w, h, "THD (%) of a 220 Hz sine at -12 dBFS against the gain knob, cabinet 1",
           [(kx(k), "%g" % k) for k in range(1, 11)], [(ty(p), "%d" % p) for p in range(0, 61, 10)])
     for colour, index in (((0.8, 0.2, 0.1), 1), ((0.2, 0.6, 0.2), 2)):
         cr.set_source_rgb(*colour)
@@ -188,13 +233,17 @@ def draw(path, freqs, response_db, body_db, table):
             px, py = kx(row[0]), ty(min(60, row[index]))
             (cr.line_to if i else cr.move_to)(px, py)
         cr.stroke()
-    cr.set_font_size(12)
-    cr.set_source_rgb(0.8, 0.2, 0.1)
-    cr.move_to(x0 + 10, y0 + 20)
-    cr.show_text("THD")
-    cr.set_source_rgb(0.2, 0.6, 0.2)
-    cr.move_to(x0 + 10, y0 + 36)
-    cr.show_text("second harmonic")
+        for row in table:
+            cr.arc(kx(row[0]), ty(min(60, row[index])), 3, 0, 2 * math.pi)
+            cr.fill()
+    legend(x0 + 12, y0 + 20, [("THD", (0.8, 0.2, 0.1)), ("second harmonic", (0.2, 0.6, 0.2))])
+    cr.set_source_rgb(0, 0, 0)
+    cr.set_font_size(11)
+    cr.move_to(x0, y0 + h + 40)
+    cr.show_text("loudness re knob %g (LU):" % DEFAULT_KNOB)
+    for knob, _, _ in table:
+        cr.move_to(kx(knob) - 12, y0 + h + 58)
+        cr.show_text("%+.1f" % loudness[knob])
     surface.write_to_png(path)
 
 
@@ -209,14 +258,15 @@ def main():
         sys.exit("build the render tool and the plug-in first (%s, %s)" % (tool, bundle))
 
     with tempfile.TemporaryDirectory() as workdir:
-        freqs, response = sweep_response(tool, bundle, workdir)
-        response = smooth(freqs, response)
-        body = np.mean(response[(freqs >= 150) & (freqs <= 800)])
-        band = (freqs >= 1000) & (freqs <= 5000)
-        peak_index = np.argmax(np.where(band, response, -1e9))
-        at82 = np.interp(82.0, freqs, response)
-        print("response at knob %g: peak 1-5 kHz %+.1f dB at %.0f Hz re body; 82 Hz %+.1f dB re body"
-              % (DEFAULT_KNOB, response[peak_index] - body, freqs[peak_index], at82 - body))
+        freqs, measured = sweep_response(tool, bundle, workdir)
+        default_cabinet = cabinet_response_db(CABINETS[0][1], freqs)
+        responses = []
+        for label, file_name, colour in CABINETS:
+            response = smooth(freqs, measured - default_cabinet + cabinet_response_db(file_name, freqs))
+            peak, peak_hz, at82, body = voice_figures(freqs, response)
+            print("%s, knob %g: peak 1-5 kHz %+.1f dB at %.0f Hz re body; 82 Hz %+.1f dB re body"
+                  % (label, DEFAULT_KNOB, peak, peak_hz, at82))
+            responses.append((label, colour, response - body))
 
         t = np.arange(int(1.5 * RATE)) / RATE
         sine = 10 ** (-12 / 20) * np.sin(2 * math.pi * 220.0 * t)
@@ -228,11 +278,12 @@ def main():
             h2 = 100 * levels[1] / levels[0]
             loudness[knob] = k_weighted_loudness(y)
             table.append((knob, thd, h2))
+        loudness = {k: v - loudness[DEFAULT_KNOB] for k, v in loudness.items()}
         print("knob   THD %%    H2 %%   loudness re knob %g (LU)" % DEFAULT_KNOB)
         for knob, thd, h2 in table:
-            print("%5.2f  %6.1f  %6.2f  %+6.1f" % (knob, thd, h2, loudness[knob] - loudness[DEFAULT_KNOB]))
+            print("%5.2f  %6.1f  %6.2f  %+6.1f" % (knob, thd, h2, loudness[knob]))
 
-    draw(args.out, freqs, response, body, table)
+    draw(args.out, freqs, responses, table, loudness)
     print("wrote", args.out)
 
 

@@ -6,8 +6,17 @@
 #
 # Runs three training processes at a time, one thread each. TONEWICK_TRAIN_MINUTES caps the
 # amplifier models' training time (default 75 minutes); the pedal chain shares it.
+# With --amp-only, only the two amplifier models are retrained (after a change of the reference
+# amplifier); the pedal and speaker-drive models stay as they are.
 # Needs the packages of setup/install-tool-deps.sh. Never part of the build or CI.
 set -euo pipefail
+
+amp_only=false
+case "${1:-}" in
+  --amp-only) amp_only=true ;;
+  "") ;;
+  *) echo "usage: $0 [--amp-only]" >&2; exit 2 ;;
+esac
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$repo"
@@ -29,7 +38,7 @@ models=assets/models
 
 "$python" $train amp --hidden 40 --steps 30000 --minutes "$minutes" > "$logs/Sable64_hs40.log" 2>&1 &
 "$python" $train amp --hidden 32 --steps 30000 --minutes "$minutes" > "$logs/Sable64_perf32.log" 2>&1 &
-(
+$amp_only || (
   "$python" tools/training/train_speaker.py --steps 20000
   "$python" $train pedal --rate 48000 --steps 12000 --minutes "$pedal_first_minutes"
   "$python" $train pedal --rate 44100 --steps 9000 --minutes "$pedal_minutes" \

@@ -17,10 +17,12 @@ namespace KorvaneDigital
 
     Per host block: processSamplesUp() converts the block to the target rate and returns a view
     of the converted samples, the caller processes that view in place, and processSamplesDown()
-    converts it back into the host block. Both directions interpolate with a Hann-windowed sinc
-    read from a table (linear blend between adjacent phases) at positions computed exactly from
-    the two integer rates; a Butterworth low-pass band-limits the signal before every conversion
-    to a lower rate, running at the higher of the two rates.
+    converts it back into the host block. Both directions interpolate with a windowed sinc read
+    from a table (linear blend between adjacent phases) at positions computed exactly from the
+    two integer rates: a Hann window for conversions to a higher rate, a Kaiser window of the
+    same length for conversions to a lower rate, where the kernel's images of the signal fold
+    straight into the audible band. A Butterworth low-pass band-limits the signal before every
+    conversion to a lower rate, running at the higher of the two rates.
 
     A round trip delays the signal by (historySize - taps/2) target-rate samples. Positions are
     kept small by moving both time origins forward by whole seconds of target-rate output.
@@ -48,6 +50,8 @@ public:
 
         if (sincTable.empty())
             sincTable = calcSincInterpolatorCoefs<taps, phases>();
+        if (decimationTable.empty())
+            decimationTable = calcKaiserSincInterpolatorCoefs<taps, phases> (decimationKaiserBeta);
 
         inputBuffer.prepare (blockSize, historyInput, channelCount);
 
@@ -117,6 +121,7 @@ public:
                 antiAliasingFilter.process (ch, upsampledChannels[(size_t) ch], numUpsampledSamples);
 
         const double step = (double) targetRate / (double) hostRate;
+        const auto* downTable = (hostRate < targetRate ? decimationTable : sincTable).data();
         const auto lastReadable = outputBuffer.writePosition - taps;
         const auto offset = halfTaps - historyOutput;
 
@@ -133,7 +138,7 @@ public:
                 const auto start = i - (halfTaps - 1) + offset;
 
                 out[n] = (start >= 0 && start <= lastReadable)
-                             ? interpolate (y + start, (position - (float) i) * (float) phases)
+                             ? interpolate (downTable, y + start, (position - (float) i) * (float) phases)
                              : 0.0f;
             }
 
@@ -153,6 +158,8 @@ public:
     double getDelayInHostSamples() const noexcept { return getDelayInTargetSamples() * (double) hostRate / (double) targetRate; }
     int getOutputHistorySize() const noexcept { return historyOutput; }
     const std::vector<float>& getSincTable() const noexcept { return sincTable; }
+    /** The kernel of conversions to a lower rate. */
+    const std::vector<float>& getDecimationTable() const noexcept { return decimationTable; }
     const AntiAliasingFilter<filterVariant>& getAntiAliasingFilter() const noexcept { return antiAliasingFilter; }
     int64_t getOutputTimeOffset() const noexcept { return outputBuffer.timeOffset; }
 
@@ -165,12 +172,13 @@ public:
 
 private:
     static constexpr int historyInput = taps;
+    static constexpr double decimationKaiserBeta = 10.0;
 
-    float interpolate (const float* x, float phasePosition) const noexcept
+    static float interpolate (const float* table, const float* x, float phasePosition) noexcept
     {
         const auto row = (int) phasePosition;
         const auto fraction = phasePosition - (float) row;
-        const auto* lower = sincTable.data() + row * taps;
+        const auto* lower = table + row * taps;
         const auto* upper = lower + taps;
 
         float p = 0.0f, q = 0.0f;
@@ -195,6 +203,7 @@ private:
         double e = (double) (outputBuffer.writePosition + outputBuffer.timeOffset) * step - (double) inputBuffer.timeOffset;
         const auto storage = outputBuffer.storageSize();
         auto writePosition = outputBuffer.writePosition;
+        const auto* upTable = (targetRate < hostRate ? decimationTable : sincTable).data();
 
         for (;;)
         {
@@ -206,7 +215,7 @@ private:
             const auto fraction = (position - (float) i) * (float) phases;
             for (int ch = 0; ch < channelCount; ++ch)
                 outputBuffer.channels[(size_t) ch][(size_t) writePosition]
-                    = interpolate (inputBuffer.channels[(size_t) ch].data() + i - (halfTaps - 1), fraction);
+                    = interpolate (upTable, inputBuffer.channels[(size_t) ch].data() + i - (halfTaps - 1), fraction);
 
             ++writePosition;
             e += step;
@@ -228,7 +237,7 @@ private:
     ResampleBuffer inputBuffer, outputBuffer;
     int blockSize = 0, hostRate = 0, targetRate = 0, channelCount = 0;
     int maxUpsampledSamples = 0, historyOutput = 0;
-    std::vector<float> sincTable;
+    std::vector<float> sincTable, decimationTable;
     AntiAliasingFilter<filterVariant> antiAliasingFilter;
     std::vector<float*> inputChannels, upsampledChannels;
     int numUpsampledSamples = 0, numHostSamplesInBlock = 0;

@@ -83,6 +83,7 @@ void AmpProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     preparedHostBlockSize = juce::jmax (1, maximumBlockSize);
     preparedModelBlockSize = resampler.prepareToPlay (preparedHostBlockSize, sampleRate, config->modelSampleRate, 2);
+    hostBandLimit.prepare (sampleRate, config->modelSampleRate, 2);
     const juce::dsp::ProcessSpec spec { config->modelSampleRate, (juce::uint32) preparedModelBlockSize, 2 };
 
     if (fadeScratch.getNumChannels() != 2 || fadeScratch.getNumSamples() != preparedModelBlockSize)
@@ -117,6 +118,7 @@ void AmpProcessor::releaseResources()
 void AmpProcessor::reset()
 {
     putEngineManagerAtRest();
+    hostBandLimit.reset();
     const auto knob = config->knobValue.load();
     for (auto& [engine, state] : modelStates)
         state->reset (knob);
@@ -221,6 +223,8 @@ void AmpProcessor::processChunk (juce::dsp::AudioBlock<float> block, int skipGai
     }
 
     engines.justFinishedCrossfading();
+    for (int ch = 0; ch < numChannels; ++ch)
+        hostBandLimit.process (ch, modelBlock.getChannelPointer ((size_t) ch), n);
     resampler.processSamplesDown (block);
 
     if (skipGate.gainIsMoving)

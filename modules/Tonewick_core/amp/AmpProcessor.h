@@ -3,6 +3,7 @@
 #include "KX_dsp_modules/models/ModelsManager.h"
 #include "KX_dsp_modules/module_base/KorvaneProcessorModuleBase.h"
 #include "KX_dsp_modules/resampler/AudioResampler.h"
+#include "KX_dsp_modules/resampler/HostBandLimit.h"
 #include "Tonewick_core/amp/AmpModelState.h"
 #include "Tonewick_core/amp/TonewickConfigBase.h"
 #include "Tonewick_core/gate/SkipGate.h"
@@ -18,7 +19,9 @@
     the playing LSTM conditioned per sample on the smoothed knob, optional voicing EQ, the
     model's 1 Hz high-pass, make-up gain, output gain and optional polarity inversion. When the
     playing model changes, both models run and are cross-faded with equal power over 5 ms. Then
-    down-sampling into the host block and, while the skip gate opens or closes, its gain.
+    a band limit at the host's band edge (so that the model's harmonics above the host's Nyquist
+    frequency do not fold back), down-sampling into the host block and, while the skip gate
+    opens or closes, its gain.
 
     A model that could not be registered or built leaves the module passing its input through;
     getModelLoadResult() reports why.
@@ -71,6 +74,7 @@ private:
     TonewickConfigBase::ModelStates modelStates;
     std::unique_ptr<TonewickConfigBase> config;
     KorvaneDigital::DefaultAudioResampler resampler;
+    KorvaneDigital::HostBandLimit hostBandLimit;
     dsputils::SoftClipper<15> softClipper;
     SkipGate<float>& skipGate;
     juce::AudioBuffer<float> fadeScratch;
