@@ -17,8 +17,9 @@ namespace KorvaneDigital
 
     Designed at preparation; inactive (processing leaves the signal untouched) when the host runs
     at or above the processing rate, or when nothing that folds into the audio band lies below
-    the processing rate's Nyquist frequency. Minimum phase: it adds no latency, and its group
-    delay below 10 kHz stays under a few processing-rate samples.
+    the processing rate's Nyquist frequency. Minimum phase, so it adds no pre-ringing, but its
+    group delay in the audio band (about 3.5 processing-rate samples at 500 Hz, 1.7 host samples)
+    is part of the latency the plug-in reports.
 */
 class HostBandLimit
 {

@@ -662,12 +662,13 @@ void TonewickProcessorBase::setDecayTimeOnMeters (float milliseconds)
 //==============================================================================
 int TonewickProcessorBase::calculateTonewickLatency()
 {
-    // The amplifier's round trip to its 96 kHz model rate and back, measured with an impulse as
-    // the phase delay at 500 Hz: 7.8 (44.1 kHz), 8.5 (48), 11.9 (88.2), 21.0 (176.4) and 22.9
-    // (192) samples; the host aligns the plug-in with these figures.
+    // The amplifier's round trip to its 96 kHz model rate and back, measured as the phase delay
+    // at 500 Hz: 9.5 (44.1 kHz), 10.1 (48), 11.9 (88.2), 21.0 (176.4) and 22.9 (192) samples; the
+    // host aligns the plug-in with these figures. At 44.1 and 48 kHz the band limit before the
+    // conversion down adds about 1.7 samples to the resampler's own 7.8 and 8.5.
     const auto rate = spec.sampleRate;
 
-    if (rateIs (rate, 44100.0) || rateIs (rate, 48000.0)) return 8;
+    if (rateIs (rate, 44100.0) || rateIs (rate, 48000.0)) return 10;
     if (rateIs (rate, 88200.0))  return 12;
     if (rateIs (rate, 176400.0)) return 21;
     if (rateIs (rate, 192000.0)) return 23;
