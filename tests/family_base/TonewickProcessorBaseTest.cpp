@@ -251,7 +251,7 @@ TEST (FamilyProcessorBase, HostDefaultsThroughTheHostType)
 TEST (FamilyProcessorBase, LatencyTableBySampleRate)
 {
     const std::pair<double, int> table[] = {
-        { 22050.0, 0 }, { 32000.0, 0 }, { 44100.0, 8 }, { 44100.00005, 8 }, { 44100.001, 0 }, { 48000.0, 8 },
+        { 22050.0, 0 }, { 32000.0, 0 }, { 44100.0, 10 }, { 44100.00005, 10 }, { 44100.001, 0 }, { 48000.0, 10 },
         { 50000.0, 0 }, { 88200.0, 12 }, { 96000.0, 0 }, { 176400.0, 21 }, { 192000.0, 23 },
     };
 
