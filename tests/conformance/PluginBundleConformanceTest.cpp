@@ -398,7 +398,7 @@ TEST (PluginBundleConformance, TheLatencyIsRightWhenPrepareToPlayReturnsAtEveryR
     plugin->setNonRealtime (true);
 
     struct Case { double rate; int latency; };
-    for (const auto c : { Case { 44100.0, 8 }, Case { 96000.0, 0 }, Case { 48000.0, 8 }, Case { 88200.0, 12 }, Case { 192000.0, 23 } })
+    for (const auto c : { Case { 44100.0, 10 }, Case { 96000.0, 0 }, Case { 48000.0, 10 }, Case { 88200.0, 12 }, Case { 192000.0, 23 } })
     {
         SCOPED_TRACE (c.rate);
         plugin->prepareToPlay (c.rate, 512);

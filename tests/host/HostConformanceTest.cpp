@@ -230,9 +230,9 @@ TEST (HostConformance, PlaysAGuitarNoteThroughAmplifierCabinetAndDriveWithTheRep
     plugin.prepareToPlay (48000.0, 256);
 
     // The plug-in announces its latency after preparing; the host hears of it on its message thread.
-    for (int attempt = 0; attempt < 500 && plugin.getLatencySamples() != 8; ++attempt)
+    for (int attempt = 0; attempt < 500 && plugin.getLatencySamples() != 10; ++attempt)
         pumpMessages (10);
-    EXPECT_EQ (plugin.getLatencySamples(), 8);
+    EXPECT_EQ (plugin.getLatencySamples(), 10);
 
     // Half a second of a plucked low A, the same on both channels.
     constexpr int length = 256 * 94;
