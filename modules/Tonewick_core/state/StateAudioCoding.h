@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "KX_core/presets/ImpulseResponseStateCoding.h"
+
 #include <cmath>
 #include <memory>
 
@@ -39,58 +41,9 @@ juce::String audioBufferToBase64 (const juce::AudioBuffer<float>& buffer, double
     WAV's own rate. An empty buffer when the text does not decode or is refused. */
 juce::AudioBuffer<float> base64ToAudioBuffer (const juce::String& text, double sampleRate);
 
-/** Writes the buffer's first channel as a one-channel WAV of BitsPerSample at sampleRate into
-    block, replacing its contents (32 bits are written as floating point). Leaves block alone
-    when the buffer has no samples; false when nothing was written. */
-template <int BitsPerSample>
-bool saveBufferToMemoryBlock (const juce::AudioBuffer<float>& buffer, juce::MemoryBlock& block, double sampleRate,
-                              juce::WavAudioFormat& format)
-{
-    if (buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0 || ! (sampleRate > 0.0))
-        return false;
-
-    juce::MemoryBlock image;
-    {
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (new juce::MemoryOutputStream (image, false), sampleRate, 1, BitsPerSample, {}, 0));
-
-        if (writer == nullptr)
-            return false;
-
-        const float* firstChannel[] = { buffer.getReadPointer (0) };
-
-        if (! writer->writeFromFloatArrays (firstChannel, 1, buffer.getNumSamples()))
-            return false;
-    }
-
-    block = std::move (image);
-    return true;
-}
-
-/** Resamples every channel of source into destination with a fresh Lagrange interpolator
-    (five-sample history); speedRatio is source rate / destination rate. The destination gets
-    the source's channels and floor (length / speedRatio) samples. */
-template <typename BufferType>
-void resampleBuffer (const BufferType& source, BufferType& destination, double speedRatio)
-{
-    destination.clear();
-
-    if (! (speedRatio > 0.0) || ! std::isfinite (speedRatio))
-        return;
-
-    const auto outputLength = (int) ((double) source.getNumSamples() / speedRatio);
-
-    if (destination.getNumChannels() != source.getNumChannels() || destination.getNumSamples() != outputLength)
-        destination.setSize (source.getNumChannels(), outputLength);
-
-    for (int channel = 0; channel < source.getNumChannels(); ++channel)
-    {
-        juce::Interpolators::Lagrange interpolator;
-        // Bounded by the input's length: the last output samples never read past its end.
-        interpolator.process (speedRatio, source.getReadPointer (channel), destination.getWritePointer (channel),
-                              outputLength, source.getNumSamples(), 0);
-    }
-}
+// Writing a response as a WAV image and resampling one are the kit's own state helpers.
+using kx::ir_state::resampleBuffer;
+using kx::ir_state::saveBufferToMemoryBlock;
 
 /** Reads WAV bytes (up to two channels; at most sampleCap of the file's samples when sampleCap
     is above 0) into output, resampled to targetSampleRate. Returns false, leaving output
