@@ -349,13 +349,10 @@ bool StateAndPresetManager::setStateInformation (const void* data, int size, boo
     restoringState = false;
     loadingPreset = false;
 
+    tellBarStateLoaded();
+
     if (auto* bar = presetManagerComponent)
     {
-        if (bar->onStateLoaded)
-            bar->onStateLoaded();
-
-        bar->previousPresetButton.setEnabled (true);
-        bar->nextPresetButton.setEnabled (true);
         bar->presetList.setText (getDisplayPresetName(), juce::dontSendNotification);
         bar->updatePresetMenuHighlighting();
     }
@@ -401,14 +398,7 @@ bool StateAndPresetManager::loadState (const void* data, int size)
         restoringState = false;
         loadingPreset = false;
 
-        if (auto* bar = presetManagerComponent)
-        {
-            if (bar->onStateLoaded)
-                bar->onStateLoaded();
-
-            bar->previousPresetButton.setEnabled (true);
-            bar->nextPresetButton.setEnabled (true);
-        }
+        tellBarStateLoaded();
 
         onStateLoadingEnd();
         updateBarUndoRedo();
@@ -477,6 +467,18 @@ juce::File StateAndPresetManager::findPresetFile (const juce::String& name)
 void StateAndPresetManager::setPresetBeingLoaded (bool isBeingLoaded)
 {
     guiState.setProperty (isPresetBeingLoadedId, isBeingLoaded, nullptr);
+}
+
+void StateAndPresetManager::tellBarStateLoaded()
+{
+    if (auto* bar = presetManagerComponent)
+    {
+        if (bar->onStateLoaded)
+            bar->onStateLoaded();
+
+        bar->previousPresetButton.setEnabled (true);
+        bar->nextPresetButton.setEnabled (true);
+    }
 }
 
 void StateAndPresetManager::updateBarUndoRedo()

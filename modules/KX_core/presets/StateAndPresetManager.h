@@ -206,6 +206,8 @@ private:
     /** Sets each parameter of the live tree that loaded holds (finite values only). */
     void applyParameters (const juce::ValueTree& loaded, bool isPreset);
     void setPresetBeingLoaded (bool isBeingLoaded);
+    /** After a load: the bar hears of it and its arrows work again. */
+    void tellBarStateLoaded();
     void updateBarUndoRedo();
     juce::Result writePresetFile (const juce::File& file, const juce::MemoryBlock& block);
 

@@ -6,22 +6,18 @@
 
 namespace KorvaneDigital
 {
-/**
-    Table of a Hann-windowed sinc kernel: (phases + 1) rows of `taps` coefficients.
+namespace sinc_table_detail
+{
+constexpr double pi = 3.14159265358979323846;
 
-    Row p, column j holds h(t) at t = taps/2 - 1 - j + p/phases, with
-    h(t) = sinc(t) * cos^2(pi t / taps), so that row p interpolates at a fraction p/phases past
-    the centre tap. Each row is normalised to sum to 1 (DC passes unchanged); the extra last row
-    lets the caller blend between adjacent phases without wrapping.
-*/
-template <int taps, int phases>
-std::vector<float> calcSincInterpolatorCoefs()
+/** (phases + 1) rows of `taps` coefficients of sinc(t) * window(t), t = taps/2 - 1 - j + p/phases,
+    each row normalised to sum to 1; values below the smallest normal float become 0. */
+template <int taps, int phases, typename Window>
+std::vector<float> calcWindowedSincTable (Window window)
 {
     static_assert (taps % 2 == 0 && phases > 0, "an even kernel length and at least one phase");
 
-    constexpr double pi = 3.14159265358979323846;
     constexpr int halfTaps = taps / 2;
-
     std::vector<float> table ((size_t) ((phases + 1) * taps), -8888.0f);
 
     for (int p = 0; p <= phases; ++p)
@@ -34,8 +30,7 @@ std::vector<float> calcSincInterpolatorCoefs()
             const double t = (double) (halfTaps - 1 - j) + (double) p / (double) phases;
             // Integer offsets are exact zeros of the sinc (sin(pi t) would leave rounding dust).
             const double sinc = t == 0.0 ? 1.0 : (std::floor (t) == t ? 0.0 : std::sin (pi * t) / (pi * t));
-            const double window = std::abs (t) >= (double) halfTaps ? 0.0 : std::pow (std::cos (pi * t / (double) taps), 2.0);
-            row[j] = sinc * window;
+            row[j] = sinc * window (t);
             sum += row[j];
         }
 
@@ -47,6 +42,24 @@ std::vector<float> calcSincInterpolatorCoefs()
     }
 
     return table;
+}
+} // namespace sinc_table_detail
+
+/**
+    Table of a Hann-windowed sinc kernel: (phases + 1) rows of `taps` coefficients.
+
+    Row p, column j holds h(t) at t = taps/2 - 1 - j + p/phases, with
+    h(t) = sinc(t) * cos^2(pi t / taps), so that row p interpolates at a fraction p/phases past
+    the centre tap. Each row is normalised to sum to 1 (DC passes unchanged); the extra last row
+    lets the caller blend between adjacent phases without wrapping.
+*/
+template <int taps, int phases>
+std::vector<float> calcSincInterpolatorCoefs()
+{
+    using sinc_table_detail::pi;
+    return sinc_table_detail::calcWindowedSincTable<taps, phases> ([] (double t) {
+        return std::abs (t) >= (double) (taps / 2) ? 0.0 : std::pow (std::cos (pi * t / (double) taps), 2.0);
+    });
 }
 
 /**
@@ -62,11 +75,6 @@ std::vector<float> calcSincInterpolatorCoefs()
 template <int taps, int phases>
 std::vector<float> calcKaiserSincInterpolatorCoefs (double beta)
 {
-    static_assert (taps % 2 == 0 && phases > 0, "an even kernel length and at least one phase");
-
-    constexpr double pi = 3.14159265358979323846;
-    constexpr int halfTaps = taps / 2;
-
     // Modified Bessel function of the first kind, order 0, by its power series.
     const auto besselI0 = [] (double x) {
         double sum = 1.0, term = 1.0;
@@ -78,30 +86,9 @@ std::vector<float> calcKaiserSincInterpolatorCoefs (double beta)
         return sum;
     };
 
-    std::vector<float> table ((size_t) ((phases + 1) * taps), -8888.0f);
-
-    for (int p = 0; p <= phases; ++p)
-    {
-        double row[taps];
-        double sum = 0.0;
-
-        for (int j = 0; j < taps; ++j)
-        {
-            const double t = (double) (halfTaps - 1 - j) + (double) p / (double) phases;
-            const double sinc = t == 0.0 ? 1.0 : (std::floor (t) == t ? 0.0 : std::sin (pi * t) / (pi * t));
-            const double u = t / (double) halfTaps;
-            const double window = std::abs (u) >= 1.0 ? 0.0 : besselI0 (beta * std::sqrt (1.0 - u * u)) / besselI0 (beta);
-            row[j] = sinc * window;
-            sum += row[j];
-        }
-
-        for (int j = 0; j < taps; ++j)
-        {
-            const auto value = (float) (row[j] / sum);
-            table[(size_t) (p * taps + j)] = std::abs (value) < std::numeric_limits<float>::min() ? 0.0f : value;
-        }
-    }
-
-    return table;
+    return sinc_table_detail::calcWindowedSincTable<taps, phases> ([&] (double t) {
+        const double u = t / (double) (taps / 2);
+        return std::abs (u) >= 1.0 ? 0.0 : besselI0 (beta * std::sqrt (1.0 - u * u)) / besselI0 (beta);
+    });
 }
 } // namespace KorvaneDigital
