@@ -20,10 +20,15 @@ namespace
     constexpr double brightShelfDb = 6.0;
     constexpr double stackMakeUp = 3.0, powerDrive = 5.0;
     constexpr double outputLevel = 0.074;
+    // The power stage's knee: cleaner than a tanh while driven lightly, squarer in saturation.
+    constexpr double powerKnee = 2.5;
+    // Presence: the power stage's feedback lifts the upper mids it produces, which gives full
+    // gain its bite (the tone stack's treble sits a little lower to keep the clean voice).
+    constexpr double presenceHz = 1200.0, presenceDb = 3.0;
 
-    // The tone stack's knobs at the amplifier's voicing: treble a little under half, mids
+    // The tone stack's knobs at the amplifier's voicing: treble under a third, mids
     // slightly up, bass at a log pot's mid-point (one tenth of its resistance).
-    constexpr double stackTreble = 0.4, stackMid = 0.6, stackBass = 0.1;
+    constexpr double stackTreble = 0.3, stackMid = 0.6, stackBass = 0.1;
 
     // Passive treble/mid/bass tone stack of the classic British kind (470 pF treble cap, 22 nF
     // bass and mid caps, 33k slope resistor, 1M bass pot, 25k mid pot, 56k between the treble
@@ -58,6 +63,12 @@ namespace
 
         return ThirdOrderFilter ({ 0.0, b1, b2, b3 }, { 1.0, a1, a2, a3 }, fs);
     }
+
+    // Push-pull output stage: symmetric soft clipping with a knee of `powerKnee`.
+    double powerStage (double v)
+    {
+        return v / std::pow (1.0 + std::pow (std::abs (v), powerKnee), 1.0 / powerKnee);
+    }
 } // namespace
 
 double ValveAmpCircuit::triode (double v)
@@ -70,7 +81,9 @@ ValveAmpCircuit::ValveAmpCircuit (double rate, double gainPot) : sampleRate (rat
 
 std::vector<float> ValveAmpCircuit::render (const std::vector<float>& input) const
 {
-    const Oversampler oversampler (sampleRate < 120000.0 ? 2 : 1);
+    // Saturated to nearly a square wave at full gain: at 8x the harmonics that would fold back
+    // below 20 kHz lie 80 dB down, so the models learn no aliasing.
+    const Oversampler oversampler (sampleRate < 120000.0 ? 8 : 4);
     const double fs = sampleRate * oversampler.getFactor();
     auto x = oversampler.up (input);
 
@@ -93,8 +106,9 @@ std::vector<float> ValveAmpCircuit::render (const std::vector<float>& input) con
 
     auto stack = toneStack (stackTreble, stackMid, stackBass, fs);
 
-    // Output transformer: low and high roll-off.
+    // Presence, then the output transformer's low and high roll-off.
     auto transformerLow = Biquad::highPass (40.0, 0.6, fs);
+    auto presence = Biquad::highShelf (presenceHz, 0.6, presenceDb, fs);
     auto transformerHigh = Biquad::lowPass (8000.0, 0.65, fs);
 
     for (auto& v : x)
@@ -112,8 +126,8 @@ std::vector<float> ValveAmpCircuit::render (const std::vector<float>& input) con
         s = stack.process (coupling3.process (s)) * stackMakeUp;
 
         // Push-pull: symmetric, the phase inverter keeps the polarity.
-        s = std::tanh (powerDrive * s);
-        v = outputLevel * transformerHigh.process (transformerLow.process (s));
+        s = powerStage (powerDrive * s);
+        v = outputLevel * transformerHigh.process (transformerLow.process (presence.process (s)));
     }
     return oversampler.down (x);
 }

@@ -2,8 +2,8 @@
 
 // Reference guitar valve amplifier for the amplifier models: three common-cathode triode
 // stages with asymmetric soft clipping and coupling high-passes, a gain pot with a bright cap
-// between the first two, a fixed tone stack, a push-pull power stage and the output
-// transformer's band limits. Each triode stage inverts, so the output has the opposite
+// between the first two, a fixed tone stack, a push-pull power stage with presence and
+// the output transformer's band limits. Each triode stage inverts, so the output has the opposite
 // polarity of the input (the amplifier module turns it back).
 
 #include <vector>
