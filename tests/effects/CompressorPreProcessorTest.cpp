@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "EffectTestHelpers.h"
+#include "common/SpectralLines.h"
+#include "KX_dsp_modules/envelope/EnvelopeFollower.h"
 #include "effects/CompressorPreProcessor.h"
 
 #include <limits>
@@ -33,14 +35,24 @@ struct CompressorFixture : ::testing::Test
         state.pedalOn = &pedalOn;
     }
 
-    /** Runs seconds of a 1 kHz sine in prepared-size blocks; returns the last block. */
+    /** Runs seconds of a 1 kHz sine in prepared-size blocks; returns the last block. The sine
+        swells in over its first 10 ms like a played note: a sine switched on at full level
+        makes the detector's amplitude overshoot for a few cycles, and the instant attack and
+        slow release here would hold that for the whole run. */
     juce::AudioBuffer<float> runSine (float amplitude, double seconds, int channels = 2)
     {
         juce::AudioBuffer<float> buffer (channels, blockSize);
         const auto blocks = (int) (seconds * sampleRate / blockSize);
+        const auto onset = (int) (0.01 * sampleRate);
         for (int b = 0; b < blocks; ++b)
         {
             fillSine (buffer, amplitude, 1000.0, b * blockSize);
+            for (int i = 0; i < blockSize && b * blockSize + i < onset; ++i)
+            {
+                const auto swell = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) (b * blockSize + i) / (float) onset);
+                for (int ch = 0; ch < channels; ++ch)
+                    buffer.setSample (ch, i, buffer.getSample (ch, i) * swell);
+            }
             compressor.processBlock (buffer, midi);
         }
         return buffer;
@@ -315,4 +327,114 @@ TEST_F (CompressorFixture, UnpreparedOrEmptyBlocksAreLeftAlone)
     juce::AudioBuffer<float> empty (2, 0);
     compressor.processBlock (empty, midi);
     SUCCEED();
+}
+
+namespace
+{
+/** The product's compressor at its own settings, the gain knob at its default, fed one tone. */
+juce::AudioBuffer<float> compressTone (double rate, double frequency, float amplitude, int numSamples)
+{
+    TonewickGemel::CompressorState s;
+    std::atomic<float> knob { 4.5f };
+    s.ampGain = &knob;
+    CompressorPreProcessor compressor (s);
+    compressor.prepareToPlay (rate, 512);
+
+    juce::AudioBuffer<float> signal (1, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        signal.setSample (0, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
+
+    juce::MidiBuffer m;
+    for (int start = 0; start < numSamples; start += 512)
+    {
+        juce::AudioBuffer<float> piece (signal.getArrayOfWritePointers(), 1, start, juce::jmin (512, numSamples - start));
+        compressor.processBlock (piece, m);
+    }
+    return signal;
+}
+} // namespace
+
+// A gain that followed the waveform (a rectifying detector) put the tone's own harmonics on the
+// signal at the host's rate, where they folded: 7919 Hz at 44.1 kHz came out with a line at
+// 4505 Hz 25 dB under the tone, and tones whose period nearly divides the rate (3999 Hz at 48
+// kHz) with sidebands a few hertz away at -41 dBc.
+TEST (CompressorLines, HighTonesComeOutWithoutFoldedLines)
+{
+    for (const auto rate : { 44100.0, 48000.0 })
+        for (const auto frequency : { 1499.0, 3999.0, 5999.0, 7919.0 })
+        {
+            const auto numSamples = (1 << 16) + (int) (0.5 * rate);
+            const auto out = compressTone (rate, frequency, 0.5f, numSamples);
+            double worstHz = 0.0;
+            const auto level = test_support::worstNonHarmonicLineDb (out.getReadPointer (0), numSamples, frequency, rate, worstHz);
+            EXPECT_LT (level, -70.0) << frequency << " Hz at " << rate << " Hz: " << level << " dBc at " << worstHz << " Hz";
+        }
+}
+
+// The detector follows the amplitude instead of the rectified waveform, yet keeps the
+// compression a rectifying peak follower with the same attack and release gives a note: as
+// much reduction while it sustains, as fast a grip at the pick and as fast a let-go as it
+// fades and stops. Compared, 10 ms at a time, with such a follower over a decaying note.
+TEST_F (CompressorFixture, NotesAreCompressedAsAPeakFollowerWouldCompressThem)
+{
+    state.attackMs = 43.3f;
+    state.releaseMs = 10.0f;
+    state.thresholdDB = -27.0f;
+    state.kneeDB = 47.6f;
+    state.ratio = 4.44f;
+
+    for (const auto frequency : { 110.0, 440.0, 1500.0 })
+    {
+        prepare();
+        EnvelopeFollower<float> reference;
+        reference.decayToZero = 1;
+        reference.attackMs = 43.3f;
+        reference.releaseMs = 10.0f;
+        reference.prepare (sampleRate, blockSize, 1);
+
+        // Silence, a note falling 12 dB a second from -6 dBFS, cut after 0.8 s, silence.
+        const auto window = (int) (0.01 * sampleRate);
+        const auto onsetWindow = (int) (0.1 * sampleRate) / window, cutWindow = (int) (0.9 * sampleRate) / window;
+        double compressedDb = 0.0, referenceDb = 0.0, worstAtOnset = 0.0, worstElsewhere = 0.0;
+        int inWindow = 0, windowIndex = 0;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int b = 0; b < (int) (1.2 * sampleRate) / blockSize; ++b)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto t = (double) (b * blockSize + i) / sampleRate - 0.1;
+                const auto level = t >= 0.0 && t < 0.8 ? 0.5 * std::pow (10.0, -12.0 * t / 20.0) : 0.0;
+                const auto x = (float) (level * std::sin (juce::MathConstants<double>::twoPi * frequency * t));
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, x);
+            }
+            const float* channels[] { buffer.getReadPointer (0) };
+            reference.analyzeBlock (channels, 1, blockSize);
+            compressor.processBlock (buffer, midi);
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto e = reference.linkedEnvelope[(size_t) i];
+                const auto levelDb = e > 0.0f ? juce::jmax (20.0f * std::log10 (e), -120.0f) : -120.0f;
+                referenceDb += CompressorPreProcessor::gainReductionDB (levelDb, -27.0f, 47.6f, 4.44f);
+                compressedDb -= 20.0 * std::log10 (juce::jmax (1.0e-6f, state.gain[(size_t) i]));
+                if (++inWindow == window)
+                {
+                    // After the cut the gain meets silence: nothing of it is heard.
+                    if (windowIndex < cutWindow)
+                    {
+                        auto& worst = windowIndex == onsetWindow ? worstAtOnset : worstElsewhere;
+                        worst = juce::jmax (worst, std::abs (compressedDb - referenceDb) / window);
+                    }
+                    ++windowIndex;
+                    compressedDb = referenceDb = 0.0;
+                    inWindow = 0;
+                }
+            }
+        }
+        // The note's first 10 ms: a rectifying follower grabs the first peak of the waveform,
+        // the amplitude of a bass note takes a few milliseconds to build up.
+        EXPECT_LT (worstAtOnset, 3.5) << frequency << " Hz, first 10 ms of the note";
+        EXPECT_LT (worstElsewhere, 0.6) << frequency << " Hz";
+    }
 }

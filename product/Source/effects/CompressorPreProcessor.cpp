@@ -21,6 +21,12 @@ float levelToDB (float level) noexcept
     return level > 0.0f ? juce::jmax (20.0f * std::log10 (level), floorDB) : floorDB;
 }
 
+/** One-pole coefficient reaching 99 % of a step in timeMs. */
+float detectorCoefficient (float timeMs, double sampleRate) noexcept
+{
+    return 1.0f - std::exp (-4.60517f / (timeMs * 0.001f * (float) sampleRate));
+}
+
 void setTargetIfMoved (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& smoother, float target) noexcept
 {
     if (! juce::approximatelyEqual (target, smoother.getTargetValue()))
@@ -84,11 +90,9 @@ void CompressorPreProcessor::prepareToPlay (double newSampleRate, int maximumExp
     mixerChannels = channels;
     state.sampleRate.store ((float) sampleRate);
 
-    follower.holdMs = 0.0f;
-    follower.decayToZero = 1;
-    follower.attackMs = juce::jmax (0.0f, state.attackMs.load());
-    follower.releaseMs = juce::jmax (0.01f, state.releaseMs.load());
-    follower.prepare (sampleRate, blockSize, detectorChannels);
+    follower.prepare (blockSize, detectorChannels);
+    for (auto& detector : amplitudeDetectors)
+        detector.prepare (sampleRate);
 
     // Smoothers first: the mixer starts at the wet share they give, so playback does not begin
     // with a ramp from the mixer's default.
@@ -158,16 +162,18 @@ void CompressorPreProcessor::updateDetectorTimes() noexcept
     const auto attackMs = state.attackMs.load();
     if (std::abs (attackMs - lastAttackMs) > 0.001f)
     {
-        follower.attackCoefficient = attackMs < 0.01f ? 1.0f : follower.coefficientFor (attackMs);
+        attackCoefficient = attackMs < 0.01f ? 1.0f : detectorCoefficient (attackMs, sampleRate);
         lastAttackMs = attackMs;
     }
 
     const auto releaseMs = state.releaseMs.load();
     if (std::abs (releaseMs - lastReleaseMs) > 0.001f)
     {
-        follower.releaseCoefficient = follower.coefficientFor (releaseMs > 0.01f ? releaseMs : 0.01f);
+        releaseCoefficient = detectorCoefficient (releaseMs > 0.01f ? releaseMs : 0.01f, sampleRate);
         lastReleaseMs = releaseMs;
     }
+
+    follower.setCoefficients (attackCoefficient, releaseCoefficient);
 }
 
 namespace
@@ -258,7 +264,10 @@ void CompressorPreProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
         juce::dsp::ProcessContextReplacing<float> context (sideBlock);
         hpFilters[(size_t) ch].process (context);
         bellFilters[(size_t) ch].process (context);
-        sideChainChannels[ch] = sideChain.getReadPointer (ch);
+
+        auto* amplitude = sideChain.getWritePointer (ch);
+        amplitudeDetectors[(size_t) ch].processInPlace (amplitude, n);
+        sideChainChannels[ch] = amplitude;
     }
 
     follower.analyzeBlock (sideChainChannels, detectors, n);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "KX_dsp_modules/envelope/EnvelopeFollower.h"
+#include "KX_dsp_modules/envelope/AmplitudePeakFollower.h"
+#include "KX_dsp_modules/envelope/QuadratureMagnitude.h"
 #include "KX_dsp_modules/module_base/PlainEffectProcessor.h"
 #include "effects/CompressorState.h"
 
@@ -14,7 +15,11 @@ namespace TonewickGemel
     Feed-forward compressor in front of the amplifier.
 
     The detector listens to a high-passed, presence-lifted copy of the signal; a soft-knee gain
-    computer turns its peak envelope into a per-sample gain. The compressed signal is blended
+    computer turns its envelope into a per-sample gain. The envelope is a peak follower's
+    response to the copy's amplitude rather than to its rectified waveform: as much compression,
+    as fast a grip and release as a rectifying follower gives a note, but a gain that does not
+    move with the waveform, so it adds no harmonics of its own and high notes leave no lines
+    folded about the Nyquist frequency. The compressed signal is blended
     with the dry one, the wet share falling from minKnobMix to maxKnobMix as "Amp-Gain" rises
     and halved while the overdrive pedal is on, so the compressor recedes as the amp is driven.
 
@@ -62,7 +67,9 @@ private:
     int preparedBlockSize = 0;
     int mixerChannels = 0;
 
-    EnvelopeFollower<float> follower;
+    std::array<QuadratureMagnitude, detectorChannels> amplitudeDetectors;
+    AmplitudePeakFollower follower;
+    float attackCoefficient = 1.0f, releaseCoefficient = 1.0f;
     juce::AudioBuffer<float> sideChain;
 
     Coefficients::Ptr hpCoefficients, bellCoefficients;
