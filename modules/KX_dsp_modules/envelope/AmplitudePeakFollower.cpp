@@ -46,7 +46,7 @@ void AmplitudePeakFollower::analyzeBlock (const float* const* amplitudes, int ch
         for (int i = 0; i < n; ++i)
         {
             const auto amplitude = a != nullptr ? a[i] : 0.0f;
-            if (instant && amplitude > e)
+            if (instant && amplitude >= e)
             {
                 e = amplitude;
             }
