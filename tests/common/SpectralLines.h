@@ -10,8 +10,11 @@ namespace test_support
 /** The largest line between 20 Hz and 20 kHz, over the last 2^16 samples of `signal`, that is
     not a harmonic of f0 below the Nyquist frequency, in dB re the fundamental; its frequency
     goes to worstHz. Harmonics folded about the Nyquist frequency count as lines: they are no
-    harmonics to the ear. Four-term Blackman-Harris window: side lobes below -92 dB. */
-inline double worstNonHarmonicLineDb (const float* signal, int numSamples, double f0, double rate, double& worstHz)
+    harmonics to the ear. With foldRate above 0, harmonics folded about foldRate / 2 (those of a
+    stage running at that rate) are left out as well. Four-term Blackman-Harris window: side
+    lobes below -92 dB. */
+inline double worstNonHarmonicLineDb (const float* signal, int numSamples, double f0, double rate, double& worstHz,
+                                      double foldRate = 0.0)
 {
     constexpr int order = 16, size = 1 << order;
     jassert (numSamples >= size);
@@ -36,7 +39,9 @@ inline double worstNonHarmonicLineDb (const float* signal, int numSamples, doubl
     for (int b = (int) std::ceil (20.0 / binHz); b * binHz <= 20000.0; ++b)
     {
         const auto f = b * binHz;
-        const auto harmonic = std::abs (f - f0 * std::round (f / f0)) <= guard;
+        auto harmonic = std::abs (f - f0 * std::round (f / f0)) <= guard;
+        for (int k = 1; foldRate > 0.0 && ! harmonic && k * f0 < 30.0 * foldRate; ++k)
+            harmonic = std::abs (f - std::abs (std::remainder (k * f0, foldRate))) <= guard;
         if (! harmonic && data[(size_t) b] > worst)
         {
             worst = data[(size_t) b];

@@ -5,6 +5,7 @@
 #include "ProductTestSupport.h"
 #include "TonewickProcessor.h"
 #include "amp/GemelConfig.h"
+#include "common/SpectralLines.h"
 
 #include <cmath>
 #include <vector>
@@ -97,6 +98,43 @@ TEST (TonewickProcessor, SoundsLikeAnAmplifierThroughACabinet)
             EXPECT_GT (std::abs (std::log (share / other)), std::log (1.2)) << share << " against " << other;
         shares.push_back (share);
     }
+}
+
+// High tones through the whole chain at the common host rates, at -6 dBFS: nothing but their
+// harmonics may come out. A compressor gain that moved with the waveform folded the tone's
+// harmonics about the host's Nyquist frequency (7919 Hz at 44.1 kHz gave a line at 4505 Hz
+// 25 dB under the tone), and images of the rate conversions would come back mixed down by the
+// network. Limits from measurement: every line below -50 dBc up to 5 kHz, and apart from the
+// network's own harmonics folded about its 48 kHz Nyquist frequency below -75 dBc. At 7919 Hz
+// the network's 12th harmonic folds to 972 Hz and the up-conversion's image of the tone, mixed
+// with its second harmonic, comes out at 119 Hz (at 44.1 kHz): those stay within what the
+// models and the converter give now.
+TEST (TonewickProcessor, HighTonesThroughTheChainCarryNoFoldedLines)
+{
+    struct Case { double frequency, limitDb, notNetworkLimitDb; };
+    for (const auto rate : { 44100.0, 48000.0 })
+        for (const auto c : { Case { 1000.0, -50.0, -75.0 }, Case { 2999.0, -50.0, -75.0 }, Case { 4999.0, -50.0, -75.0 }, Case { 7919.0, -40.0, -50.0 } })
+        {
+            TonewickProcessor processor;
+            processor.setMonoOn (true);
+            switchReverbsOff (processor);
+            processor.prepareToPlay (rate, 512);
+
+            const auto numSamples = (1 << 16) + (int) (0.5 * rate);
+            std::vector<float> tone ((size_t) numSamples);
+            for (size_t i = 0; i < tone.size(); ++i)
+                tone[i] = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * c.frequency * (double) i / rate));
+
+            const auto out = render (processor, { tone, tone }, 512);
+            ASSERT_TRUE (allFinite (out));
+            const auto* samples = out.getReadPointer (0);
+            double worstHz = 0.0;
+            const auto level = test_support::worstNonHarmonicLineDb (samples, numSamples, c.frequency, rate, worstHz);
+            EXPECT_LT (level, c.limitDb) << c.frequency << " Hz at " << rate << " Hz: " << level << " dBc at " << worstHz << " Hz";
+
+            const auto notNetwork = test_support::worstNonHarmonicLineDb (samples, numSamples, c.frequency, rate, worstHz, 96000.0);
+            EXPECT_LT (notNetwork, c.notNetworkLimitDb) << c.frequency << " Hz at " << rate << " Hz: " << notNetwork << " dBc at " << worstHz << " Hz";
+        }
 }
 
 TEST (TonewickProcessor, BlockLongerThanPreparedSoundsAsInPreparedBlocks)
