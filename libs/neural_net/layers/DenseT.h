@@ -77,6 +77,10 @@ public:
         return true;
     }
 
+    /** The weights by input: InSize columns of OutSize values, column j holding input j's. */
+    const float* getColumns() const noexcept { return columns.data(); }
+    const float* getBias() const noexcept { return bias.data(); }
+
     /** OutSize bias values. Returns false, changing nothing, on a wrong size. */
     bool setBias (const std::vector<float>& newBias)
     {
