@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 const juce::Identifier AmpProcessor::ampClipperInId { "ampClipperIn" };
 const juce::Identifier AmpProcessor::ampClipperOutId { "ampClipperOut" };
@@ -113,7 +112,7 @@ void AmpProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     // Fresh resampler and filters, and the models' channels warmed up alike: every channel's
     // state is the same until their inputs first differ.
-    channelsInStep = true;
+    lockstep.restart();
 }
 
 void AmpProcessor::releaseResources()
@@ -151,35 +150,17 @@ void AmpProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         return;
 
     juce::dsp::AudioBlock<float> whole (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) buffer.getNumSamples());
-    const auto shareChannels = takeChannelsAsOne (buffer, numChannels);
+    // A mono guitar on a stereo track gives two equal channels: the model, most of the cost,
+    // then runs once. Once they part, channel 1 takes over the model states it was not advancing.
+    const auto shareChannels = lockstep.takeBlockAsOne (buffer.getArrayOfReadPointers(), numChannels, buffer.getNumSamples(), [this] {
+        for (auto& [id, engine] : modelsManager.getEngineManager().engines)
+            engine.copyChannelState (0, 1);
+    });
 
     // A host may deliver more than it announced: run such a block in prepared-size pieces.
     dsputils::forEachSlice (buffer.getNumSamples(), preparedHostBlockSize, [&] (int start, int length) {
         processChunk (whole.getSubBlock ((size_t) start, (size_t) length), start, shareChannels);
     });
-}
-
-bool AmpProcessor::takeChannelsAsOne (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
-{
-    // A mono guitar on a stereo track gives two equal channels: the model, most of the cost,
-    // then runs once. Exact only while every channel's state is the same as channel 0's, so
-    // once the inputs differ (or one channel runs alone) channel 1 takes over channel 0's model
-    // states, which it has not been advancing, and both run from then on.
-    if (! channelsInStep)
-        return false;
-
-    const auto numSamples = (size_t) buffer.getNumSamples();
-    const auto equalInputs = numChannels == 2
-                             && std::memcmp (buffer.getReadPointer (0), buffer.getReadPointer (1), numSamples * sizeof (float)) == 0;
-
-    if (channelSharingAllowed && equalInputs)
-        return true;
-
-    for (auto& [id, engine] : modelsManager.getEngineManager().engines)
-        engine.copyChannelState (0, 1);
-
-    channelsInStep = false;
-    return false;
 }
 
 void AmpProcessor::processChunk (juce::dsp::AudioBlock<float> block, int skipGainOffset, bool shareChannels) noexcept

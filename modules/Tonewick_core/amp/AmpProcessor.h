@@ -7,6 +7,7 @@
 #include "Tonewick_core/amp/AmpModelState.h"
 #include "Tonewick_core/amp/TonewickConfigBase.h"
 #include "Tonewick_core/gate/SkipGate.h"
+#include "dsp_utils/ChannelLockstep.h"
 #include "dsp_utils/SoftClipper.h"
 
 #include <memory>
@@ -65,17 +66,16 @@ public:
         every block since preparation had two equal channels is that the same, to the bit, as
         running both; the first block that differs gives channel 1 channel 0's model state and
         runs both from then until the next preparation. Off, every channel always runs. */
-    void setChannelSharingAllowed (bool allowed) noexcept { channelSharingAllowed = allowed; }
+    void setChannelSharingAllowed (bool allowed) noexcept { lockstep.setAllowed (allowed); }
 
     /** True while the channels are still run as one (see setChannelSharingAllowed()). */
-    bool areChannelsInStep() const noexcept { return channelsInStep; }
+    bool areChannelsInStep() const noexcept { return lockstep.isInStep(); }
 
 private:
     using ModelContainer = KorvaneDigital::ModelsManager::ModelContainer;
 
     void processChunk (juce::dsp::AudioBlock<float> block, int skipGainOffset, bool shareChannels) noexcept;
     void runModelChain (ModelContainer& engine, AmpModelState& state, juce::dsp::AudioBlock<float>& block, bool shareChannels) noexcept;
-    bool takeChannelsAsOne (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void putEngineManagerAtRest() noexcept;
     AmpModelState* findState (ModelContainer* engine) noexcept;
     void noteFailure (const juce::Result& result);
@@ -94,8 +94,7 @@ private:
     int preparedHostBlockSize = 0;
     int preparedModelBlockSize = 0;
     int lastModelBlockSize = 0;
-    bool channelSharingAllowed = true;
-    bool channelsInStep = false;
+    dsputils::ChannelLockstep lockstep;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpProcessor)
 };
