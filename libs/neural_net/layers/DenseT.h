@@ -30,6 +30,8 @@ public:
 
     void reset() noexcept {}
 
+    void copyStateFrom (const DenseT& other) noexcept { outs = other.outs; }
+
     void forward (const float* input) noexcept
     {
         if constexpr (OutSize == 1)

@@ -108,6 +108,12 @@ void Vorlex1DSP::reset() noexcept
     impl->lowPassState = 0.0f;
 }
 
+void Vorlex1DSP::copyStateFrom (const Vorlex1DSP& other) noexcept
+{
+    impl->stateValue = other.impl->stateValue;
+    impl->lowPassState = other.impl->lowPassState;
+}
+
 bool Vorlex1DSP::isNetworkLoaded() const noexcept { return impl->networkLoaded; }
 juce::Result Vorlex1DSP::getNetworkLoadResult() const { return impl->loadResult; }
 float Vorlex1DSP::getStateStep() const noexcept { return impl->stateStep; }

@@ -51,6 +51,9 @@ public:
     /** Clears the speaker's state and the low-pass. */
     void reset() noexcept;
 
+    /** Takes over another core's speaker state and low-pass state (not its network or amount). */
+    void copyStateFrom (const Vorlex1DSP& other) noexcept;
+
     bool isNetworkLoaded() const noexcept;
     /** Why the network failed to load; ok when it loaded. */
     juce::Result getNetworkLoadResult() const;
