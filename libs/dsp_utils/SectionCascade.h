@@ -9,7 +9,7 @@
  #include <emmintrin.h>
 #endif
 
-namespace dsp_utils
+namespace dsputils
 {
 /**
     A cascade of first- and second-order filter sections on one channel (transposed direct form
@@ -213,4 +213,4 @@ private:
     }
 #endif
 };
-} // namespace dsp_utils
+} // namespace dsputils

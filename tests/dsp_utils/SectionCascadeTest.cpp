@@ -10,9 +10,9 @@ namespace
 {
 using Stages = juce::ReferenceCountedArray<juce::dsp::IIR::Coefficients<float>>;
 
-std::vector<dsp_utils::SectionCascade::Section> sectionsOf (const Stages& stages)
+std::vector<dsputils::SectionCascade::Section> sectionsOf (const Stages& stages)
 {
-    std::vector<dsp_utils::SectionCascade::Section> sections;
+    std::vector<dsputils::SectionCascade::Section> sections;
     for (const auto* stage : stages)
     {
         const auto* c = stage->getRawCoefficients();
@@ -61,7 +61,7 @@ TEST (SectionCascade, GivesJuceFiltersOutputBitForBitInAnyBlocking)
     for (const auto& c : cases)
     {
         ASSERT_EQ (c.stages.size(), c.numSections) << c.name;
-        dsp_utils::SectionCascade cascade;
+        dsputils::SectionCascade cascade;
         cascade.setSections (sectionsOf (c.stages));
         EXPECT_EQ (cascade.getNumSections(), c.stages.size());
 

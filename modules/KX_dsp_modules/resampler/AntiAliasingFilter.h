@@ -52,6 +52,6 @@ public:
 
 private:
     juce::ReferenceCountedArray<juce::dsp::IIR::Coefficients<float>> stages;
-    std::vector<dsp_utils::SectionCascade> channelStages;
+    std::vector<dsputils::SectionCascade> channelStages;
 };
 } // namespace KorvaneDigital

@@ -9,10 +9,10 @@
 namespace KorvaneDigital
 {
 /** JUCE's designed sections (of order 1 or 2) as the sections of a SectionCascade. */
-inline std::vector<dsp_utils::SectionCascade::Section> toCascadeSections (
+inline std::vector<dsputils::SectionCascade::Section> toCascadeSections (
     const juce::ReferenceCountedArray<juce::dsp::IIR::Coefficients<float>>& stages)
 {
-    std::vector<dsp_utils::SectionCascade::Section> sections;
+    std::vector<dsputils::SectionCascade::Section> sections;
     for (const auto* stage : stages)
     {
         const auto* c = stage->getRawCoefficients();

@@ -44,7 +44,7 @@ public:
 
 private:
     juce::ReferenceCountedArray<juce::dsp::IIR::Coefficients<float>> stages;
-    std::vector<dsp_utils::SectionCascade> channelStages; // JUCE's filters' arithmetic, sections side by side
+    std::vector<dsputils::SectionCascade> channelStages; // JUCE's filters' arithmetic, sections side by side
     double passbandEdge = 0.0, stopbandEdge = 0.0;
 };
 } // namespace KorvaneDigital
