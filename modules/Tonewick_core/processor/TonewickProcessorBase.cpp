@@ -517,10 +517,6 @@ void TonewickProcessorBase::prefetchSkinImages()
     std::shared_ptr<const KorvaneDigital::UILoading::ImageLoader> loader (createUIImageLoader());
     skinPrefetch = std::make_unique<KorvaneDigital::UILoading::SkinImagePrefetch> (std::move (loader), getSkinLayoutNames(),
                                                                                    [] { return loadAllTunerImages(); });
-
-    // JUCE lists the system's fonts (reading every font file) the first time any typeface is made,
-    // on the message thread only: done when the host's loop is next idle, not when the editor opens.
-    juce::MessageManager::callAsync ([] { juce::Font::findAllTypefaceNames(); });
 }
 
 void TonewickProcessorBase::waitForSkinPrefetch()
