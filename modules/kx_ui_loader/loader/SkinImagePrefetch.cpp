@@ -1,13 +1,15 @@
 #include "kx_ui_loader/loader/SkinImagePrefetch.h"
 
+#include "kx_ui_loader/loader/ImageDecodePool.h"
 #include "kx_ui_loader/loader/UILoader.h"
 
 namespace KorvaneDigital::UILoading
 {
-SkinImagePrefetch::SkinImagePrefetch (std::shared_ptr<const ImageLoader> loader, juce::StringArray layoutNames, MoreImages moreImages)
+SkinImagePrefetch::SkinImagePrefetch (std::shared_ptr<const ImageLoader> loader, juce::StringArray layoutNames,
+                                      std::vector<ImageDecode> otherImages)
 {
     if (loader != nullptr)
-        thread = std::thread ([this, loader, layoutNames, moreImages] { run (loader, layoutNames, moreImages); });
+        thread = std::thread ([this, loader, layoutNames, otherImages] { run (loader, layoutNames, otherImages); });
 }
 
 SkinImagePrefetch::~SkinImagePrefetch()
@@ -20,6 +22,14 @@ void SkinImagePrefetch::waitUntilDone()
 {
     if (thread.joinable())
         thread.join();
+}
+
+void SkinImagePrefetch::hold (std::vector<juce::Image> images)
+{
+    const std::scoped_lock guard (heldLock);
+    for (auto& image : images)
+        if (image.isValid())
+            held.push_back (std::move (image));
 }
 
 std::vector<std::vector<juce::String>> SkinImagePrefetch::imageNamesOf (const juce::String& layoutText)
@@ -53,32 +63,38 @@ std::vector<std::vector<juce::String>> SkinImagePrefetch::imageNamesOf (const ju
     return lists;
 }
 
-void SkinImagePrefetch::run (std::shared_ptr<const ImageLoader> loader, juce::StringArray layoutNames, MoreImages moreImages)
+void SkinImagePrefetch::run (std::shared_ptr<const ImageLoader> loader, juce::StringArray layoutNames, std::vector<ImageDecode> otherImages)
 {
     juce::Thread::setCurrentThreadName ("Skin Prefetch");
 
     for (const auto& layout : layoutNames)
     {
-        for (const auto& names : imageNamesOf (loader->getStringFromAsset (layout)))
-        {
-            if (stopping)
-                return;
+        if (stopping)
+            return;
 
-            auto images = names.size() > 1 ? loader->loadImageSequenceFromFilenames (names)
-                                           : std::vector<juce::Image> { loader->loadImageByFilename (names.front()) };
+        // A layout's images decode as one batch on the workers: the skin built from it needs all
+        // of them.
+        std::vector<juce::String> names;
+        for (auto& element : imageNamesOf (loader->getStringFromAsset (layout)))
+            names.insert (names.end(), element.begin(), element.end());
 
-            const std::scoped_lock guard (heldLock);
-            for (auto& image : images)
-                if (image.isValid())
-                    held.push_back (std::move (image));
-        }
+        if (! names.empty())
+            hold (loader->loadImageSequenceFromFilenames (names));
     }
 
-    if (moreImages != nullptr && ! stopping)
+    // The owner's other images (shown later than the skins) follow, spread over the workers.
+    if (! otherImages.empty() && ! stopping)
     {
-        auto images = moreImages();
-        const std::scoped_lock guard (heldLock);
-        held.insert (held.end(), images.begin(), images.end());
+        std::vector<juce::Image> images (otherImages.size());
+        const auto decode = [&] (int i) { images[(size_t) i] = otherImages[(size_t) i](); };
+
+        if (auto* pool = loader->getDecodePool())
+            pool->runAndWait ((int) otherImages.size(), decode);
+        else
+            for (int i = 0; i < (int) otherImages.size(); ++i)
+                decode (i);
+
+        hold (std::move (images));
     }
 }
 } // namespace KorvaneDigital::UILoading
