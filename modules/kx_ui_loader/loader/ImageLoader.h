@@ -45,7 +45,6 @@ public:
     virtual ImageDecodePool* getDecodePool() const { return nullptr; }
 
 protected:
-
     /** Decodes through JUCE's process-wide image cache under `cacheKey`, so a skin built twice
         decodes each image once. The key must identify the bytes, not only the name. The bytes
         are an image file or the archive's decoded-image form (PackedImageDecoding). */

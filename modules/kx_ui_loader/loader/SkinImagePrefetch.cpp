@@ -69,17 +69,25 @@ void SkinImagePrefetch::run (std::shared_ptr<const ImageLoader> loader, juce::St
 
     for (const auto& layout : layoutNames)
     {
-        if (stopping)
-            return;
+        // A layout's images decode in batches of whole elements on the workers (the skin built
+        // from it needs all of them); a batch is short enough for a processor destroyed at once
+        // (a host scanning plug-ins) not to wait long.
+        const auto elements = imageNamesOf (loader->getStringFromAsset (layout));
+        std::vector<juce::String> batch;
 
-        // A layout's images decode as one batch on the workers: the skin built from it needs all
-        // of them.
-        std::vector<juce::String> names;
-        for (auto& element : imageNamesOf (loader->getStringFromAsset (layout)))
-            names.insert (names.end(), element.begin(), element.end());
+        for (size_t i = 0; i < elements.size(); ++i)
+        {
+            batch.insert (batch.end(), elements[i].begin(), elements[i].end());
 
-        if (! names.empty())
-            hold (loader->loadImageSequenceFromFilenames (names));
+            if ((int) batch.size() < batchSize && i + 1 < elements.size())
+                continue;
+
+            if (stopping)
+                return;
+
+            hold (loader->loadImageSequenceFromFilenames (batch));
+            batch.clear();
+        }
     }
 
     // The owner's other images (shown later than the skins) follow, spread over the workers.

@@ -13,11 +13,11 @@ namespace KorvaneDigital::UILoading
 {
 /**
     Decodes, ahead of an editor being built, the images it will ask for into the process-wide image
-    cache: each skin layout's images as one batch on the loader's worker pool, then the owner's
+    cache: each skin layout's images in batches on the loader's worker pool, then the owner's
     other images (each a task of that pool). It holds them until it is destroyed, so that the
     editor finds them there. An editor built while the prefetch still runs waits only for the
     images not decoded yet (an image is not decoded twice at once). Destroying the prefetch stops
-    it between layouts and waits for it.
+    it between batches and waits for it.
 */
 class SkinImagePrefetch
 {
@@ -35,6 +35,9 @@ public:
     /** The images a layout names, one list per element: its film strip, or its image, double-
         resolution image and hit mask. */
     static std::vector<std::vector<juce::String>> imageNamesOf (const juce::String& layoutText);
+
+    /** The least number of images decoded together (whole elements are never split). */
+    static constexpr int batchSize = 32;
 
 private:
     void run (std::shared_ptr<const ImageLoader> loader, juce::StringArray layoutNames, std::vector<ImageDecode> otherImages);
