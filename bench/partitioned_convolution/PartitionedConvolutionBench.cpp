@@ -9,8 +9,11 @@
 #include <benchmark/benchmark.h>
 #include <kiss_fftr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -101,6 +104,55 @@ void convolver (benchmark::State& state)
     // Share of one core at 48 kHz.
     state.counters["core%@48k"] = benchmark::Counter (128.0 / 48000.0 / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+// How evenly a room-sized response's work is spread: every 64-sample frame of one channel timed
+// on the thread's CPU clock, grouped by its place in the largest partitions' job (64 frames). The
+// counters give the median frame and the heaviest place's median in microseconds: several
+// levels' transforms falling in one frame show as a heavy place, preemption doesn't.
+void convolverFrameCosts (benchmark::State& state)
+{
+    constexpr int framesPerJob = 64;
+    const auto length = (int) state.range (0);
+    auto response = noise (length, 2);
+    partitioned_convolution::PartitionedConvolver convolution;
+    convolution.prepare (response.data(), length, { 64, 8192 });
+    auto block = noise (64, 3);
+
+    const auto threadMicroseconds = []
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec * 1.0e6 + (double) t.tv_nsec * 1.0e-3;
+    };
+
+    std::vector<std::vector<double>> byPlace (framesPerJob);
+    std::vector<double> all;
+    std::int64_t frame = 0;
+    for (auto _ : state)
+    {
+        for (int n = 0; n < framesPerJob; ++n, ++frame)
+        {
+            const auto start = threadMicroseconds();
+            convolution.process (block.data(), block.data(), 64);
+            const auto elapsed = threadMicroseconds() - start;
+            byPlace[(size_t) (frame % framesPerJob)].push_back (elapsed);
+            all.push_back (elapsed);
+        }
+        benchmark::DoNotOptimize (block.data());
+    }
+
+    const auto median = [] (std::vector<double>& values)
+    {
+        std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+
+    double heaviest = 0.0;
+    for (auto& place : byPlace)
+        heaviest = std::max (heaviest, median (place));
+    state.counters["median_us"] = median (all);
+    state.counters["heaviest_us"] = heaviest;
+}
+
 // The cabinet's and the room's convolutions as they were (JUCE's, head 256 and 2048) and as
 // they are, same responses, 128-sample blocks at 48 kHz: args are taps, channels, engine (0 JUCE,
 // 1 ours). Interleaved in one run, so the shared machine's load hits both alike.
@@ -154,6 +206,7 @@ void moduleConvolution (benchmark::State& state)
 
 BENCHMARK (moduleConvolution)->ArgNames ({ "taps", "ch", "ours" })
     ->Args ({ 1262, 1, 0 })->Args ({ 1262, 1, 1 })->Args ({ 48000, 2, 0 })->Args ({ 48000, 2, 1 });
+BENCHMARK (convolverFrameCosts)->Arg (48000)->Arg (96000)->Iterations (200);
 BENCHMARK (fftw)->RangeMultiplier (4)->Range (128, 32768);
 BENCHMARK (kissfft)->RangeMultiplier (4)->Range (128, 32768);
 BENCHMARK (mixedRadix)->RangeMultiplier (4)->Range (128, 32768);

@@ -5,7 +5,10 @@
 //   build/bench/plugin/PluginBenchmarks --benchmark_counters_tabular=true
 //
 // WholeProcessor: args are sample rate, block length, channels (1: mono in and out, 2: stereo),
-// power (1 on, 0 off) and "DSP-Quality" (0 Normal, 1 High). Counter "cpu%" is the real-time
+// power (1 on, 0 off) and "DSP-Quality" (0 Normal, 1 High). In stereo both sides get the same
+// signal, as from a mono guitar track: the amplifier, pedal and speaker drive then run one
+// channel and copy it. WholeProcessorDifferingSides: stereo with the right side 0.7 times the
+// left, so every module runs both channels. Counter "cpu%" is the real-time
 // factor in percent (this thread's CPU time over the audio time; 5 means 5 % of one core). The
 // copy of each input block into the buffer is included; it costs well under 0.1 %.
 //
@@ -22,14 +25,18 @@
 // CPU clock (what the block cost, whatever else the machine ran) and the monotonic clock (what a
 // host would see, preemptions included). Counters give percentiles of the block time as a share
 // of the block's duration: "cpuP99%" is the 99th percentile of the CPU time, 25 meaning a
-// quarter of the time the block's audio lasts. Twenty seconds of audio per run, so a spike that
+// quarter of the time the block's audio lasts. "asOne" (all three) counts the modules still
+// running two equal channels as one at the end. Twenty seconds of audio per run, so a spike that
 // comes once per long partition (every 85 ms at 48 kHz) is seen a few hundred times.
 //
 // The amplifier's 40-unit network runs at 96 kHz whatever the host rate, so its share barely
 // falls with the rate; the cabinet and room reverb run our partitioned convolution on FFTW.
 #include <benchmark/benchmark.h>
 
+#include "KX_dsp_modules/od_pedal/OdPedalProcessor.h"
 #include "TonewickProcessor.h"
+#include "Tonewick_core/amp/AmpProcessor.h"
+#include "Tonewick_core/vorlex/Vorlex1Processor.h"
 #include "common/BenchSignals.h"
 
 #include <algorithm>
@@ -58,27 +65,45 @@ double wallSeconds()
 
 /** Two seconds of plucked notes with harmonics, looped: the skip gate stays open, so every module
     works all the time (the worst case). */
-bench_support::LoopingSignal guitarLikeSignal (double rate)
+bench_support::LoopingSignal guitarLikeSignal (double rate, bool differingSides = false)
 {
     const auto length = (int) (2.0 * rate);
     const auto noteLength = length / 4;
 
-    return { 1, length, [rate, noteLength] (int, int i) {
+    return { differingSides ? 2 : 1, length, [rate, noteLength] (int channel, int i) {
                 const double notes[] = { 82.4, 110.0, 146.8, 196.0 };
                 const auto t = (double) (i % noteLength) / rate;
                 const auto f = notes[i / noteLength % 4];
                 double v = 0.0;
                 for (int h = 1; h <= 6; ++h)
                     v += std::sin (2.0 * juce::MathConstants<double>::pi * f * h * t) / h;
-                return (float) (0.3 * std::exp (-2.0 * t) * v);
+                return (float) ((channel == 0 ? 0.3 : 0.21) * std::exp (-2.0 * t) * v);
             } };
+}
+
+/** How many modules run two equal channels as one at the end of a run (amplifier, pedal and
+    speaker drive: 3 while a stereo input's sides have stayed equal). */
+int modulesRunningChannelsAsOne (TonewickProcessor& processor)
+{
+    int count = 0;
+    for (auto* node : processor.getGraph().graph.getNodes())
+    {
+        auto* module = node->getProcessor();
+        if (auto* amp = dynamic_cast<AmpProcessor*> (module))
+            count += amp->areChannelsInStep() ? 1 : 0;
+        else if (auto* drive = dynamic_cast<Vorlex1Processor*> (module))
+            count += drive->areChannelsInStep() ? 1 : 0;
+        else if (auto* pedal = dynamic_cast<kx::OdPedalProcessor<12>*> (module))
+            count += pedal->areChannelsInStep() ? 1 : 0;
+    }
+    return count;
 }
 
 /** A processor as a host would run it in the given settings, with its input signal. */
 struct Rig
 {
-    Rig (double rate, int blockSize, int channels, bool powerOn, bool highQuality)
-        : signal (guitarLikeSignal (rate)), buffer (channels, blockSize)
+    Rig (double rate, int blockSize, int channels, bool powerOn, bool highQuality, bool differingSides = false)
+        : signal (guitarLikeSignal (rate, differingSides)), buffer (channels, blockSize)
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
@@ -126,6 +151,25 @@ void WholeProcessor (benchmark::State& state)
     const auto cpuSeconds = threadCpuSeconds() - start;
 
     state.counters["cpu%"] = 100.0 * cpuSeconds / ((double) state.iterations() * blockSize / rate);
+    state.counters["asOne"] = modulesRunningChannelsAsOne (rig.processor);
+}
+
+void WholeProcessorDifferingSides (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    Rig rig (rate, blockSize, 2, true, state.range (2) != 0, true);
+
+    const auto start = threadCpuSeconds();
+    for (auto _ : state)
+    {
+        rig.processNextBlock();
+        benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
+    }
+    const auto cpuSeconds = threadCpuSeconds() - start;
+
+    state.counters["cpu%"] = 100.0 * cpuSeconds / ((double) state.iterations() * blockSize / rate);
+    state.counters["asOne"] = modulesRunningChannelsAsOne (rig.processor);
 }
 
 /** The graph's modules from input to output, following each node's first outgoing connection. */
@@ -262,6 +306,7 @@ void BlockTimes (benchmark::State& state)
     state.counters["cpuMax%"] = share (*std::max_element (cpu.begin(), cpu.end()));
     state.counters["wallP50%"] = share (percentile (wall, 0.5));
     state.counters["wallP99%"] = share (percentile (wall, 0.99));
+    state.counters["asOne"] = modulesRunningChannelsAsOne (rig.processor);
 }
 
 void wholeProcessorArguments (benchmark::internal::Benchmark* b)
@@ -287,6 +332,8 @@ void breakdownArguments (benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK (WholeProcessor)->Apply (wholeProcessorArguments)->Unit (benchmark::kMicrosecond);
+BENCHMARK (WholeProcessorDifferingSides)->ArgNames ({ "rate", "block", "high" })
+    ->ArgsProduct ({ { 48000, 96000 }, { 128 }, { 1 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (ModuleBreakdown)->Apply (breakdownArguments)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BlockTimes)->ArgNames ({ "rate", "block", "ch", "high" })
     ->ArgsProduct ({ { 48000, 96000 }, { 128 }, { 1, 2 }, { 1 } })

@@ -39,17 +39,42 @@ void PartitionedConvolver::prepare (const float* response, int length, Layout la
         levels.emplace_back();
         prepareLevel (levels.back(), response + start, std::min (end, responseLength) - start, size, numPartitions);
 
-        // Every level's jobs start in the same frame whenever the larger one's does; their inverse
-        // transforms, due in the job's last frame, are moved one frame earlier per level, so no
-        // two of them land in the same frame.
-        auto& level = levels.back();
-        const auto earlier = std::min ((int) levels.size() - 2, level.ticksPerJob - 2);
-        level.inverseTick = std::max (1, level.ticksPerJob - 1 - std::max (0, earlier));
+        scheduleTransforms (levels.back());
         start = end;
         size = nextSize;
     }
 
     reset();
+}
+
+void PartitionedConvolver::scheduleTransforms (Level& level)
+{
+    // Every level's jobs start in the same frame whenever a larger level's does, and a smaller
+    // level's steps repeat within a larger level's job. So a step of this level is free when, for
+    // each smaller spread level, it falls on neither of that level's transform steps modulo that
+    // level's job length. The forward transform takes the earliest free step, the inverse the
+    // latest one (its result is due after the job's last step).
+    const auto isFree = [this, &level] (int step)
+    {
+        for (size_t n = 1; n < levels.size() && &levels[n] != &level; ++n)
+        {
+            const auto phase = step % levels[n].ticksPerJob;
+            if (phase == levels[n].forwardTick || phase == levels[n].inverseTick)
+                return false;
+        }
+        return true;
+    };
+
+    level.inverseTick = level.ticksPerJob - 1;
+    while (level.inverseTick > 1 && ! isFree (level.inverseTick))
+        --level.inverseTick;
+
+    level.forwardTick = 0;
+    while (level.forwardTick < level.inverseTick - 1 && ! isFree (level.forwardTick))
+        ++level.forwardTick;
+
+    if (level.forwardTick > 0)
+        level.pendingWindow.allocate (2 * (size_t) level.size);
 }
 
 void PartitionedConvolver::prepareLevel (Level& level, const float* taps, int numTaps, int partitionSize, int numPartitions)
@@ -188,12 +213,18 @@ void PartitionedConvolver::onFrameComplete() noexcept
         {
             auto& level = levels[n];
 
-            // A running job takes its next step: products spread evenly, then the inverse.
+            // A running job takes its next step: the forward transform if it waited, products
+            // spread evenly over the steps after it, then the inverse.
             if (level.tick >= 0)
             {
                 ++level.tick;
-                const auto from = level.numPartitions * (level.tick - 1) / level.inverseTick;
-                const auto to = level.numPartitions * level.tick / level.inverseTick;
+                if (level.tick == level.forwardTick)
+                    transformWindow (level, level.pendingWindow.data());
+
+                const auto productSteps = level.inverseTick - level.forwardTick;
+                const auto step = std::max (0, level.tick - level.forwardTick);
+                const auto from = level.numPartitions * std::max (0, step - 1) / productSteps;
+                const auto to = level.numPartitions * step / productSteps;
                 multiplyPartitions (level, from, to);
 
                 if (level.tick == level.inverseTick)
@@ -209,7 +240,11 @@ void PartitionedConvolver::onFrameComplete() noexcept
 
             if (level.filled == level.size)
             {
-                transformWindow (level, level.window.data());
+                if (level.forwardTick == 0)
+                    transformWindow (level, level.window.data());
+                else
+                    std::memcpy (level.pendingWindow.data(), level.window.data(), 2 * (size_t) level.size * sizeof (float));
+
                 std::memcpy (level.window.data(), level.window.data() + level.size, (size_t) level.size * sizeof (float));
                 level.filled = 0;
                 level.tick = 0;

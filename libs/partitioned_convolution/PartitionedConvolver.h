@@ -16,9 +16,10 @@ namespace partitioned_convolution
     2 * blockSize) whose output for the next `blockSize` samples is computed each time a
     partition's worth of input is in. A long response continues in larger partitions (each level
     four times the one before, up to `maximumPartitionSize`); a level of size L starts at tap
-    2 L, so its result is due one full partition after its input is complete. Its products are
-    spread over the frames of that partition; its forward transform runs in the first of them
-    and its inverse near the end, in a frame of its own among the levels.
+    2 L, so its result is due one full partition after its input is complete. Its work is spread
+    over the frames of that partition: the forward transform early, the products evenly, the
+    inverse near the end; the larger levels' transforms are staggered so that no two of them
+    fall in the same frame.
 
     The host's block size plays no part: process() takes any number of samples, in place or not.
     prepare() allocates; process() and reset() neither allocate nor lock.
@@ -61,6 +62,7 @@ private:
         AlignedBuffer responseSpectra; // numPartitions x (re, im), binStride each
         AlignedBuffer inputSpectra;    // ring of numPartitions x (re, im)
         AlignedBuffer window;          // the last 2 L input samples
+        AlignedBuffer pendingWindow;   // the window a job transforms after its first frame
         AlignedBuffer accumulator;     // re, im
         AlignedBuffer timeScratch;     // 2 L
         AlignedBuffer results;         // two segments of L output samples
@@ -68,11 +70,13 @@ private:
         int filled = 0;                // input samples in the window's second half
         int tick = -1;                 // step of the running job; -1 when idle
         int ticksPerJob = 1;
+        int forwardTick = 0;           // the job's step that runs the forward transform
         int inverseTick = 1;           // the job's step that runs the inverse (and the last products)
         std::uint64_t jobsDone = 0;
     };
 
     void prepareLevel (Level& level, const float* taps, int numTaps, int partitionSize, int numPartitions);
+    void scheduleTransforms (Level& level);
     void onFrameComplete() noexcept;
     void transformWindow (Level& level, const float* window) noexcept;
     void multiplyPartitions (Level& level, int first, int last) noexcept;

@@ -15,9 +15,9 @@ namespace partitioned_convolution
     measured 1.5 to 1.8 times slower at the sizes used here, far more than the pass that
     separates (or joins) the parts costs.
 
-    prepare() plans (once per size and process, under a lock: FFTW's planner is not re-entrant)
-    and allocates this instance's work array; forward() and inverse() allocate nothing, take no
-    lock and may run on any thread, one at a time per instance. Every array handed to them must
+    prepare() takes the process's plans for its size and allocates this instance's work array;
+    forward() and inverse() allocate nothing, take no lock and may run on any thread, one at a
+    time per instance. Every array handed to them must
     be 64-byte aligned, as the plans assume SIMD alignment. The inverse is unnormalised (it
     scales by size) and leaves its input spectrum as it was.
 */
@@ -32,7 +32,7 @@ public:
 
 private:
     int size = 0;
-    fftwf_plan forwardPlan = nullptr, inversePlan = nullptr; // owned by the process-wide cache
+    fftwf_plan forwardPlan = nullptr, inversePlan = nullptr; // the process's, shared
     AlignedBuffer interleaved;                                 // size / 2 + 1 (re, im) pairs
 };
 } // namespace partitioned_convolution

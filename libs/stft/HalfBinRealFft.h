@@ -1,8 +1,9 @@
 #pragma once
 
-#include "stft/MixedRadixFft.h"
+#include <fftw3.h>
 
 #include <complex>
+#include <memory>
 #include <vector>
 
 namespace stft
@@ -14,7 +15,9 @@ namespace stft
         X[k] = sum_n x[n] e^(-2 pi i (k + 0.5) n / N),  k < N / 2
 
     The other half of the spectrum is implied (X[N - 1 - k] = conj X[k]). Computed with one
-    complex FFT of N / 2 points. Forward is unnormalised; inverse(forward(x)) == x.
+    complex FFT of N / 2 points (FFTW's: the sizes used here have factors of 3, where FFTW's
+    codelets are several times faster than a general mixed-radix FFT). Forward is
+    unnormalised; inverse(forward(x)) == x.
 */
 class HalfBinRealFft
 {
@@ -37,11 +40,16 @@ public:
     void inverse (const Complex* bins, float* output) noexcept;
 
 private:
+    struct FftwFree
+    {
+        void operator() (Complex* p) const noexcept;
+    };
+
     int size = 0;
-    MixedRadixFft halfSizeFft;
-    std::vector<Complex> twist;   // e^(-i pi m / N), m < N / 2
-    std::vector<Complex> packed;
-    std::vector<Complex> transformed;
+    fftwf_plan forwardPlan = nullptr, inversePlan = nullptr; // the process's, shared
+    std::vector<Complex> twist;                              // e^(-i pi m / N), m < N / 2
+    std::vector<Complex> untwist;                            // conj (twist) / (N / 2)
+    std::unique_ptr<Complex[], FftwFree> packed, transformed; // aligned as FFTW's plans want
 };
 
 } // namespace stft

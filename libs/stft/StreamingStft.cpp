@@ -1,5 +1,6 @@
 #include "stft/StreamingStft.h"
 #include "stft/KaiserWindow.h"
+#include "stft/MixedRadixFft.h"
 
 #include <algorithm>
 

@@ -364,3 +364,59 @@ TEST (AmpProcessor, KnobMovedWhileTheInputIsSilentIsInForceOnTheFirstSound)
         EXPECT_TRUE (identical (a, b, ch)) << ch;
     }
 }
+
+TEST (AmpProcessor, EqualChannelsRunAsOneGiveTheSameBitsAsRunningBoth)
+{
+    // Equal channels, then channels that differ, then equal ones again, against an amplifier
+    // that always runs both; a model switch and a one-channel block fall in the shared phase
+    // where asked, so the states handed over then are the ones that matter.
+    struct Case
+    {
+        double rate;
+        int block;
+        bool switchModelWhileShared;
+        bool monoBlockWhileShared;
+    };
+
+    for (const auto& c : { Case { 48000.0, 128, false, false }, Case { 44100.0, 100, true, false },
+                           Case { 96000.0, 64, true, false }, Case { 48000.0, 128, false, true } })
+    {
+        Amp shared (c.rate, c.block), reference (c.rate, c.block);
+        reference.amp->setChannelSharingAllowed (false);
+        const auto where = juce::String (c.rate) + " Hz, " + juce::String (c.block) + (c.switchModelWhileShared ? ", switch" : "")
+                           + (c.monoBlockWhileShared ? ", mono block" : "");
+
+        const auto equalChannels = [&c] (int numSamples) {
+            auto buffer = pluck (2, numSamples, c.rate);
+            buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+            return buffer;
+        };
+
+        const auto expectSame = [&] (const juce::AudioBuffer<float>& input, const char* phase) {
+            const auto a = shared.run (input), b = reference.run (input);
+            for (int ch = 0; ch < input.getNumChannels(); ++ch)
+                EXPECT_TRUE (identical (a, b, ch)) << where << ", " << phase << ", channel " << ch;
+        };
+
+        expectSame (equalChannels (c.block * 8), "equal");
+        EXPECT_TRUE (shared.amp->areChannelsInStep()) << where;
+
+        if (c.switchModelWhileShared)
+        {
+            for (auto* amp : { &shared, &reference })
+                amp->amp->getConfig().usePerformanceModel = true;
+            expectSame (equalChannels (c.block * 3), "equal, fading");
+        }
+
+        if (c.monoBlockWhileShared)
+            expectSame (pluck (1, c.block, c.rate), "one channel");
+        else
+            EXPECT_TRUE (shared.amp->areChannelsInStep()) << where;
+
+        auto differing = pluck (2, c.block * 12, c.rate);
+        expectSame (differing, "differing");
+        EXPECT_FALSE (shared.amp->areChannelsInStep()) << where;
+
+        expectSame (equalChannels (c.block * 8), "equal again");
+    }
+}

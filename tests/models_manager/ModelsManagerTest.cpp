@@ -220,6 +220,8 @@ TEST (ModelsManager, WarmUpLeavesWarmStatesAndColdPrepareLeavesResetOnes)
         EXPECT_NE (channelOutput (true, channel), coldOutput) << channel;
         EXPECT_EQ (channelOutput (true, channel), channelOutput (true, channel)) << "a fixed seed warms up the same way";
     }
+
+    EXPECT_EQ (channelOutput (true, 0), channelOutput (true, 1)) << "every channel warms up to the same state";
 }
 
 TEST (ModelsManager, OneChannelBuildsOneInstance)

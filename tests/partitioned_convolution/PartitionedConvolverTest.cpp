@@ -89,6 +89,7 @@ TEST (PartitionedConvolver, MatchesDirectConvolutionForManyLengthsLayoutsAndBloc
         { 6000, { 64, 1024 }, { 100, 1000, 17 } }, // largest partitions capped
         { 24000, { 64, 8192 }, { 128 } },          // a room: three larger levels
         { 24000, { 128, 8192 }, { 5000, 1, 127, 129 } },
+        { 12000, { 8, 8192 }, { 100, 3 } },        // four larger levels, their transforms staggered
     };
 
     for (const auto& c : cases)

@@ -545,3 +545,55 @@ TEST (OdPedalProcessor, StartsWithDisabledStereoBusesAndTakesTheGraphsMonoOrSter
     pedal.getStateInformation (stateData);
     EXPECT_EQ (stateData.getSize(), 0u);
 }
+
+TEST (OdPedalProcessor, EqualChannelsRunThroughOneNetworkWithTheSameBitsAsTwo)
+{
+    // Against a pedal that always runs both networks: equal channels, then (where asked) one
+    // channel alone, then channels that differ, then equal ones again; at the host's rate and
+    // behind the resampler.
+    struct Case
+    {
+        bool atHostRate;
+        double rate;
+        bool monoBlockWhileShared;
+    };
+
+    for (const auto& c : { Case { true, 48000.0, false }, Case { false, 44100.0, false }, Case { true, 96000.0, true } })
+    {
+        PedalRig shared (c.atHostRate), reference (c.atHostRate);
+        reference.pedal.setChannelSharingAllowed (false);
+        for (auto* rig : { &shared, &reference })
+        {
+            rig->state.on = true;
+            rig->prepare (c.rate, blockSize);
+        }
+
+        juce::int64 position = 0;
+        const auto expectSame = [&] (int channels, bool equal, const char* phase) {
+            juce::AudioBuffer<float> a (channels, blockSize);
+            fillGuitar (a, c.rate, position);
+            position += blockSize;
+            if (equal)
+                for (int ch = 1; ch < channels; ++ch)
+                    a.copyFrom (ch, 0, a, 0, 0, blockSize);
+            auto b = a;
+            shared.process (a);
+            reference.process (b);
+            EXPECT_TRUE (bitIdentical (a, b)) << phase << ", " << c.rate << " Hz";
+        };
+
+        for (int b = 0; b < 4; ++b)
+            expectSame (2, true, "equal");
+        EXPECT_TRUE (shared.pedal.areChannelsInStep());
+
+        if (c.monoBlockWhileShared)
+            expectSame (1, true, "one channel");
+
+        for (int b = 0; b < 4; ++b)
+            expectSame (2, false, "differing");
+        EXPECT_FALSE (shared.pedal.areChannelsInStep());
+
+        for (int b = 0; b < 4; ++b)
+            expectSame (2, true, "equal again");
+    }
+}

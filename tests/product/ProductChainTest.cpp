@@ -2,6 +2,9 @@
 
 #include "ProductTestSupport.h"
 #include "TonewickProcessor.h"
+#include "Tonewick_core/amp/AmpProcessor.h"
+#include "Tonewick_core/vorlex/Vorlex1Processor.h"
+#include "KX_dsp_modules/od_pedal/OdPedalProcessor.h"
 #include "dev_trees/DevTreeKeys.h"
 #include "dev_trees/DevTreeSchema.h"
 
@@ -356,5 +359,81 @@ TEST (ProductChain, AGainChangedDuringSilenceIsInForceOnTheFirstSound)
     {
         const auto levelDb = juce::Decibels::gainToDecibels (moved.getRMSLevel (0, start, window) / reference.getRMSLevel (0, start, window));
         EXPECT_NEAR (levelDb, 0.0f, 0.3f) << "window from " << start;
+    }
+}
+
+namespace
+{
+/** How many of the modules that can run two equal channels as one are doing so. */
+int modulesInStep (TonewickProcessor& processor)
+{
+    int count = 0;
+    for (auto* node : processor.getGraph().graph.getNodes())
+    {
+        auto* module = node->getProcessor();
+        if (auto* amp = dynamic_cast<AmpProcessor*> (module))
+            count += amp->areChannelsInStep() ? 1 : 0;
+        if (auto* drive = dynamic_cast<Vorlex1Processor*> (module))
+            count += drive->areChannelsInStep() ? 1 : 0;
+        if (auto* pedal = dynamic_cast<kx::OdPedalProcessor<12>*> (module))
+            count += pedal->areChannelsInStep() ? 1 : 0;
+    }
+    return count;
+}
+} // namespace
+
+TEST (ProductChain, EqualStereoChannelsSoundTheSameAsRunningEveryChannel)
+{
+    // Stereo in and out with the same signal on both sides (a mono guitar on a stereo track),
+    // then different signals, then the same again: the modules that run two equal channels as
+    // one must give the bits of a processor in which every channel always runs.
+    const auto makeProcessor = [] (bool sharing) {
+        auto processor = std::make_unique<TonewickProcessor>();
+        EXPECT_TRUE (processor->setBusesLayout (layoutOf (2, 2)));
+        processor->setMonoOn (false);
+        setParameter (*processor, "Pedal", 1.0f);
+
+        for (auto* node : processor->getGraph().graph.getNodes())
+        {
+            auto* module = node->getProcessor();
+            if (auto* amp = dynamic_cast<AmpProcessor*> (module))
+            {
+                amp->getModelsManager().setWarmUpSeed (11u);
+                amp->setChannelSharingAllowed (sharing);
+            }
+            if (auto* drive = dynamic_cast<Vorlex1Processor*> (module))
+                drive->setChannelSharingAllowed (sharing);
+            if (auto* pedal = dynamic_cast<kx::OdPedalProcessor<12>*> (module))
+                pedal->setChannelSharingAllowed (sharing);
+        }
+
+        processor->prepareToPlay (48000.0, 256);
+        return processor;
+    };
+
+    auto shared = makeProcessor (true), reference = makeProcessor (false);
+    const auto note = pluckedNote (48000.0, 256 * 40);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < 40; ++b)
+    {
+        // Blocks 0-14 and 25-39 the same on both sides; 15-24 differ.
+        const auto differ = b >= 15 && b < 25;
+        juce::AudioBuffer<float> a (2, 256);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                a.setSample (ch, i, note[(size_t) (b * 256 + i)] * (differ && ch == 1 ? 0.5f : 1.0f));
+        auto other = a;
+
+        shared->processBlock (a, midi);
+        reference->processBlock (other, midi);
+        ASSERT_TRUE (test_support::bitIdentical (a, other)) << "block " << b;
+        if (b == 14)
+        {
+            EXPECT_GT (a.getRMSLevel (0, 0, 256), 1.0e-3f) << "the chain plays";
+            EXPECT_EQ (modulesInStep (*shared), 3) << "amplifier, drive and pedal run one channel";
+        }
+        if (b == 15)
+            EXPECT_EQ (modulesInStep (*shared), 0);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "VorlexTestSignals.h"
 #include "Tonewick_core/vorlex/SpeakerDynamicsSTN.h"
+#include "Tonewick_core/vorlex/SpeakerNetworkStep.h"
 #include "Tonewick_core/vorlex/Vorlex1DSP.h"
 
 #include "VorlexModelData.h"
@@ -266,4 +267,31 @@ TEST (Vorlex1DSP, NetworkThatFailsToLoadLeavesTheSignalUntouched)
 
     Vorlex1DSP fromText (valid.data(), valid.size());
     EXPECT_TRUE (fromText.isNetworkLoaded());
+}
+
+TEST (SpeakerNetworkStep, GivesTheLayeredNetworksStepUpToRounding)
+{
+    if (! SpeakerNetworkStep::isAvailable())
+        GTEST_SKIP() << "this processor has no AVX2 and FMA";
+
+    int numBytes = 0;
+    const auto* text = VorlexModelData::getNamedResource ("Vorlex1_STN_json", numBytes);
+    SpeakerDynamicsSTN network;
+    ASSERT_TRUE (loadSpeakerDynamicsSTN (text, (size_t) numBytes, network).wasOk());
+    SpeakerNetworkStep step;
+    step.setWeights (network);
+
+    // A grid over and well beyond the range the drive meets (tanh saturates both layers there).
+    float largestError = 0.0f;
+    for (float x = -12.0f; x <= 12.0f; x += 0.37f)
+        for (float s = -3.0f; s <= 3.0f; s += 0.11f)
+        {
+            const float in[2] { x, s };
+            largestError = std::max (largestError, std::abs (step.forward (x, s) - network.forward (in)));
+        }
+    EXPECT_LT (largestError, 2.0e-6f);
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ (step.forward (nan, 0.0f), 0.0f);
+    EXPECT_EQ (step.forward (0.0f, nan), 0.0f);
 }

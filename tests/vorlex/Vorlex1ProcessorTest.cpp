@@ -341,3 +341,52 @@ TEST (Vorlex1Processor, SkipGateFadesOutThenRestartsTheStateFromRest)
     for (int end = block + 5; block < end; ++block)
         ASSERT_TRUE (sameSamples (feed.process (module, block), feed.process (startedNow.module, block))) << "block " << block;
 }
+
+TEST (Vorlex1Processor, EqualChannelsRunThroughOneCoreWithTheSameBitsAsTwo)
+{
+    // Against a module that always runs both cores: equal channels, then (where asked) one
+    // channel alone, then channels that differ, then equal ones again, then after a reset.
+    for (const bool monoBlockWhileShared : { false, true })
+    {
+        PreparedModule shared, reference;
+        reference.module.setChannelSharingAllowed (false);
+        juce::MidiBuffer midi;
+
+        const auto expectSame = [&] (juce::AudioBuffer<float> input, const char* phase) {
+            auto other = input;
+            shared.module.processBlock (input, midi);
+            reference.module.processBlock (other, midi);
+            for (int ch = 0; ch < input.getNumChannels(); ++ch)
+                EXPECT_EQ (channel (input, ch), channel (other, ch)) << phase << ", channel " << ch << ", mono block " << monoBlockWhileShared;
+        };
+
+        const auto block = [] (int channels, bool equal, juce::int64 seed) {
+            juce::AudioBuffer<float> buffer (channels, blockSize);
+            for (int ch = 0; ch < channels; ++ch)
+                buffer.copyFrom (ch, 0, noise (blockSize, 0.8f, equal ? seed : seed + ch).data(), blockSize);
+            return buffer;
+        };
+
+        for (int b = 0; b < 4; ++b)
+            expectSame (block (2, true, b), "equal");
+        EXPECT_TRUE (shared.module.areChannelsInStep());
+
+        if (monoBlockWhileShared)
+            expectSame (block (1, true, 10), "one channel");
+
+        for (int b = 0; b < 4; ++b)
+            expectSame (block (2, false, 20 + b), "differing");
+        EXPECT_FALSE (shared.module.areChannelsInStep());
+
+        for (int b = 0; b < 4; ++b)
+            expectSame (block (2, true, 30 + b), "equal again");
+
+        shared.module.reset();
+        reference.module.reset();
+        EXPECT_TRUE (shared.module.areChannelsInStep());
+        for (int b = 0; b < 4; ++b)
+            expectSame (block (2, true, 40 + b), "equal after a reset");
+        for (int b = 0; b < 2; ++b)
+            expectSame (block (2, false, 50 + b), "differing after a reset");
+    }
+}

@@ -30,6 +30,8 @@ public:
 
     void reset() noexcept {}
 
+    void copyStateFrom (const DenseT& other) noexcept { outs = other.outs; }
+
     void forward (const float* input) noexcept
     {
         if constexpr (OutSize == 1)
@@ -76,6 +78,10 @@ public:
                 columns[(size_t) (j * OutSize + k)] = withoutDenormal (outByIn[(size_t) k][(size_t) j]);
         return true;
     }
+
+    /** The weights by input: InSize columns of OutSize values, column j holding input j's. */
+    const float* getColumns() const noexcept { return columns.data(); }
+    const float* getBias() const noexcept { return bias.data(); }
 
     /** OutSize bias values. Returns false, changing nothing, on a wrong size. */
     bool setBias (const std::vector<float>& newBias)

@@ -81,6 +81,21 @@ public:
         carriedValid = false;
     }
 
+    /** Takes over another layer's recurrent state (its history and the AVX2 kernel's head
+        start on the next step), so that both give the same outputs from here on when they have
+        the same weights and kernel. Allocates nothing. */
+    void copyStateFrom (const LSTMLayerT& other) noexcept
+    {
+        if (other.stateStorage.size() != stateStorage.size())
+            return;
+        std::copy (other.stateStorage.begin(), other.stateStorage.end(), stateStorage.begin());
+        writeSlot = other.writeSlot;
+        latestSlot = other.latestSlot;
+        gathered = other.gathered;
+        carried = other.carried;
+        carriedValid = other.carriedValid;
+    }
+
     /** One time step over InSize input values. */
     void forward (const float* input) noexcept
     {

@@ -22,6 +22,8 @@ public:
 
     void reset() noexcept {}
 
+    void copyStateFrom (const TanhActivationT& other) noexcept { outs = other.outs; }
+
     void forward (const float* input) noexcept
     {
         // Four lanes at a time (SSE2 on baseline x86-64), then the remainder one by one.

@@ -57,6 +57,14 @@ public:
         outs.fill (0.0f);
     }
 
+    /** Takes over another model's state, layer by layer: a model with the same weights then
+        gives the same outputs as `other` from here on. Allocates nothing. */
+    void copyStateFrom (const ModelT& other) noexcept
+    {
+        copyLayerStates (other, std::make_index_sequence<numLayers>());
+        outs = other.outs;
+    }
+
     /** One time step over InSize inputs; returns the first output. */
     T forward (const T* input) noexcept
     {
@@ -82,6 +90,12 @@ public:
 private:
     LayerTuple layers;
     std::array<float, (size_t) OutSize> outs;
+
+    template <std::size_t... I>
+    void copyLayerStates (const ModelT& other, std::index_sequence<I...>) noexcept
+    {
+        (std::get<I> (layers).copyStateFrom (std::get<I> (other.layers)), ...);
+    }
 
     template <std::size_t... I>
     void runLayers (const float* input, std::index_sequence<I...>) noexcept

@@ -28,6 +28,15 @@ public:
         s1[0] = s1[1] = s2[0] = s2[1] = 0.0f;
     }
 
+    /** Gives channel `to` (0 or 1) the filter state of channel `from`. */
+    void copyChannelState (int from, int to) noexcept
+    {
+        if (from < 0 || from > 1 || to < 0 || to > 1)
+            return;
+        s1[to] = s1[from];
+        s2[to] = s2[from];
+    }
+
     /** Filters channel 0 or 1 in place. */
     void process (int channel, float* samples, int numSamples) noexcept
     {

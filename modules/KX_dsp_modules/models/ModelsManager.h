@@ -95,6 +95,18 @@ public:
                 outputFilter.process (channel, samples, numSamples);
         }
 
+        /** Gives channel `to` the recurrent and output-filter state of channel `from`: both
+            then play the same from here on. Allocates nothing. */
+        void copyChannelState (int from, int to) noexcept
+        {
+            std::visit ([&] (auto& list) {
+                const auto valid = [&list] (int ch) { return ch >= 0 && ch < (int) list.size() && list[(size_t) ch] != nullptr; };
+                if (from != to && valid (from) && valid (to))
+                    list[(size_t) to]->copyStateFrom (*list[(size_t) from]);
+            }, models);
+            outputFilter.copyChannelState (from, to);
+        }
+
         template <typename Model>
         static void runInstance (Model& model, float* samples, const float* conditioning, int numSamples) noexcept
         {
@@ -245,24 +257,28 @@ public:
         return ModelHelpers::makeNoiseBurst (burstSamples, silenceSamples, numNoiseValues, level, nextWarmUpSeed());
     }
 
-    /** Runs every channel instance and the output filter over a noise burst, so the recurrent
-        and filter states start warm. The buffer is processed in place, channel after channel. */
+    /** Runs channel 0's instance and output filter over a noise burst, so the recurrent and
+        filter states start warm, and gives every other channel the same state: channels fed
+        the same signal then play the same, which lets an owner run one and copy it. */
     void warmUp (ModelContainer& container, float burstLength, float silenceLength, DecibelsFullScale level)
     {
+        if (container.getNumInstances() == 0)
+            return;
+
         auto burst = generateNoiseBurst (burstLength, silenceLength, level);
         const auto length = (int) burst.size();
         const auto blockSize = juce::jmax (1, maxBlockSize);
         std::vector<float> conditioning ((size_t) blockSize, warmUpGainParam.load());
 
-        for (int channel = 0; channel < container.getNumInstances(); ++channel)
+        for (int start = 0; start < length; start += blockSize)
         {
-            for (int start = 0; start < length; start += blockSize)
-            {
-                const auto n = juce::jmin (blockSize, length - start);
-                container.processModel (channel, burst.data() + start, conditioning.data(), n);
-                container.processOutputFilter (channel, burst.data() + start, n);
-            }
+            const auto n = juce::jmin (blockSize, length - start);
+            container.processModel (0, burst.data() + start, conditioning.data(), n);
+            container.processOutputFilter (0, burst.data() + start, n);
         }
+
+        for (int channel = 1; channel < container.getNumInstances(); ++channel)
+            container.copyChannelState (0, channel);
     }
 
     /** Makes every later warm-up start its noise from `seed` (for reproducible tests); without

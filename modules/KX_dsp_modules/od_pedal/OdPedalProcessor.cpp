@@ -11,6 +11,7 @@
 
 #include "KX_dsp_modules/module_base/DecibelGain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -100,6 +101,7 @@ void OdPedalProcessor<numUnits>::prepareToPlay (double hostRate, int maximumExpe
     models[0].prepare (recurrentDelayFor (processingRate, modelSampleRate), processingRate);
     models[0].warmUp();
     models[1] = models[0];
+    lockstep.restart();
 
     voicingAlwaysOn = config->getVoicingAlwaysOn();
 
@@ -150,17 +152,25 @@ void OdPedalProcessor<numUnits>::processBlock (juce::AudioBuffer<float>& buffer,
                                  decibelGain (state.inputDb.load()),
                                  decibelGain (state.outputDb.load()) };
 
+    // Two equal channels run through the first network alone while both networks' states are
+    // equal; the filters and the resampler still run on each channel, keeping their own states.
+    const auto shareChannels = lockstep.takeBlockAsOne (buffer.getArrayOfReadPointers(), juce::jmin (buffer.getNumChannels(), maxChannels),
+                                                        numSamples, [this] {
+                                                            models[1].model.copyStateFrom (models[0].model);
+                                                            models[1].dcBlocker = models[0].dcBlocker;
+                                                        });
+
     juce::dsp::AudioBlock<float> whole (buffer);
     dsputils::forEachSlice (numSamples, hostBlockSize, [&] (int start, int length) {
         auto hostBlock = whole.getSubBlock ((size_t) start, (size_t) length);
 
         if (useHostSampleRate)
         {
-            processAtProcessingRate (hostBlock, targets);
+            processAtProcessingRate (hostBlock, targets, shareChannels);
         }
         else
         {
-            processAtProcessingRate (resampler.processSamplesUp (hostBlock), targets);
+            processAtProcessingRate (resampler.processSamplesUp (hostBlock), targets, shareChannels);
             resampler.processSamplesDown (hostBlock);
         }
     });
@@ -169,7 +179,7 @@ void OdPedalProcessor<numUnits>::processBlock (juce::AudioBuffer<float>& buffer,
 }
 
 template <int numUnits>
-void OdPedalProcessor<numUnits>::processAtProcessingRate (juce::dsp::AudioBlock<float> block, const BlockTargets& targets) noexcept
+void OdPedalProcessor<numUnits>::processAtProcessingRate (juce::dsp::AudioBlock<float> block, const BlockTargets& targets, bool shareChannels) noexcept
 {
     const auto numSamples = juce::jmin ((int) block.getNumSamples(), processingBlockSize);
 
@@ -185,7 +195,7 @@ void OdPedalProcessor<numUnits>::processAtProcessingRate (juce::dsp::AudioBlock<
     for (int ch = 0; ch < numChannels; ++ch)
         prepareChannelPaths (ch, block.getChannelPointer ((size_t) ch), numSamples);
 
-    runNetworks (block, numChannels, numSamples);
+    runNetworks (block, numChannels, numSamples, shareChannels);
 
     for (int ch = 0; ch < numChannels; ++ch)
         mixChannel (ch, block.getChannelPointer ((size_t) ch), numSamples);
@@ -222,11 +232,20 @@ void OdPedalProcessor<numUnits>::prepareChannelPaths (int channel, float* x, int
 }
 
 template <int numUnits>
-void OdPedalProcessor<numUnits>::runNetworks (juce::dsp::AudioBlock<float>& block, int numChannels, int numSamples) noexcept
+void OdPedalProcessor<numUnits>::runNetworks (juce::dsp::AudioBlock<float>& block, int numChannels, int numSamples, bool shareChannels) noexcept
 {
     auto& left = models[0];
     auto& right = models[1];
     float* x0 = block.getChannelPointer (0);
+
+    if (shareChannels && numChannels == 2)
+    {
+        if (left.loaded)
+            for (int i = 0; i < numSamples; ++i)
+                x0[i] = left.processSample (x0[i]);
+        std::copy_n (x0, numSamples, block.getChannelPointer (1));
+        return;
+    }
 
     // Each network step waits on the one before it; stepping both channels in one loop lets
     // the processor overlap the two independent chains.

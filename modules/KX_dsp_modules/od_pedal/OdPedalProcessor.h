@@ -6,6 +6,7 @@
 #include "KX_dsp_modules/od_pedal/OdPedalModel.h"
 #include "KX_dsp_modules/od_pedal/OdPedalState.h"
 #include "KX_dsp_modules/resampler/AudioResampler.h"
+#include "dsp_utils/ChannelLockstep.h"
 #include "dsp_utils/SmoothedBufferValue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -94,6 +95,12 @@ public:
 
     const OdPedalConfigBase& getConfig() const noexcept { return *config; }
 
+    /** Whether two equal channels may run through the first network alone and be copied (on by
+        default); exact from preparation until the first block whose channels differ, when the
+        second network takes over the first one's state and both run from then on. */
+    void setChannelSharingAllowed (bool allowed) noexcept { lockstep.setAllowed (allowed); }
+    bool areChannelsInStep() const noexcept { return lockstep.isInStep(); }
+
 private:
     static constexpr int maxChannels = 2;
 
@@ -105,9 +112,9 @@ private:
     static int recurrentDelayFor (double processingRate, double modelRate) noexcept;
 
     void loadModel (const char* data, int size, const juce::String& what);
-    void processAtProcessingRate (juce::dsp::AudioBlock<float> block, const BlockTargets& targets) noexcept;
+    void processAtProcessingRate (juce::dsp::AudioBlock<float> block, const BlockTargets& targets, bool shareChannels) noexcept;
     void prepareChannelPaths (int channel, float* samples, int numSamples) noexcept;
-    void runNetworks (juce::dsp::AudioBlock<float>& block, int numChannels, int numSamples) noexcept;
+    void runNetworks (juce::dsp::AudioBlock<float>& block, int numChannels, int numSamples, bool shareChannels) noexcept;
     void mixChannel (int channel, float* samples, int numSamples) noexcept;
     void applySilenceDetectorGains (juce::AudioBuffer<float>& buffer) const noexcept;
 
@@ -116,6 +123,7 @@ private:
     std::unique_ptr<OdPedalConfigBase> config;
 
     std::array<Model, maxChannels> models;
+    dsputils::ChannelLockstep lockstep;
     KorvaneDigital::AudioResampler<8, 32, 8, false> resampler;
     std::array<std::vector<float>, maxChannels> dryBuffers;
     std::array<MultibandEQ<OdPedalConfigBase::numVoicingBands>, maxChannels> voicing;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "KX_dsp_modules/resampler/CascadeSections.h"
+
 #include <juce_dsp/juce_dsp.h>
 
-#include <memory>
 #include <vector>
 
 namespace KorvaneDigital
@@ -12,7 +13,8 @@ class AntiAliasingFilter;
 
 /**
     Butterworth low-pass as cascaded second-order sections: one shared coefficient set, one
-    filter state per channel and section.
+    filter state per channel and section (the sections of a channel run side by side, with
+    JUCE's filters' arithmetic: see SectionCascade).
 */
 template <>
 class AntiAliasingFilter<false>
@@ -22,37 +24,27 @@ public:
     {
         stages = juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderButterworthMethod (cutoffHz, sampleRate, order);
 
-        channelStages.clear();
-        channelStages.resize ((size_t) numChannels);
-        for (auto& chain : channelStages)
-            for (auto* coefficients : stages)
-                chain.push_back (std::make_unique<juce::dsp::IIR::Filter<float>> (coefficients));
+        channelStages.assign ((size_t) numChannels, {});
+        for (auto& cascade : channelStages)
+            cascade.setSections (toCascadeSections (stages));
 
         reset();
     }
 
     void reset() noexcept
     {
-        for (auto& chain : channelStages)
-            for (auto& stage : chain)
-                stage->reset();
+        for (auto& cascade : channelStages)
+            cascade.reset();
     }
 
-    /** Filters one channel in place, section by section, flushing tiny states to zero so that
+    /** Filters one channel in place, flushing tiny states to zero at the block's end so that
         decaying tails do not turn denormal. */
     void process (int channel, float* samples, int numSamples) noexcept
     {
         if (channel < 0 || channel >= (int) channelStages.size() || numSamples <= 0)
             return;
 
-        juce::dsp::AudioBlock<float> block (&samples, 1, (size_t) numSamples);
-        juce::dsp::ProcessContextReplacing<float> context (block);
-
-        for (auto& stage : channelStages[(size_t) channel])
-        {
-            stage->process (context);
-            stage->snapToZero();
-        }
+        channelStages[(size_t) channel].process (samples, numSamples);
     }
 
     int getNumStages() const noexcept { return stages.size(); }
@@ -60,6 +52,6 @@ public:
 
 private:
     juce::ReferenceCountedArray<juce::dsp::IIR::Coefficients<float>> stages;
-    std::vector<std::vector<std::unique_ptr<juce::dsp::IIR::Filter<float>>>> channelStages;
+    std::vector<dsputils::SectionCascade> channelStages;
 };
 } // namespace KorvaneDigital

@@ -6,6 +6,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -83,7 +84,10 @@ public:
         blockStartPosition = 0;
     }
 
-    juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<float>& hostBlock) noexcept
+    /** Converts the host block up. With `channelsAreEqual` the caller vouches that every
+        channel of the block, and every channel's past, holds the same samples: channel 0 is
+        interpolated and copied to the others, which gives the same samples as converting each. */
+    juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<float>& hostBlock, bool channelsAreEqual = false) noexcept
     {
         if (hostRate == targetRate)
             return hostBlock;
@@ -101,14 +105,16 @@ public:
             inputChannels[(size_t) ch] = hostBlock.getChannelPointer ((size_t) ch);
         inputBuffer.push_back (inputChannels.data(), numChannels, numHostSamplesInBlock);
 
-        upsampleInput();
+        upsampleInput (channelsAreEqual && numChannels == channelCount ? 1 : channelCount);
 
         return juce::dsp::AudioBlock<float> (upsampledChannels.data(), (size_t) numChannels, (size_t) numUpsampledSamples);
     }
 
     /** Writes the host block's samples from the target-rate signal. Returns the whole seconds by
-        which the time origins moved. */
-    int processSamplesDown (juce::dsp::AudioBlock<float>& hostBlock) noexcept
+        which the time origins moved. With `channelsAreEqual` the caller vouches that every
+        channel holds the same samples and past: the low-pass still runs on each (its state stays
+        each channel's own), the interpolation on channel 0 only, copied to the others. */
+    int processSamplesDown (juce::dsp::AudioBlock<float>& hostBlock, bool channelsAreEqual = false) noexcept
     {
         if (hostRate == targetRate)
             return 0;
@@ -125,7 +131,9 @@ public:
         const auto lastReadable = outputBuffer.writePosition - taps;
         const auto offset = halfTaps - historyOutput;
 
-        for (int ch = 0; ch < numChannels; ++ch)
+        const auto interpolated = channelsAreEqual ? juce::jmin (1, numChannels) : numChannels;
+
+        for (int ch = 0; ch < interpolated; ++ch)
         {
             const auto* y = outputBuffer.channels[(size_t) ch].data();
             auto* out = hostBlock.getChannelPointer ((size_t) ch);
@@ -146,6 +154,9 @@ public:
             for (int n = numSamples; n < (int) hostBlock.getNumSamples(); ++n)
                 out[n] = 0.0f;
         }
+
+        for (int ch = interpolated; ch < numChannels; ++ch)
+            std::copy_n (hostBlock.getChannelPointer (0), hostBlock.getNumSamples(), hostBlock.getChannelPointer ((size_t) ch));
 
         return moveTimeOrigin();
     }
@@ -190,7 +201,8 @@ private:
         return (q - p) * fraction + p;
     }
 
-    void upsampleInput() noexcept
+    /** Interpolates the first `interpolatedChannels` channels; the others copy channel 0. */
+    void upsampleInput (int interpolatedChannels) noexcept
     {
         if (outputBuffer.writePosition > outputBuffer.historySize)
             outputBuffer.compact();
@@ -213,13 +225,17 @@ private:
                 break;
 
             const auto fraction = (position - (float) i) * (float) phases;
-            for (int ch = 0; ch < channelCount; ++ch)
+            for (int ch = 0; ch < interpolatedChannels; ++ch)
                 outputBuffer.channels[(size_t) ch][(size_t) writePosition]
                     = interpolate (upTable, inputBuffer.channels[(size_t) ch].data() + i - (halfTaps - 1), fraction);
 
             ++writePosition;
             e += step;
         }
+
+        for (int ch = interpolatedChannels; ch < channelCount; ++ch)
+            std::copy (outputBuffer.channels[0].begin() + start, outputBuffer.channels[0].begin() + writePosition,
+                       outputBuffer.channels[(size_t) ch].begin() + start);
 
         numUpsampledSamples = (int) (writePosition - outputBuffer.writePosition);
         outputBuffer.writePosition = writePosition;

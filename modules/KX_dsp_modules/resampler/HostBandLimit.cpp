@@ -1,5 +1,7 @@
 #include "KX_dsp_modules/resampler/HostBandLimit.h"
 
+#include "KX_dsp_modules/resampler/CascadeSections.h"
+
 namespace KorvaneDigital
 {
 void HostBandLimit::prepare (double hostRate, double processingRate, int numChannels)
@@ -21,18 +23,16 @@ void HostBandLimit::prepare (double hostRate, double processingRate, int numChan
     stages = juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderEllipticMethod (
         (float) (0.5 * (pass + stop)), processingRate, (float) ((stop - pass) / processingRate), passbandRippleDb, stopbandDb);
 
-    channelStages.resize ((size_t) numChannels);
-    for (auto& chain : channelStages)
-        for (auto* coefficients : stages)
-            chain.emplace_back (coefficients);
+    channelStages.assign ((size_t) numChannels, {});
+    for (auto& cascade : channelStages)
+        cascade.setSections (toCascadeSections (stages));
     reset();
 }
 
 void HostBandLimit::reset() noexcept
 {
-    for (auto& chain : channelStages)
-        for (auto& stage : chain)
-            stage.reset();
+    for (auto& cascade : channelStages)
+        cascade.reset();
 }
 
 void HostBandLimit::process (int channel, float* samples, int numSamples) noexcept
@@ -40,12 +40,6 @@ void HostBandLimit::process (int channel, float* samples, int numSamples) noexce
     if (channel < 0 || channel >= (int) channelStages.size() || numSamples <= 0)
         return;
 
-    juce::dsp::AudioBlock<float> block (&samples, 1, (size_t) numSamples);
-    juce::dsp::ProcessContextReplacing<float> context (block);
-    for (auto& stage : channelStages[(size_t) channel])
-    {
-        stage.process (context);
-        stage.snapToZero();
-    }
+    channelStages[(size_t) channel].process (samples, numSamples);
 }
 } // namespace KorvaneDigital

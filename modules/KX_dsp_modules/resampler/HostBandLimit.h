@@ -1,8 +1,9 @@
 #pragma once
 
+#include "dsp_utils/SectionCascade.h"
+
 #include <juce_dsp/juce_dsp.h>
 
-#include <memory>
 #include <vector>
 
 namespace KorvaneDigital
@@ -43,7 +44,7 @@ public:
 
 private:
     juce::ReferenceCountedArray<juce::dsp::IIR::Coefficients<float>> stages;
-    std::vector<std::vector<juce::dsp::IIR::Filter<float>>> channelStages;
+    std::vector<dsputils::SectionCascade> channelStages; // JUCE's filters' arithmetic, sections side by side
     double passbandEdge = 0.0, stopbandEdge = 0.0;
 };
 } // namespace KorvaneDigital

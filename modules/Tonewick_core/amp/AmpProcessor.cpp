@@ -4,6 +4,7 @@
 
 #include "KX_dsp_modules/module_base/DecibelGain.h"
 
+#include <algorithm>
 #include <cmath>
 
 const juce::Identifier AmpProcessor::ampClipperInId { "ampClipperIn" };
@@ -108,6 +109,10 @@ void AmpProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     softClipper.prepare (preparedHostBlockSize);
     lastModelBlockSize = 0;
+
+    // Fresh resampler and filters, and the models' channels warmed up alike: every channel's
+    // state is the same until their inputs first differ.
+    lockstep.restart();
 }
 
 void AmpProcessor::releaseResources()
@@ -145,14 +150,20 @@ void AmpProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         return;
 
     juce::dsp::AudioBlock<float> whole (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) buffer.getNumSamples());
+    // A mono guitar on a stereo track gives two equal channels: the model, most of the cost,
+    // then runs once. Once they part, channel 1 takes over the model states it was not advancing.
+    const auto shareChannels = lockstep.takeBlockAsOne (buffer.getArrayOfReadPointers(), numChannels, buffer.getNumSamples(), [this] {
+        for (auto& [id, engine] : modelsManager.getEngineManager().engines)
+            engine.copyChannelState (0, 1);
+    });
 
     // A host may deliver more than it announced: run such a block in prepared-size pieces.
     dsputils::forEachSlice (buffer.getNumSamples(), preparedHostBlockSize, [&] (int start, int length) {
-        processChunk (whole.getSubBlock ((size_t) start, (size_t) length), start);
+        processChunk (whole.getSubBlock ((size_t) start, (size_t) length), start, shareChannels);
     });
 }
 
-void AmpProcessor::processChunk (juce::dsp::AudioBlock<float> block, int skipGainOffset) noexcept
+void AmpProcessor::processChunk (juce::dsp::AudioBlock<float> block, int skipGainOffset, bool shareChannels) noexcept
 {
     auto& engines = modelsManager.getEngineManager();
     const auto numChannels = (int) block.getNumChannels();
@@ -171,7 +182,7 @@ void AmpProcessor::processChunk (juce::dsp::AudioBlock<float> block, int skipGai
         applyDecibels (block, config->clipperOutDb.load());
     }
 
-    auto modelBlock = resampler.processSamplesUp (block);
+    auto modelBlock = resampler.processSamplesUp (block, shareChannels);
     const auto n = juce::jmin ((int) modelBlock.getNumSamples(), preparedModelBlockSize);
     modelBlock = modelBlock.getSubBlock (0, (size_t) n);
     lastModelBlockSize = n;
@@ -200,8 +211,8 @@ void AmpProcessor::processChunk (juce::dsp::AudioBlock<float> block, int skipGai
         juce::dsp::AudioBlock<float> scratch (fadeScratch);
         scratch.copyFrom (modelBlock);
 
-        runModelChain (*target, targetState, scratch);
-        runModelChain (*current, currentState, modelBlock);
+        runModelChain (*target, targetState, scratch, shareChannels);
+        runModelChain (*current, currentState, modelBlock, shareChannels);
 
         constexpr float halfPi = 3.1415927f * 0.5f;
         const auto* fade = engines.fadeGainBuffer.data();
@@ -219,13 +230,13 @@ void AmpProcessor::processChunk (juce::dsp::AudioBlock<float> block, int skipGai
     }
     else
     {
-        runModelChain (*current, currentState, modelBlock);
+        runModelChain (*current, currentState, modelBlock, shareChannels);
     }
 
     engines.justFinishedCrossfading();
     for (int ch = 0; ch < numChannels; ++ch)
         hostBandLimit.process (ch, modelBlock.getChannelPointer ((size_t) ch), n);
-    resampler.processSamplesDown (block);
+    resampler.processSamplesDown (block, shareChannels);
 
     if (skipGate.gainIsMoving)
     {
@@ -237,27 +248,41 @@ void AmpProcessor::processChunk (juce::dsp::AudioBlock<float> block, int skipGai
     }
 }
 
-void AmpProcessor::runModelChain (ModelContainer& engine, AmpModelState& state, juce::dsp::AudioBlock<float>& block) noexcept
+void AmpProcessor::runModelChain (ModelContainer& engine, AmpModelState& state, juce::dsp::AudioBlock<float>& block, bool shareChannels) noexcept
 {
     const auto n = (int) block.getNumSamples();
+    const auto numChannels = (int) block.getNumChannels();
     const auto outDb = config->ampDspOutDb.load();
     const auto invert = config->getInvertAmpPolarity();
 
-    for (int ch = 0; ch < (int) block.getNumChannels(); ++ch)
+    // Stage after stage over the channels: the filters run on every channel so that their
+    // states stay each channel's own; with shared channels the model runs on channel 0 only.
+    for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = block.getChannelPointer ((size_t) ch);
         auto channelBlock = block.getSingleChannelBlock ((size_t) ch);
-        const juce::dsp::ProcessContextReplacing<float> context (channelBlock);
 
         juce::FloatVectorOperations::multiply (samples, state.driveGains.data(), n);
 
         if (! state.eqABypassed)
-            state.eqAByChannel[(size_t) ch]->process (context);
+            state.eqAByChannel[(size_t) ch]->process (juce::dsp::ProcessContextReplacing<float> (channelBlock));
+    }
 
-        engine.processModel (ch, samples, state.gainParam.values.data(), n);
+    const auto modelChannels = shareChannels ? juce::jmin (1, numChannels) : numChannels;
+
+    for (int ch = 0; ch < modelChannels; ++ch)
+        engine.processModel (ch, block.getChannelPointer ((size_t) ch), state.gainParam.values.data(), n);
+
+    for (int ch = modelChannels; ch < numChannels; ++ch)
+        std::copy_n (block.getChannelPointer (0), n, block.getChannelPointer ((size_t) ch));
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = block.getChannelPointer ((size_t) ch);
+        auto channelBlock = block.getSingleChannelBlock ((size_t) ch);
 
         if (! state.eqBBypassed)
-            state.eqBByChannel[(size_t) ch]->process (context);
+            state.eqBByChannel[(size_t) ch]->process (juce::dsp::ProcessContextReplacing<float> (channelBlock));
 
         engine.processOutputFilter (ch, samples, n);
         juce::FloatVectorOperations::multiply (samples, state.makeUpGains.data(), n);

@@ -7,6 +7,7 @@
 #include "Tonewick_core/amp/AmpModelState.h"
 #include "Tonewick_core/amp/TonewickConfigBase.h"
 #include "Tonewick_core/gate/SkipGate.h"
+#include "dsp_utils/ChannelLockstep.h"
 #include "dsp_utils/SoftClipper.h"
 
 #include <memory>
@@ -61,11 +62,20 @@ public:
     int getLastModelBlockSize() const noexcept { return lastModelBlockSize; }
     double getLatencyInHostSamples() const noexcept { return resampler.getDelayInHostSamples(); }
 
+    /** Whether two equal channels may be run as one and copied (on by default). Only while
+        every block since preparation had two equal channels is that the same, to the bit, as
+        running both; the first block that differs gives channel 1 channel 0's model state and
+        runs both from then until the next preparation. Off, every channel always runs. */
+    void setChannelSharingAllowed (bool allowed) noexcept { lockstep.setAllowed (allowed); }
+
+    /** True while the channels are still run as one (see setChannelSharingAllowed()). */
+    bool areChannelsInStep() const noexcept { return lockstep.isInStep(); }
+
 private:
     using ModelContainer = KorvaneDigital::ModelsManager::ModelContainer;
 
-    void processChunk (juce::dsp::AudioBlock<float> block, int skipGainOffset) noexcept;
-    void runModelChain (ModelContainer& engine, AmpModelState& state, juce::dsp::AudioBlock<float>& block) noexcept;
+    void processChunk (juce::dsp::AudioBlock<float> block, int skipGainOffset, bool shareChannels) noexcept;
+    void runModelChain (ModelContainer& engine, AmpModelState& state, juce::dsp::AudioBlock<float>& block, bool shareChannels) noexcept;
     void putEngineManagerAtRest() noexcept;
     AmpModelState* findState (ModelContainer* engine) noexcept;
     void noteFailure (const juce::Result& result);
@@ -84,6 +94,7 @@ private:
     int preparedHostBlockSize = 0;
     int preparedModelBlockSize = 0;
     int lastModelBlockSize = 0;
+    dsputils::ChannelLockstep lockstep;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpProcessor)
 };

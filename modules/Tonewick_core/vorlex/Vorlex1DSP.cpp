@@ -1,6 +1,7 @@
 #include "Tonewick_core/vorlex/Vorlex1DSP.h"
 
 #include "Tonewick_core/vorlex/SpeakerDynamicsSTN.h"
+#include "Tonewick_core/vorlex/SpeakerNetworkStep.h"
 
 #include "VorlexModelData.h"
 
@@ -12,6 +13,8 @@ struct Vorlex1DSP::Impl
     Impl() : lowPass (designLowPass (networkSampleRate)) {}
 
     SpeakerDynamicsSTN network;
+    SpeakerNetworkStep fusedStep; // the network's step where the processor has AVX2 and FMA
+    bool useFusedStep = false;
     float stateStep = 1.0f;
     float stateValue = 0.0f;
     std::atomic<float> amount { 1.0f };
@@ -49,18 +52,25 @@ Vorlex1DSP::Vorlex1DSP() : impl (std::make_unique<Impl>())
     int numBytes = 0;
     const auto* text = compiledInNetwork (numBytes);
     impl->loadResult = loadNetwork (impl->network, text, (size_t) juce::jmax (0, numBytes));
-    impl->networkLoaded = impl->loadResult.wasOk();
-    setAmount (0.4f);
+    finishLoading();
 }
 
 Vorlex1DSP::Vorlex1DSP (const char* networkText, size_t numBytes) : impl (std::make_unique<Impl>())
 {
     impl->loadResult = loadNetwork (impl->network, networkText, numBytes);
-    impl->networkLoaded = impl->loadResult.wasOk();
-    setAmount (0.4f);
+    finishLoading();
 }
 
 Vorlex1DSP::~Vorlex1DSP() = default;
+
+void Vorlex1DSP::finishLoading()
+{
+    impl->networkLoaded = impl->loadResult.wasOk();
+    impl->useFusedStep = impl->networkLoaded && SpeakerNetworkStep::isAvailable();
+    if (impl->useFusedStep)
+        impl->fusedStep.setWeights (impl->network);
+    setAmount (0.4f);
+}
 
 Vorlex1DSP::LowPassCoefficients Vorlex1DSP::designLowPass (double sampleRate) noexcept
 {
@@ -98,6 +108,12 @@ void Vorlex1DSP::reset() noexcept
     impl->lowPassState = 0.0f;
 }
 
+void Vorlex1DSP::copyStateFrom (const Vorlex1DSP& other) noexcept
+{
+    impl->stateValue = other.impl->stateValue;
+    impl->lowPassState = other.impl->lowPassState;
+}
+
 bool Vorlex1DSP::isNetworkLoaded() const noexcept { return impl->networkLoaded; }
 juce::Result Vorlex1DSP::getNetworkLoadResult() const { return impl->loadResult; }
 float Vorlex1DSP::getStateStep() const noexcept { return impl->stateStep; }
@@ -122,8 +138,16 @@ public:
 
     float tick (float x) noexcept
     {
-        const float inputs[2] { x, state };
-        const auto change = core.network.forward (inputs);
+        float change;
+        if (core.useFusedStep)
+        {
+            change = core.fusedStep.forward (x, state);
+        }
+        else
+        {
+            const float inputs[2] { x, state };
+            change = core.network.forward (inputs);
+        }
 
         const auto integrated = state + step * change;
         state = lowPass.b0 * integrated + z;

@@ -16,6 +16,9 @@
         out = x + A (s - x)
     so the state moves at the same speed in time at every sample rate.
 
+    The network runs as one fused step where the processor has AVX2 and FMA (the same weights
+    and approximations; results differ by rounding alone), else layer by layer.
+
     Construction loads the network (allocates); prepareToPlay() and reset() clear the state;
     process() allocates, locks and throws nothing. setAmount() may run on any thread: process()
     reads the amount once per call. A network that failed to load leaves the signal untouched.
@@ -48,6 +51,9 @@ public:
     /** Clears the speaker's state and the low-pass. */
     void reset() noexcept;
 
+    /** Takes over another core's speaker state and low-pass state (not its network or amount). */
+    void copyStateFrom (const Vorlex1DSP& other) noexcept;
+
     bool isNetworkLoaded() const noexcept;
     /** Why the network failed to load; ok when it loaded. */
     juce::Result getNetworkLoadResult() const;
@@ -63,6 +69,8 @@ public:
     static LowPassCoefficients designLowPass (double sampleRate) noexcept;
 
 private:
+    void finishLoading();
+
     struct Impl;
     class BlockRun;
     std::unique_ptr<Impl> impl;

@@ -132,6 +132,7 @@ void Vorlex1Processor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     for (auto& core : cores)
         core.prepareToPlay (sampleRate);
 
+    lockstep.restart();
     appliedTrim = trim.load();
 }
 
@@ -150,6 +151,7 @@ void Vorlex1Processor::reset()
     for (auto& core : cores)
         core.reset();
 
+    lockstep.restart();
     appliedTrim = trim.load();
 }
 
@@ -169,8 +171,15 @@ void Vorlex1Processor::processDrive (juce::AudioBuffer<float>& buffer) noexcept
         applyGainChange (buffer, appliedTrim.inputGain, target.inputGain);
 
     // The first core runs channel 0, the second channel 1; further channels get the gains only.
+    // Two equal channels run through the first core alone while the cores' states are equal.
+    const auto channels = juce::jmin (2, buffer.getNumChannels());
+    const auto asOne = lockstep.takeBlockAsOne (buffer.getArrayOfReadPointers(), channels, numSamples,
+                                                [this] { cores[1].copyStateFrom (cores[0]); });
+
     cores[0].process (buffer.getWritePointer (0), numSamples);
-    if (buffer.getNumChannels() >= 2)
+    if (asOne)
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+    else if (channels == 2)
         cores[1].process (buffer.getWritePointer (1), numSamples);
 
     if (! buffer.hasBeenCleared())

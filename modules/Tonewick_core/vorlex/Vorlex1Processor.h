@@ -2,6 +2,7 @@
 
 #include "KX_dsp_modules/module_base/KorvaneProcessorModuleBase.h"
 #include "Tonewick_core/vorlex/Vorlex1DSP.h"
+#include "dsp_utils/ChannelLockstep.h"
 
 #include <array>
 #include <atomic>
@@ -52,6 +53,12 @@ public:
     float getOutputGain() const noexcept { return trim.load().outputGain; }
     const Vorlex1DSP& getCore (int channel) const noexcept { return cores[(size_t) juce::jlimit (0, 1, channel)]; }
 
+    /** Whether two equal channels may run through the first core alone and be copied (on by
+        default); exact while both cores' states are equal, that is from a reset until the first
+        block whose channels differ, when the second core takes over the first one's state. */
+    void setChannelSharingAllowed (bool allowed) noexcept { lockstep.setAllowed (allowed); }
+    bool areChannelsInStep() const noexcept { return lockstep.isInStep(); }
+
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -75,6 +82,7 @@ private:
     float readSetting (const juce::Identifier& property, float fallback) const;
 
     std::array<Vorlex1DSP, 2> cores;
+    dsputils::ChannelLockstep lockstep;
 
     // Both gains in one atomic, so a block never pairs a new input gain with an old output gain.
     std::atomic<Trim> trim;

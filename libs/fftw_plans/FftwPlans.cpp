@@ -1,0 +1,69 @@
+#include "fftw_plans/FftwPlans.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace fftw_plans
+{
+namespace
+{
+    // Destroyed at exit, after every user is gone, so nothing is left to a leak checker.
+    struct PlanCache
+    {
+        std::mutex lock;
+        std::map<std::pair<Transform, int>, fftwf_plan> plans;
+
+        ~PlanCache()
+        {
+            for (auto& entry : plans)
+                fftwf_destroy_plan (entry.second);
+        }
+    };
+
+    struct FftwFree
+    {
+        void operator() (void* p) const noexcept { fftwf_free (p); }
+    };
+
+    fftwf_plan makePlan (Transform transform, int size)
+    {
+        // Room for size complex values on both sides covers every kind.
+        const std::unique_ptr<fftwf_complex, FftwFree> in (fftwf_alloc_complex ((size_t) size + 1));
+        const std::unique_ptr<fftwf_complex, FftwFree> out (fftwf_alloc_complex ((size_t) size + 1));
+        if (in == nullptr || out == nullptr)
+            return nullptr;
+
+        auto* inReal = reinterpret_cast<float*> (in.get());
+        auto* outReal = reinterpret_cast<float*> (out.get());
+
+        switch (transform)
+        {
+            case Transform::realForward:    return fftwf_plan_dft_r2c_1d (size, inReal, out.get(), FFTW_ESTIMATE);
+            case Transform::realInverse:    return fftwf_plan_dft_c2r_1d (size, in.get(), outReal, FFTW_ESTIMATE);
+            case Transform::complexForward: return fftwf_plan_dft_1d (size, in.get(), out.get(), FFTW_FORWARD, FFTW_ESTIMATE);
+            case Transform::complexInverse: return fftwf_plan_dft_1d (size, in.get(), out.get(), FFTW_BACKWARD, FFTW_ESTIMATE);
+        }
+        return nullptr;
+    }
+} // namespace
+
+fftwf_plan planFor (Transform transform, int size)
+{
+    static PlanCache cache;
+
+    const std::lock_guard<std::mutex> lock (cache.lock);
+    const auto key = std::make_pair (transform, size);
+    if (auto found = cache.plans.find (key); found != cache.plans.end())
+        return found->second;
+
+    auto* plan = size > 0 ? makePlan (transform, size) : nullptr;
+    if (plan == nullptr)
+        throw std::runtime_error ("FFTW could not plan a transform of " + std::to_string (size) + " points");
+
+    return cache.plans[key] = plan;
+}
+} // namespace fftw_plans
