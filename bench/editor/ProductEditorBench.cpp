@@ -86,8 +86,9 @@ BENCHMARK (BM_EditorColdOpen)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 // The first editor of the process as the plug-in gets it: the processor starts decoding the skins
 // when it is made (prefetchSkinImages, as inside the plug-in wrapper), the host goes on loading for
-// `range (0)` ms, and then the editor opens, waiting only for what is not decoded yet. Also the
-// first editor of its process: run it alone (--benchmark_filter=ColdOpenAfterLoad/<ms>).
+// `range (0)` ms, and then the editor opens, waiting only for what is not decoded yet; -1: the host
+// opens the editor in the same call that made the processor (its loop does not turn in between).
+// Also the first editor of its process: run it alone (--benchmark_filter=ColdOpenAfterLoad/<ms>/).
 void BM_EditorColdOpenAfterLoad (benchmark::State& state)
 {
     for (auto _ : state)
@@ -95,7 +96,8 @@ void BM_EditorColdOpenAfterLoad (benchmark::State& state)
         state.PauseTiming();
         auto processor = std::make_unique<TonewickProcessor>();
         processor->prefetchSkinImages();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) state.range (0));
+        if (state.range (0) >= 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) state.range (0));
         state.ResumeTiming();
 
         const auto cpu0 = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
@@ -109,7 +111,7 @@ void BM_EditorColdOpenAfterLoad (benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK (BM_EditorColdOpenAfterLoad)->Arg (0)->Arg (1000)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorColdOpenAfterLoad)->Arg (-1)->Arg (0)->Arg (1000)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 // Another plug-in instance opening its editor once the process has decoded the skins.
 void BM_SecondEditorOpen (benchmark::State& state)

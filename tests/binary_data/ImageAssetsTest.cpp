@@ -1,8 +1,12 @@
 #include "BinaryData.h"
+#include "KX_core/assets/CachedImageDecode.h"
 #include "KX_core/assets/KXImageAssets.h"
 #include "Tonewick_core/assets/TonewickImageAssets.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -141,4 +145,43 @@ TEST_F (ImageAssets, FilmStripFramesArePaddedToThreeDigits)
     // The table holds no film strip: a frame lookup gives an invalid image and caches nothing.
     EXPECT_FALSE (getKnobDialImageFromAssetsForNo (0, "DialWithRef0").isValid());
     EXPECT_FALSE (cachedUnder ("KnobAsset_DialWithRef0000_png", "@tonewick_assets").isValid());
+}
+
+// The editor and the background prefetch asking for one image at once: it is decoded once, and
+// every caller gets that one image; a decode that gives nothing is not cached and is tried again.
+TEST (CachedImageDecode, ThreadsAskingForOneKeyAtOnceDecodeItOnce)
+{
+    const auto key = juce::String ("CachedImageDecodeTest@" + juce::Uuid().toString()).hashCode64();
+    std::atomic<int> decodes { 0 };
+    const auto slowDecode = [&]
+    {
+        ++decodes;
+        juce::Thread::sleep (50); // long enough for every thread to ask meanwhile
+        return decodeDirectly ("info_png");
+    };
+
+    std::vector<juce::Image> results (6);
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back ([&] { result = getCachedOrDecode (key, slowDecode); });
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (decodes.load(), 1);
+    for (const auto& result : results)
+    {
+        ASSERT_TRUE (result.isValid());
+        EXPECT_EQ (result.getPixelData(), results.front().getPixelData());
+    }
+    EXPECT_EQ (juce::ImageCache::getFromHashCode (key).getPixelData(), results.front().getPixelData());
+    EXPECT_EQ (getCachedOrDecode (key, slowDecode).getPixelData(), results.front().getPixelData());
+    EXPECT_EQ (decodes.load(), 1);
+
+    const auto failingKey = key + 1;
+    std::atomic<int> failures { 0 };
+    const auto failingDecode = [&] { ++failures; return juce::Image(); };
+    EXPECT_FALSE (getCachedOrDecode (failingKey, failingDecode).isValid());
+    EXPECT_FALSE (getCachedOrDecode (failingKey, failingDecode).isValid());
+    EXPECT_EQ (failures.load(), 2);
+    EXPECT_FALSE (juce::ImageCache::getFromHashCode (failingKey).isValid());
 }

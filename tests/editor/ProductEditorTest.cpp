@@ -173,6 +173,48 @@ TEST_F (ProductEditor, PanelButtonsSwitchPanelsAndKeepTheStripAbove)
     EXPECT_EQ (editor.getIndexOfChildComponent (&processor.skinComponent), 0);
 }
 
+// Opening waits only for the amplifier panel: the effects panel is built when first shown, and
+// then shows what the host set meanwhile and moves its parameters.
+TEST_F (ProductEditor, EffectsPanelIsBuiltWhenFirstShownWithTheCurrentValues)
+{
+    TonewickProcessor processor;
+    TonewickEditor editor (processor);
+    EXPECT_FALSE (editor.isFXPanelBuilt());
+
+    std::vector<std::pair<const TonewickGemel::SkinBinding*, juce::RangedAudioParameter*>> effects;
+    for (const auto& row : TonewickGemel::getSkinBindings())
+        if (row.panel == SkinPanel::effects && *row.parameterId != 0)
+            effects.emplace_back (&row, processor.parameters.getParameter (row.parameterId));
+    ASSERT_FALSE (effects.empty());
+    for (auto& [row, parameter] : effects)
+        parameter->setValueNotifyingHost (1.0f);
+    EXPECT_FALSE (editor.isFXPanelBuilt());
+
+    auto* fxButton = dynamic_cast<juce::Button*> (editor.getMainBindings()->getBoundComponent ("FX Button"));
+    ASSERT_NE (fxButton, nullptr);
+    fxButton->onClick();
+    ASSERT_TRUE (editor.isFXPanelBuilt());
+    EXPECT_TRUE (editor.isShowingFXPanel());
+    EXPECT_EQ (editor.getFxPanel().getBounds(), editor.getLocalBounds());
+
+    for (auto& [row, parameter] : effects)
+    {
+        SCOPED_TRACE (row->componentName);
+        auto* component = boundComponent (editor, *row);
+        ASSERT_NE (component, nullptr);
+        EXPECT_TRUE (controlIsAtTop (*component));
+    }
+
+    // Some controls share a parameter: each is moved on its own.
+    for (auto& [row, parameter] : effects)
+    {
+        SCOPED_TRACE (row->componentName);
+        moveControl (*boundComponent (editor, *row), false);
+        EXPECT_NEAR (parameter->getValue(), 0.0f, 1.0e-6f);
+        parameter->setValueNotifyingHost (1.0f);
+    }
+}
+
 TEST_F (ProductEditor, PanKnobShowsOnlyForMonoInputToStereoOutput)
 {
     struct Case { int inputs, outputs; bool mono; bool visible; };

@@ -1,3 +1,4 @@
+#include "KX_core/assets/KXImageAssets.h"
 #include "KX_core/menus/KXBurgerDropDownMenu.h"
 
 #include <gtest/gtest.h>
@@ -78,4 +79,15 @@ TEST (MainMenu, PaintsFrameBackgroundAndSeparators)
     EXPECT_EQ (image.getPixelAt (20, 60).toDisplayString (false), juce::Colour (39, 40, 43).toDisplayString (false));
     EXPECT_EQ (image.getPixelAt (150, juce::roundToInt (m + ih / 5.0f)).toDisplayString (false),
                juce::Colour (65, 65, 65).toDisplayString (false));
+}
+
+// The editor makes the menu hidden when it opens: the products icon is taken when it is first shown.
+TEST (MainMenu, TakesTheProductsIconWhenFirstShown)
+{
+    KXBurgerDropDownMenu menu (false, true);
+    EXPECT_FALSE (menu.productsButton.icon.isValid());
+
+    menu.setVisible (true);
+    ASSERT_TRUE (menu.productsButton.icon.isValid());
+    EXPECT_EQ (menu.productsButton.icon.getPixelData(), getKXImageFromAssets ("MainMenu").getPixelData());
 }

@@ -1,3 +1,4 @@
+#include "KX_core/assets/KXImageAssets.h"
 #include "KX_core/tuner_display/TunerComponent.h"
 #include "editor_shell/EditorTestSupport.h"
 #include "widget_kit/WidgetTestSupport.h"
@@ -85,6 +86,29 @@ TEST (TunerTables, ColoursFontAndNames)
     EXPECT_EQ ((*names)[TunerComponentNames::mute].name, "Mute");
     EXPECT_EQ ((*names)[TunerComponentNames::pitch].description, "Tuner Pitch value");
     EXPECT_EQ ((*names)[TunerComponentNames::tuner].helpText, "Opens a floating tuner window.");
+}
+
+// The editor makes its pop-ups hidden when it opens: the tuner's display takes its images, and a
+// pop-up window its logo, when first shown.
+TEST (TunerPopup, TakesItsImagesWhenFirstShown)
+{
+    EditorTest::Processor processor;
+    TunerPopupWindow popup { processor.parameters };
+    auto& display = *popup.tunerComponent;
+    EXPECT_FALSE (display.backgroundImage.isValid());
+    EXPECT_FALSE (display.muteButton.offImage.isValid());
+
+    popup.setVisible (true);
+    EXPECT_EQ (display.backgroundImage.getPixelData(), getTunerImageFromAssets ("TunerBackground").getPixelData());
+    EXPECT_TRUE (display.arrowImage.isValid());
+    for (const auto& note : display.noteImages)
+        EXPECT_TRUE (note.isValid());
+    EXPECT_EQ (display.muteButton.offImage.getBounds(), juce::Rectangle<int> (0, 0, 198, 77));
+
+    KXPopupWindow window;
+    EXPECT_FALSE (window.logo.isValid());
+    window.setVisible (true);
+    EXPECT_EQ (window.logo.getPixelData(), getKXImageFromAssets ("SettingsLogo").getPixelData());
 }
 
 TEST_F (PopupFixture, DisplayKeepsItsAspectAtTheBottomWithTheQuitButtonOnItsCorner)

@@ -131,3 +131,39 @@ TEST (DeferredImageResampler, WhileANewSizeWaitsTheEarlierCopyCoversTheComponent
         }
     }
 }
+
+// A drag that starts before any copy exists (the first moments after opening): each step
+// stretches the source nearest-neighbour, which keeps up with the drag; a size that was only laid
+// out, and the size the drag settles on, are drawn filtered.
+TEST (DeferredImageResampler, ADragBeforeAnyCopyStretchesTheSourceCheaplyUntilItSettles)
+{
+    // Single-pixel checks: filtering mixes them into greys, nearest-neighbour keeps black or white.
+    juce::Image checks (juce::Image::ARGB, 64, 64, false);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            checks.setPixelAt (x, y, (x + y) % 2 == 0 ? juce::Colours::black : juce::Colours::white);
+
+    ImageComponent image ("Panel", checks);
+    const auto greyShare = [&image]
+    {
+        const auto snapshot = image.createComponentSnapshot (image.getLocalBounds(), false);
+        int grey = 0, all = 0;
+        for (int y = 2; y < snapshot.getHeight() - 2; ++y)
+            for (int x = 2; x < snapshot.getWidth() - 2; ++x, ++all)
+                grey += juce::isPositiveAndBelow (snapshot.getPixelAt (x, y).getBrightness() - 0.15f, 0.7f) ? 1 : 0;
+        return (float) grey / (float) all;
+    };
+
+    image.setSize (21, 21);
+    EXPECT_GT (greyShare(), 0.2f) << "laid out, not dragged: filtered";
+
+    for (int size : { 23, 26, 29 })
+    {
+        image.setSize (size, size);
+        ASSERT_FALSE (image.isResampledReady());
+        EXPECT_LT (greyShare(), 0.01f) << "drag step " << size;
+    }
+
+    ASSERT_TRUE (runMessagesUntil ([&] { return image.isResampledReady(); }));
+    EXPECT_GT (greyShare(), 0.2f) << "settled: the crisp copy";
+}

@@ -10,6 +10,7 @@
 
 #include "BinaryData.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace KorvaneDigital::UILoading;
@@ -160,8 +161,7 @@ TEST (SkinImagePrefetch, ASkinLoadedAfterwardsGetsThePrefetchedImages)
     const auto source = nw::packedassets::createDefaultSource();
     ASSERT_TRUE (source != nullptr && source->isValid()) << "assets.pak beside the test executable";
 
-    SkinImagePrefetch prefetch (std::make_shared<PackedAssetImageLoader> (source), { "metadata.xml" },
-                                [] { return std::vector<juce::Image> {}; });
+    SkinImagePrefetch prefetch (std::make_shared<PackedAssetImageLoader> (source), { "metadata.xml" });
     prefetch.waitUntilDone();
 
     PackedAssetImageLoader loader (source);
@@ -180,6 +180,27 @@ TEST (SkinImagePrefetch, ASkinLoadedAfterwardsGetsThePrefetchedImages)
             EXPECT_TRUE (first[i].isValid()) << names[i];
             EXPECT_EQ (first[i].getPixelData(), again[i].getPixelData()) << names[i];
         }
+    }
+}
+
+// The owner's other images are decoded too (on the workers, each once) before the prefetch
+// reports it is done, with or without skin layouts.
+TEST (SkinImagePrefetch, DecodesTheOwnersOtherImages)
+{
+    const auto source = nw::packedassets::createDefaultSource();
+    ASSERT_TRUE (source != nullptr && source->isValid()) << "assets.pak beside the test executable";
+
+    for (const auto& layouts : { juce::StringArray(), juce::StringArray { "metadata.xml" } })
+    {
+        std::atomic<int> decodes { 0 };
+        std::vector<SkinImagePrefetch::ImageDecode> others (24, [&decodes]
+                                                            {
+                                                                ++decodes;
+                                                                return SkinTest::solidImage (juce::Colours::red);
+                                                            });
+        SkinImagePrefetch prefetch (std::make_shared<PackedAssetImageLoader> (source), layouts, others);
+        prefetch.waitUntilDone();
+        EXPECT_EQ (decodes.load(), 24) << layouts.size();
     }
 }
 

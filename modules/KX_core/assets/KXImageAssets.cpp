@@ -1,5 +1,6 @@
 #include "KX_core/assets/KXImageAssets.h"
 
+#include "KX_core/assets/CachedImageDecode.h"
 #include "KX_core/assets/RawData.h"
 
 #include <cstring>
@@ -10,9 +11,6 @@ juce::Image getKXImageFromAssets (const char* logicalName)
         return {};
 
     const auto key = (juce::String (juce::CharPointer_UTF8 (logicalName)) + kxCoreAssetsTag).hashCode64();
-
-    if (auto cached = juce::ImageCache::getFromHashCode (key); cached.isValid())
-        return cached;
 
     const char* resourceName = nullptr;
 
@@ -25,12 +23,21 @@ juce::Image getKXImageFromAssets (const char* logicalName)
     else
         return {};
 
-    const RawData resource (resourceName);
+    return getCachedOrDecode (key, [resourceName]
+                              {
+                                  const RawData resource (resourceName);
 
-    if (resource.data == nullptr || resource.size <= 0)
-        return {};
+                                  if (resource.data == nullptr || resource.size <= 0)
+                                      return juce::Image();
 
-    auto image = juce::ImageFileFormat::loadFrom (resource.data, (size_t) resource.size);
-    juce::ImageCache::addImageToCache (image, key);
-    return image;
+                                  return juce::ImageFileFormat::loadFrom (resource.data, (size_t) resource.size);
+                              });
+}
+
+std::vector<std::function<juce::Image()>> kxImageDecodes()
+{
+    std::vector<std::function<juce::Image()>> decodes;
+    for (const auto* name : { "info", "SettingsLogo", "MainMenu" })
+        decodes.push_back ([name] { return getKXImageFromAssets (name); });
+    return decodes;
 }

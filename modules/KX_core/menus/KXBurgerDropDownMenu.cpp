@@ -67,10 +67,18 @@ KXBurgerDropDownMenu::KXBurgerDropDownMenu (bool standalone, bool gate)
     settingsButton.resized();
 
     productsButton.showIcon = true;
-    productsButton.icon = getKXImageFromAssets ("MainMenu");
-    productsButton.resized();
     productsButton.roundBottomCorners = true;
     productsButton.resized();
+}
+
+void KXBurgerDropDownMenu::visibilityChanged()
+{
+    // Taken when the menu is first opened, not when the editor opens.
+    if (isVisible() && ! productsButton.icon.isValid())
+    {
+        productsButton.icon = getKXImageFromAssets ("MainMenu");
+        productsButton.resized();
+    }
 }
 
 std::vector<KXMenuTextButton*> KXBurgerDropDownMenu::getButtons()

@@ -44,6 +44,7 @@ public:
     void setAccessibilityTexts();
     void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
 
     KXMenuTextButton settingsButton { "Settings" };
     KXMenuTextButton gateButton { "Gate" };

@@ -5,11 +5,17 @@
 KXPopupWindow::KXPopupWindow()
 {
     veil.useFixedCornerRadius = true;
-    logo = getKXImageFromAssets ("SettingsLogo");
     setQuitButton (new PopupQuitButton());
 }
 
 KXPopupWindow::~KXPopupWindow() = default;
+
+void KXPopupWindow::visibilityChanged()
+{
+    // Taken when the window is first shown, not when the editor that owns it opens.
+    if (isVisible() && drawLogo && ! logo.isValid())
+        logo = getKXImageFromAssets ("SettingsLogo");
+}
 
 void KXPopupWindow::setQuitButton (FloatPrecisionTextButton* button)
 {

@@ -25,6 +25,8 @@ public:
     virtual void addComponents() {}
     virtual void placeComponents() {}
 
+    void visibilityChanged() override;
+
     /** The rectangle whose top-right corner the quit button sits on: the panel. */
     virtual juce::Rectangle<float> getQuitButtonAnchorBounds() const;
     virtual void placeQuitButton();

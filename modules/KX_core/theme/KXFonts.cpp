@@ -1,6 +1,40 @@
 #include "KX_core/theme/KXFonts.h"
 
 #include "KX_core/assets/RawData.h"
+#include "KX_core/theme/EmbeddedTypeface.h"
+
+#include <map>
+#include <mutex>
+
+namespace
+{
+/** The typefaces made so far, one per compiled-in resource (by its bytes' address), so that every
+    font table shares its glyphs; released when JUCE shuts down. */
+class EmbeddedTypefaceTable : private juce::DeletedAtShutdown
+{
+public:
+    ~EmbeddedTypefaceTable() override { clearSingletonInstance(); }
+
+    juce::Typeface::Ptr get (const char* data, int size)
+    {
+        const std::scoped_lock guard (lock);
+        auto& typeface = typefaces[data];
+
+        if (typeface == nullptr)
+            typeface = EmbeddedTypeface::create (data, (size_t) size);
+
+        return typeface;
+    }
+
+    JUCE_DECLARE_SINGLETON (EmbeddedTypefaceTable, false)
+
+private:
+    std::mutex lock;
+    std::map<const char*, juce::Typeface::Ptr> typefaces;
+};
+
+JUCE_IMPLEMENT_SINGLETON (EmbeddedTypefaceTable)
+} // namespace
 
 juce::Typeface::Ptr createTypefaceFromResource (const char* resourceIdentifier)
 {
@@ -9,7 +43,7 @@ juce::Typeface::Ptr createTypefaceFromResource (const char* resourceIdentifier)
     if (resource.data == nullptr || resource.size <= 0)
         return nullptr;
 
-    return juce::Typeface::createSystemTypefaceFor (resource.data, (size_t) resource.size);
+    return EmbeddedTypefaceTable::getInstance()->get (resource.data, resource.size);
 }
 
 juce::Font createFontFromResource (const char* resourceIdentifier)

@@ -5,7 +5,8 @@
 #include <array>
 
 /** A typeface made from a compiled-in TrueType resource (exact identifier, as Montserrat_Light_ttf);
-    null when the resource is absent or does not load. Each call makes a new typeface object. */
+    null when the resource is absent or does not load. Calls for the same resource share one typeface,
+    which never lists the system's fonts. */
 juce::Typeface::Ptr createTypefaceFromResource (const char* resourceIdentifier);
 
 /** A font on the compiled-in typeface, at JUCE's default height; users set the height they need

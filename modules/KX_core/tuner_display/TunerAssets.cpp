@@ -1,5 +1,6 @@
 #include "KX_core/tuner_display/TunerAssets.h"
 
+#include "KX_core/assets/CachedImageDecode.h"
 #include "KX_core/assets/RawData.h"
 #include "KX_core/theme/KXFonts.h"
 
@@ -41,22 +42,15 @@ constexpr const char* diodeResources[] = {
 
 juce::Image loadCached (const juce::String& key, const char* resourceName)
 {
-    const auto cacheKey = (key + tunerAssetsTag).hashCode64();
+    return getCachedOrDecode ((key + tunerAssetsTag).hashCode64(), [resourceName]
+                              {
+                                  const RawData resource (resourceName);
 
-    if (auto cached = juce::ImageCache::getFromHashCode (cacheKey); cached.isValid())
-        return cached;
+                                  if (resource.data == nullptr || resource.size <= 0)
+                                      return juce::Image();
 
-    juce::Image image;
-
-    if (resourceName != nullptr)
-    {
-        const RawData resource (resourceName);
-        if (resource.data != nullptr && resource.size > 0)
-            image = juce::ImageFileFormat::loadFrom (resource.data, (size_t) resource.size);
-    }
-
-    juce::ImageCache::addImageToCache (image, cacheKey);
-    return image;
+                                  return juce::ImageFileFormat::loadFrom (resource.data, (size_t) resource.size);
+                              });
 }
 } // namespace
 
@@ -94,14 +88,14 @@ TunerComponentNames::TunerComponentNames()
 {
 }
 
-std::vector<juce::Image> loadAllTunerImages()
+std::vector<std::function<juce::Image()>> tunerImageDecodes()
 {
-    std::vector<juce::Image> images;
+    std::vector<std::function<juce::Image()>> decodes;
     for (const auto& entry : tunerImageResources())
-        images.push_back (getTunerImageFromAssets (entry.first));
+        decodes.push_back ([key = entry.first] { return getTunerImageFromAssets (key); });
     for (int i = 0; i < (int) std::size (noteResources); ++i)
-        images.push_back (getTunerNoteImageFromAssets (i));
+        decodes.push_back ([i] { return getTunerNoteImageFromAssets (i); });
     for (int i = 0; i < (int) std::size (diodeResources); ++i)
-        images.push_back (getTunerDiodeImageFromAssets (i));
-    return images;
+        decodes.push_back ([i] { return getTunerDiodeImageFromAssets (i); });
+    return decodes;
 }

@@ -5,12 +5,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <vector>
+
 /** Asset-set tag of the tuner's images, appended to a key to make its image-cache key. */
 inline constexpr const char* tunerAssetsTag = "@kx_core_tuner_assets";
 
 /** A compiled-in tuner image by key ("TunerBackground", "TunerArrow", "TunerMuteButton",
-    "up_normal" ...). Decoded once and kept in juce::ImageCache; an unknown key caches and
-    returns an invalid image. */
+    "up_normal" ...). Decoded once and kept in juce::ImageCache; an unknown key returns an
+    invalid image. */
 juce::Image getTunerImageFromAssets (const juce::String& key);
 
 /** The note-name image of index 0 (E) to 11 (D#). */
@@ -19,9 +22,9 @@ juce::Image getTunerNoteImageFromAssets (int index);
 /** The four-frame strip of lamp 0 (-50 cents) to 20 (+50 cents). */
 juce::Image getTunerDiodeImageFromAssets (int index);
 
-/** Every tuner image, decoded into the image cache (any thread); holding the result keeps them
-    there until the tuner is built. */
-std::vector<juce::Image> loadAllTunerImages();
+/** One call per tuner image, each decoding it into the image cache (any thread); holding the
+    images keeps them there until the tuner is built. */
+std::vector<std::function<juce::Image()>> tunerImageDecodes();
 
 /** The tuner's colours: value-label text, pitch-editor text, its highlighted text, its highlight. */
 struct TunerColors : ColourTable<4>

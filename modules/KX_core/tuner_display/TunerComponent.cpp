@@ -15,8 +15,11 @@ const std::array<std::array<float, 4>, TunerMaths::numLamps> TunerComponent::dio
 } };
 
 //==============================================================================
-TunerMuteButton::TunerMuteButton()
+void TunerMuteButton::loadImages()
 {
+    if (offImage.isValid())
+        return;
+
     const auto strip = getTunerImageFromAssets ("TunerMuteButton");
 
     if (strip.isValid())
@@ -35,12 +38,6 @@ void TunerMuteButton::paintButton (juce::Graphics& g, bool, bool)
 TunerComponent::TunerComponent (juce::AudioProcessorValueTreeState&)
 {
     setLookAndFeel (&lookAndFeel);
-
-    for (int i = 0; i < TunerMaths::numNotes; ++i)
-        noteImages[(size_t) i] = getTunerNoteImageFromAssets (i);
-
-    backgroundImage = getTunerImageFromAssets ("TunerBackground");
-    arrowImage = getTunerImageFromAssets ("TunerArrow");
 
     (*names)[TunerComponentNames::mute].applyTo (muteButton);
     (*names)[TunerComponentNames::pitch].applyTo (fineTuneSlider);
@@ -63,6 +60,20 @@ TunerComponent::TunerComponent (juce::AudioProcessorValueTreeState&)
     muteButton.onClick = [this] { muteButtonClicked (muteButton.getToggleState()); };
 
     startTimerHz (60);
+}
+
+void TunerComponent::loadImages()
+{
+    if (backgroundImage.isValid())
+        return;
+
+    for (int i = 0; i < TunerMaths::numNotes; ++i)
+        noteImages[(size_t) i] = getTunerNoteImageFromAssets (i);
+
+    backgroundImage = getTunerImageFromAssets ("TunerBackground");
+    arrowImage = getTunerImageFromAssets ("TunerArrow");
+    muteButton.loadImages();
+    repaint();
 }
 
 TunerComponent::~TunerComponent()
@@ -184,6 +195,14 @@ TunerPopupWindow::TunerPopupWindow (juce::AudioProcessorValueTreeState& state)
     drawPanel = false;
     quitButtonOffset = 4.0f;
     quitButtonOverhang = 0.45f;
+}
+
+void TunerPopupWindow::visibilityChanged()
+{
+    PopupWrapper::visibilityChanged();
+
+    if (isVisible())
+        tunerComponent->loadImages();
 }
 
 void TunerPopupWindow::placeComponents()

@@ -16,7 +16,8 @@
 class TunerMuteButton : public FloatPrecisionToggleButton
 {
 public:
-    TunerMuteButton();
+    /** Takes the two frames (decoded once per process); called when the tuner is first shown. */
+    void loadImages();
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 
     juce::Image offImage, onImage;
@@ -32,6 +33,10 @@ class TunerComponent : public FloatPrecisionComponent,
 public:
     explicit TunerComponent (juce::AudioProcessorValueTreeState& state);
     ~TunerComponent() override;
+
+    /** Takes its images (decoded once per process, usually in the background by then): called
+        when the pop-up is first shown, so that opening the editor does not wait for them. */
+    void loadImages();
 
     /** A pitch in Hz from the engine, or -1 (none). */
     void setNote (float frequency);
@@ -91,6 +96,7 @@ public:
 
     void placeComponents() override;
     juce::Rectangle<float> getQuitButtonAnchorBounds() const override;
+    void visibilityChanged() override;
 
     TunerComponent* const tunerComponent;
 };

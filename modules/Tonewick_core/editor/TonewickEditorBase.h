@@ -112,6 +112,14 @@ public:
         float valueLabelOutlineAlpha = 0.3f;
     };
 
+    /** The processor, its skin images decoding in the background (when they were not yet) while
+        the rest of the editor is built. */
+    static TonewickProcessorBase& decodingSkinImages (TonewickProcessorBase& p)
+    {
+        p.prefetchSkinImages();
+        return p;
+    }
+
     /** The translucent control strip. */
     class TransparentBackgroundComponent : public juce::Component
     {
@@ -122,7 +130,7 @@ public:
 
     //==============================================================================
     TonewickEditorBase (TonewickProcessorBase& p, Config configuration)
-        : KorvaneEditorBase (p, p.parameters, true, true),
+        : KorvaneEditorBase (decodingSkinImages (p), p.parameters, true, true),
           processor (p),
           config (std::move (configuration))
     {

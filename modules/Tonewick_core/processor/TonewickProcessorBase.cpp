@@ -1,5 +1,6 @@
 #include "Tonewick_core/processor/TonewickProcessorBase.h"
 
+#include "KX_core/assets/KXImageAssets.h"
 #include "KX_core/tuner_display/TunerAssets.h"
 
 #include "KX_dsp_modules/smoothing/SmootherResettable.h"
@@ -514,13 +515,19 @@ void TonewickProcessorBase::prefetchSkinImages()
     if (skinPrefetch != nullptr)
         return;
 
+    // JUCE makes its desktop (the display connection, and a look-up of the system's dark mode that
+    // runs a helper process and waits for it) once per process, on the message thread, for the
+    // first editor: made when the host's loop is next idle, not when the editor opens.
+    juce::MessageManager::callAsync ([] { juce::Desktop::getInstance(); });
+
+    // The tuner's and the kit's images, shown later than the skins.
+    auto editorImages = tunerImageDecodes();
+    for (auto& decode : kxImageDecodes())
+        editorImages.push_back (std::move (decode));
+
     std::shared_ptr<const KorvaneDigital::UILoading::ImageLoader> loader (createUIImageLoader());
     skinPrefetch = std::make_unique<KorvaneDigital::UILoading::SkinImagePrefetch> (std::move (loader), getSkinLayoutNames(),
-                                                                                   [] { return loadAllTunerImages(); });
-
-    // JUCE lists the system's fonts (reading every font file) the first time any typeface is made,
-    // on the message thread only: done when the host's loop is next idle, not when the editor opens.
-    juce::MessageManager::callAsync ([] { juce::Font::findAllTypefaceNames(); });
+                                                                                   std::move (editorImages));
 }
 
 void TonewickProcessorBase::waitForSkinPrefetch()

@@ -184,7 +184,7 @@ public:
     /** Starts decoding the images of the skin layouts (getSkinLayoutNames) in the background,
         so that the editor, opened later, finds them decoded; the processor holds them from then
         on, as it holds its skin once built. The plug-in and the standalone application start it
-        at construction. Calling it again does nothing. */
+        at construction, an editor when it opens. Calling it again does nothing. */
     void prefetchSkinImages();
     /** Blocks until the prefetch (when one was started) has decoded everything. */
     void waitForSkinPrefetch();

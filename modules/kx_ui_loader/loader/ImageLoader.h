@@ -40,10 +40,11 @@ public:
     /** The number of valid images in a sequence. */
     static int countValid (const std::vector<juce::Image>& images);
 
-protected:
-    /** The pool that decodes long sequences; null to decode them one after another. */
+    /** The pool that decodes long sequences (also lent to the skin prefetch); null to decode them
+        one after another. */
     virtual ImageDecodePool* getDecodePool() const { return nullptr; }
 
+protected:
     /** Decodes through JUCE's process-wide image cache under `cacheKey`, so a skin built twice
         decodes each image once. The key must identify the bytes, not only the name. The bytes
         are an image file or the archive's decoded-image form (PackedImageDecoding). */

@@ -1,13 +1,15 @@
 #include "kx_ui_loader/loader/SkinImagePrefetch.h"
 
+#include "kx_ui_loader/loader/ImageDecodePool.h"
 #include "kx_ui_loader/loader/UILoader.h"
 
 namespace KorvaneDigital::UILoading
 {
-SkinImagePrefetch::SkinImagePrefetch (std::shared_ptr<const ImageLoader> loader, juce::StringArray layoutNames, MoreImages moreImages)
+SkinImagePrefetch::SkinImagePrefetch (std::shared_ptr<const ImageLoader> loader, juce::StringArray layoutNames,
+                                      std::vector<ImageDecode> otherImages)
 {
     if (loader != nullptr)
-        thread = std::thread ([this, loader, layoutNames, moreImages] { run (loader, layoutNames, moreImages); });
+        thread = std::thread ([this, loader, layoutNames, otherImages] { run (loader, layoutNames, otherImages); });
 }
 
 SkinImagePrefetch::~SkinImagePrefetch()
@@ -20,6 +22,14 @@ void SkinImagePrefetch::waitUntilDone()
 {
     if (thread.joinable())
         thread.join();
+}
+
+void SkinImagePrefetch::hold (std::vector<juce::Image> images)
+{
+    const std::scoped_lock guard (heldLock);
+    for (auto& image : images)
+        if (image.isValid())
+            held.push_back (std::move (image));
 }
 
 std::vector<std::vector<juce::String>> SkinImagePrefetch::imageNamesOf (const juce::String& layoutText)
@@ -53,32 +63,46 @@ std::vector<std::vector<juce::String>> SkinImagePrefetch::imageNamesOf (const ju
     return lists;
 }
 
-void SkinImagePrefetch::run (std::shared_ptr<const ImageLoader> loader, juce::StringArray layoutNames, MoreImages moreImages)
+void SkinImagePrefetch::run (std::shared_ptr<const ImageLoader> loader, juce::StringArray layoutNames, std::vector<ImageDecode> otherImages)
 {
     juce::Thread::setCurrentThreadName ("Skin Prefetch");
 
     for (const auto& layout : layoutNames)
     {
-        for (const auto& names : imageNamesOf (loader->getStringFromAsset (layout)))
+        // A layout's images decode in batches of whole elements on the workers (the skin built
+        // from it needs all of them); a batch is short enough for a processor destroyed at once
+        // (a host scanning plug-ins) not to wait long.
+        const auto elements = imageNamesOf (loader->getStringFromAsset (layout));
+        std::vector<juce::String> batch;
+
+        for (size_t i = 0; i < elements.size(); ++i)
         {
+            batch.insert (batch.end(), elements[i].begin(), elements[i].end());
+
+            if ((int) batch.size() < batchSize && i + 1 < elements.size())
+                continue;
+
             if (stopping)
                 return;
 
-            auto images = names.size() > 1 ? loader->loadImageSequenceFromFilenames (names)
-                                           : std::vector<juce::Image> { loader->loadImageByFilename (names.front()) };
-
-            const std::scoped_lock guard (heldLock);
-            for (auto& image : images)
-                if (image.isValid())
-                    held.push_back (std::move (image));
+            hold (loader->loadImageSequenceFromFilenames (batch));
+            batch.clear();
         }
     }
 
-    if (moreImages != nullptr && ! stopping)
+    // The owner's other images (shown later than the skins) follow, spread over the workers.
+    if (! otherImages.empty() && ! stopping)
     {
-        auto images = moreImages();
-        const std::scoped_lock guard (heldLock);
-        held.insert (held.end(), images.begin(), images.end());
+        std::vector<juce::Image> images (otherImages.size());
+        const auto decode = [&] (int i) { images[(size_t) i] = otherImages[(size_t) i](); };
+
+        if (auto* pool = loader->getDecodePool())
+            pool->runAndWait ((int) otherImages.size(), decode);
+        else
+            for (int i = 0; i < (int) otherImages.size(); ++i)
+                decode (i);
+
+        hold (std::move (images));
     }
 }
 } // namespace KorvaneDigital::UILoading

@@ -164,6 +164,8 @@ void DeferredImageResampler::componentMovedOrResized (juce::Component&, bool, bo
     ready = false;
     cancelRunningJob();
     lastResizeMs = juce::Time::getMillisecondCounter();
+    // A size change once the component has been shown is a step of a drag (not the first layout).
+    dragging = painted;
     startTimer (debounceMilliseconds);
 }
 
@@ -178,6 +180,14 @@ void DeferredImageResampler::timerCallback()
 
     stopTimer();
     handleResampling();
+
+    // The drag is over: without a copy on its way, the frame is drawn filtered again now.
+    if (dragging)
+    {
+        dragging = false;
+        if (currentJob == nullptr)
+            component.repaint();
+    }
 }
 
 void DeferredImageResampler::handleResampling()
@@ -335,6 +345,7 @@ const juce::Image& DeferredImageResampler::getInterimFrame (int index) const
 void DeferredImageResampler::drawImage (juce::Graphics& g, int index) const
 {
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    painted = true;
 
     if (! juce::isPositiveAndBelow (index, (int) sourceFrames.size()))
         return drawMessage (g, component, "Invalid Image Index");
@@ -365,6 +376,12 @@ void DeferredImageResampler::drawImage (juce::Graphics& g, int index) const
         g.drawImage (resampledFrames[(size_t) index], component.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
         return;
     }
+
+    // A drag before any copy exists (in the first moments after opening): filtering the full-size
+    // source at every step costs more than a step may take, so it is stretched nearest-neighbour
+    // until the size settles and the crisp copy (or, without one, the filtered frame) replaces it.
+    if (dragging)
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
 
     g.drawImage (sourceFrames[(size_t) index], getFloatRect(), juce::RectanglePlacement::stretchToFit);
 }

@@ -17,7 +17,8 @@ namespace KorvaneDigital::ImageResampler
     draws those copies on a display of scale 1 once they are ready for the current size; while
     a new size waits for its copies (a corner drag), the previous size's copies stretched
     nearest-neighbour, which is cheap enough for every step of a drag; otherwise (no copy yet, or
-    a display of another scale) the source frame stretched into the component's exact rectangle.
+    a display of another scale) the source frame stretched into the component's exact rectangle,
+    filtered, or nearest-neighbour during a drag until the size settles.
 
     A job works on its own copies of the frames and the mask and builds its result in its own
     array; the result is handed over on the message thread, where painting reads it. A job never
@@ -86,6 +87,8 @@ private:
     std::shared_ptr<JobControl> currentJob;
     int generation = 0;
     juce::uint32 lastResizeMs = 0;
+    mutable bool painted = false;
+    bool dragging = false;
     int resampledWidth = 0, resampledHeight = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (DeferredImageResampler)

@@ -87,7 +87,6 @@ TonewickEditor::TonewickEditor (TonewickProcessor& p)
     }
 
     initUI();
-    initFXPanel();
 
     footer.setInterceptsMouseClicks (false, true);
     addAndMakeVisible (footer);
@@ -224,6 +223,12 @@ void TonewickEditor::initFXPanel()
     resized();
 }
 
+void TonewickEditor::ensureFXPanel()
+{
+    if (fxLoader == nullptr)
+        initFXPanel();
+}
+
 void TonewickEditor::cleanupUI()
 {
     if (mainBindings != nullptr)
@@ -282,6 +287,7 @@ void TonewickEditor::showFXPanel (bool show)
     auto& skinRoot = tonewick.skinComponent;
     if (show)
     {
+        ensureFXPanel();
         skinRoot.setVisible (false);
         fxPanel.setVisible (true);
         fxPanel.toFront (false);
@@ -306,8 +312,10 @@ void TonewickEditor::bringFooterAboveFx()
         child->toFront (false);
 }
 
-std::vector<std::pair<juce::Component*, juce::String>> TonewickEditor::getControlParameterIds() const
+std::vector<std::pair<juce::Component*, juce::String>> TonewickEditor::getControlParameterIds()
 {
+    ensureFXPanel();
+
     std::vector<std::pair<juce::Component*, juce::String>> result;
     for (const auto* set : { mainBindings.get(), fxBindings.get() })
         if (set != nullptr)

@@ -41,6 +41,9 @@ public:
     void initUI();
     /** Builds the effects panel from "metadata-fx.xml" and binds it. */
     void initFXPanel();
+    /** Builds the effects panel unless it is built: when it is first shown or asked for, so that
+        opening the editor waits only for the amplifier panel's images. */
+    void ensureFXPanel();
     /** Releases every binding of this editor and gives the main skin back to the processor. */
     void cleanupUI();
 
@@ -49,6 +52,7 @@ public:
     /** Shows the effects panel (hiding the amplifier) or the reverse. */
     void showFXPanel (bool show);
     bool isShowingFXPanel() const { return fxPanel.isVisible(); }
+    bool isFXPanelBuilt() const noexcept { return fxLoader != nullptr; }
     /** Moves every child except the effects panel and the skin root to the front, in order. */
     void bringFooterAboveFx();
 
@@ -66,9 +70,9 @@ public:
 
     /** The skin components' bindings; null until the skins are bound. */
     const TonewickGemel::SkinBindingSet* getMainBindings() const noexcept { return mainBindings.get(); }
-    const TonewickGemel::SkinBindingSet* getFxBindings() const noexcept { return fxBindings.get(); }
-    KorvaneDigital::UILoading::UILoader& getFxLoader() noexcept { return *fxLoader; }
-    juce::Component& getFxPanel() noexcept { return fxPanel; }
+    const TonewickGemel::SkinBindingSet* getFxBindings() { ensureFXPanel(); return fxBindings.get(); }
+    KorvaneDigital::UILoading::UILoader& getFxLoader() { ensureFXPanel(); return *fxLoader; }
+    juce::Component& getFxPanel() { ensureFXPanel(); return fxPanel; }
     juce::Slider& getPanKnob() noexcept { return panKnob; }
     juce::Slider& getRoomKnob() noexcept { return roomKnob; }
     juce::Label& getPanLabel() noexcept { return panLabel; }
@@ -78,7 +82,7 @@ public:
     juce::Component* getPowerLamp() noexcept { return powerLamp; }
     juce::Component* getLedBackground() noexcept { return ledBackgroundRef.getComponent(); }
     /** The controls and their parameter IDs (skins, pan and room). */
-    std::vector<std::pair<juce::Component*, juce::String>> getControlParameterIds() const;
+    std::vector<std::pair<juce::Component*, juce::String>> getControlParameterIds();
 
     /** When the settings store has no value pop-up setting yet, writes "off" (so value labels stay
         hidden until the user turns them on); then applies the stored setting. */
