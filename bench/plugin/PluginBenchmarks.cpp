@@ -136,12 +136,10 @@ struct Rig
     juce::MidiBuffer midi;
 };
 
-void WholeProcessor (benchmark::State& state)
+/** Runs the rig's blocks for the benchmark's loop; counters: the real-time factor in percent and
+    how many modules still run equal channels as one. */
+void runWholeProcessor (benchmark::State& state, Rig& rig, double rate, int blockSize)
 {
-    const auto rate = (double) state.range (0);
-    const auto blockSize = (int) state.range (1);
-    Rig rig (rate, blockSize, (int) state.range (2), state.range (3) != 0, state.range (4) != 0);
-
     const auto start = threadCpuSeconds();
     for (auto _ : state)
     {
@@ -154,22 +152,20 @@ void WholeProcessor (benchmark::State& state)
     state.counters["asOne"] = modulesRunningChannelsAsOne (rig.processor);
 }
 
+void WholeProcessor (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    Rig rig (rate, blockSize, (int) state.range (2), state.range (3) != 0, state.range (4) != 0);
+    runWholeProcessor (state, rig, rate, blockSize);
+}
+
 void WholeProcessorDifferingSides (benchmark::State& state)
 {
     const auto rate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
     Rig rig (rate, blockSize, 2, true, state.range (2) != 0, true);
-
-    const auto start = threadCpuSeconds();
-    for (auto _ : state)
-    {
-        rig.processNextBlock();
-        benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
-    }
-    const auto cpuSeconds = threadCpuSeconds() - start;
-
-    state.counters["cpu%"] = 100.0 * cpuSeconds / ((double) state.iterations() * blockSize / rate);
-    state.counters["asOne"] = modulesRunningChannelsAsOne (rig.processor);
+    runWholeProcessor (state, rig, rate, blockSize);
 }
 
 /** The graph's modules from input to output, following each node's first outgoing connection. */

@@ -1,4 +1,5 @@
 #include "dsp_utils/SectionCascade.h"
+#include "KX_dsp_modules/resampler/CascadeSections.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -9,20 +10,6 @@
 namespace
 {
 using Stages = juce::ReferenceCountedArray<juce::dsp::IIR::Coefficients<float>>;
-
-std::vector<dsputils::SectionCascade::Section> sectionsOf (const Stages& stages)
-{
-    std::vector<dsputils::SectionCascade::Section> sections;
-    for (const auto* stage : stages)
-    {
-        const auto* c = stage->getRawCoefficients();
-        if (stage->getFilterOrder() == 1)
-            sections.push_back ({ c[0], c[1], 0.0f, c[2], 0.0f });
-        else
-            sections.push_back ({ c[0], c[1], c[2], c[3], c[4] });
-    }
-    return sections;
-}
 
 struct Case
 {
@@ -62,7 +49,7 @@ TEST (SectionCascade, GivesJuceFiltersOutputBitForBitInAnyBlocking)
     {
         ASSERT_EQ (c.stages.size(), c.numSections) << c.name;
         dsputils::SectionCascade cascade;
-        cascade.setSections (sectionsOf (c.stages));
+        cascade.setSections (KorvaneDigital::toCascadeSections (c.stages));
         EXPECT_EQ (cascade.getNumSections(), c.stages.size());
 
         std::vector<juce::dsp::IIR::Filter<float>> filters;
