@@ -142,26 +142,7 @@ TEST (AudioResampler, SincTableRowsInterpolateAndSumToOne)
 {
     Resampler resampler;
     resampler.prepareToPlay (64, 48000.0, modelRate, 1);
-    const auto& table = resampler.getSincTable();
-    ASSERT_EQ (table.size(), 264u);
-
-    for (int row = 0; row <= 32; ++row)
-    {
-        double sum = 0.0;
-        for (int j = 0; j < 8; ++j)
-        {
-            EXPECT_NE (table[(size_t) (row * 8 + j)], -8888.0f);
-            sum += table[(size_t) (row * 8 + j)];
-        }
-        EXPECT_NEAR (sum, 1.0, 1.0e-6) << row;
-    }
-
-    const float unitAtCentre[] = { 0, 0, 0, 1, 0, 0, 0, 0 };
-    for (int j = 0; j < 8; ++j)
-    {
-        EXPECT_EQ (table[(size_t) j], unitAtCentre[j]);
-        EXPECT_EQ (table[(size_t) (32 * 8 + j)], j == 4 ? 1.0f : 0.0f);
-    }
+    expectInterpolatingRows (resampler.getSincTable());
 }
 
 TEST (AudioResampler, EqualRatesPassTheBlockThroughBitExact)
