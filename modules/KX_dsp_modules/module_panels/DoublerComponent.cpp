@@ -58,7 +58,7 @@ juce::Colour frameColour (juce::Colour named) { return named.darker (0.4f); }
 
 DoublerComponent::DoublerComponent (KorvaneProcessorModuleBase& moduleToEdit, juce::AudioParameterFloat& amountParameter,
                                     juce::AudioParameterFloat& depthParameter)
-    : KorvaneProcessorModuleEditorBase (moduleToEdit)
+    : ModulePanelBase (moduleToEdit)
 {
     setLookAndFeel (&lookAndFeel);
 
@@ -89,11 +89,6 @@ DoublerComponent::DoublerComponent (KorvaneProcessorModuleBase& moduleToEdit, ju
     panel::addParameterKnob (*this, knobLabels[depth], knobs[depth], "Depth", depthParameter, depthAttachment, lookAndFeel);
 
     setSize (700, 810);
-}
-
-DoublerComponent::~DoublerComponent()
-{
-    panel::detachLookAndFeel (*this);
 }
 
 void DoublerComponent::resized()

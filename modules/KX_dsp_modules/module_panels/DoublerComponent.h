@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KX_dsp_modules/module_base/KorvaneProcessorModuleEditorBase.h"
+#include "KX_dsp_modules/module_panels/ModulePanelBase.h"
 #include "KX_dsp_modules/module_panels/PanelModuleIdentifiers.h"
 
 #include <array>
@@ -10,12 +10,11 @@ namespace kx
 {
 /** Developer panel of the stereo doubler: 17 knobs, 8 toggles and the window box on the module's
     tree, and the "Amount" and "Depth" knobs on two host parameters. 700 x 810. */
-class DoublerComponent : public KorvaneProcessorModuleEditorBase
+class DoublerComponent : public ModulePanelBase
 {
 public:
     DoublerComponent (KorvaneProcessorModuleBase& module, juce::AudioParameterFloat& amount,
                       juce::AudioParameterFloat& depth);
-    ~DoublerComponent() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -45,7 +44,6 @@ private:
     juce::Label windowLabel;
     juce::ComboBox windowBox;
     std::unique_ptr<juce::SliderParameterAttachment> amountAttachment, depthAttachment;
-    juce::LookAndFeel_V4 lookAndFeel; // last: the controls let go of it before it goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DoublerComponent)
 };

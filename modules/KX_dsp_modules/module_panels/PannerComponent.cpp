@@ -5,20 +5,10 @@
 namespace kx
 {
 PannerComponent::PannerComponent (KorvaneProcessorModuleBase& moduleToEdit, juce::AudioParameterFloat& pan)
-    : KorvaneProcessorModuleEditorBase (moduleToEdit)
+    : ModulePanelBase (moduleToEdit)
 {
     panel::addParameterKnob (*this, panLabel, panKnob, "Pan", pan, panAttachment, lookAndFeel);
     setSize (200, 200);
-}
-
-PannerComponent::~PannerComponent()
-{
-    panel::detachLookAndFeel (*this);
-}
-
-void PannerComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId));
 }
 
 void PannerComponent::resized()

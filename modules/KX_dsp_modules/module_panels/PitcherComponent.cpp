@@ -6,7 +6,7 @@ namespace kx
 {
 PitcherComponent::PitcherComponent (KorvaneProcessorModuleBase& moduleToEdit, juce::AudioParameterFloat& pitch,
                                     juce::AudioParameterFloat& maxDelay, juce::AudioParameterChoice& windowFunction)
-    : KorvaneProcessorModuleEditorBase (moduleToEdit)
+    : ModulePanelBase (moduleToEdit)
 {
     panel::addParameterKnob (*this, pitchLabel, pitchKnob, "Pitch", pitch, pitchAttachment, lookAndFeel);
     panel::addParameterKnob (*this, maxDelayLabel, maxDelayKnob, "Max Delay (ms)", maxDelay, maxDelayAttachment, lookAndFeel);
@@ -23,16 +23,6 @@ PitcherComponent::PitcherComponent (KorvaneProcessorModuleBase& moduleToEdit, ju
     windowBox.setLookAndFeel (&lookAndFeel);
 
     setSize (200, 200);
-}
-
-PitcherComponent::~PitcherComponent()
-{
-    panel::detachLookAndFeel (*this);
-}
-
-void PitcherComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId));
 }
 
 void PitcherComponent::resized()

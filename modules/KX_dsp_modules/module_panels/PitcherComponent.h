@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KX_dsp_modules/module_base/KorvaneProcessorModuleEditorBase.h"
+#include "KX_dsp_modules/module_panels/ModulePanelBase.h"
 #include "KX_dsp_modules/module_panels/PanelModuleIdentifiers.h"
 
 #include <memory>
@@ -9,14 +9,12 @@ namespace kx
 {
 /** Developer panel of the pitch shifter: "Pitch" and "Max Delay (ms)" knobs and the
     "Window Function" box, each on a host parameter. 200 x 200. */
-class PitcherComponent : public KorvaneProcessorModuleEditorBase
+class PitcherComponent : public ModulePanelBase
 {
 public:
     PitcherComponent (KorvaneProcessorModuleBase& module, juce::AudioParameterFloat& pitch,
                       juce::AudioParameterFloat& maxDelay, juce::AudioParameterChoice& windowFunction);
-    ~PitcherComponent() override;
 
-    void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
@@ -25,7 +23,6 @@ private:
     juce::ComboBox windowBox;
     std::unique_ptr<juce::SliderParameterAttachment> pitchAttachment, maxDelayAttachment;
     std::unique_ptr<juce::ComboBoxParameterAttachment> windowAttachment;
-    juce::LookAndFeel_V4 lookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitcherComponent)
 };

@@ -6,21 +6,11 @@ namespace kx
 {
 SignalsmithReverbComponent::SignalsmithReverbComponent (KorvaneProcessorModuleBase& moduleToEdit,
                                                         juce::AudioParameterFloat& wet, juce::AudioParameterFloat& maxWet)
-    : KorvaneProcessorModuleEditorBase (moduleToEdit)
+    : ModulePanelBase (moduleToEdit)
 {
     panel::addParameterKnob (*this, wetLabel, wetKnob, "Wet", wet, wetAttachment, lookAndFeel);
     panel::addParameterKnob (*this, maxWetLabel, maxWetKnob, "Max Wet", maxWet, maxWetAttachment, lookAndFeel);
     setSize (200, 400);
-}
-
-SignalsmithReverbComponent::~SignalsmithReverbComponent()
-{
-    panel::detachLookAndFeel (*this);
-}
-
-void SignalsmithReverbComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId));
 }
 
 void SignalsmithReverbComponent::resized()

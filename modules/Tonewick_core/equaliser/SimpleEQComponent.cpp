@@ -44,7 +44,7 @@ constexpr int qOffset = SimpleEQComponent::numBands, gainOffset = 2 * SimpleEQCo
 } // namespace
 
 SimpleEQComponent::SimpleEQComponent (KorvaneProcessorModuleBase& moduleToEdit)
-    : KorvaneProcessorModuleEditorBase (moduleToEdit)
+    : ModulePanelBase (moduleToEdit)
 {
     for (size_t i = 0; i < knobs.size(); ++i)
         panel::addTreeKnob (*this, knobLabels[i], knobs[i], knobSpecs[i], moduleTree, lookAndFeel,
@@ -55,16 +55,6 @@ SimpleEQComponent::SimpleEQComponent (KorvaneProcessorModuleBase& moduleToEdit)
                               juce::Justification::centredLeft);
 
     setSize (1000, 600);
-}
-
-SimpleEQComponent::~SimpleEQComponent()
-{
-    panel::detachLookAndFeel (*this);
-}
-
-void SimpleEQComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId));
 }
 
 void SimpleEQComponent::resized()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KX_dsp_modules/module_base/KorvaneProcessorModuleEditorBase.h"
+#include "KX_dsp_modules/module_panels/ModulePanelBase.h"
 
 #include <array>
 
@@ -8,13 +8,11 @@ namespace kx
 {
 /** Developer panel of the seven-band equaliser: a frequency, a Q and an "On" toggle per band and a
     gain for the five shelves and peaks, all bound to the module's tree. 1000 x 600. */
-class SimpleEQComponent : public KorvaneProcessorModuleEditorBase
+class SimpleEQComponent : public ModulePanelBase
 {
 public:
     explicit SimpleEQComponent (KorvaneProcessorModuleBase& module);
-    ~SimpleEQComponent() override;
 
-    void paint (juce::Graphics&) override;
     void resized() override;
 
     static constexpr int numBands = 7, numGains = 5, numKnobs = 2 * numBands + numGains;
@@ -25,7 +23,6 @@ private:
     std::array<juce::Slider, numKnobs> knobs;
     std::array<juce::Label, numBands> toggleLabels;
     std::array<juce::ToggleButton, numBands> toggles;
-    juce::LookAndFeel_V4 lookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimpleEQComponent)
 };
