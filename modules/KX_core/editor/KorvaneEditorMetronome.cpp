@@ -6,6 +6,20 @@
 #include "KX_core/metronome_popups/MetronomePopupWindow.h"
 #include "KX_core/metronome_popups/MetronomeTrainerPopupWindow.h"
 
+namespace
+{
+/** Shows the engine's choice on a note or sound button, redrawing only when it changed. */
+template <typename IconButton>
+void showIcon (IconButton& button, int index)
+{
+    if (index == button.iconIndex)
+        return;
+    button.iconIndex = index;
+    button.resetIcon();
+    button.repaint();
+}
+} // namespace
+
 void KorvaneEditorBase::createMetronomeComponents()
 {
     metronomeButton = std::make_unique<MetronomeAnimatedIconButton>();
@@ -96,13 +110,7 @@ void KorvaneEditorBase::addMetronomePopupWindow()
     popup->noteButtonClicked = [&bridge, popup, closeTrainer] {
         closeTrainer();
         bridge.switchNotesValue();
-        const auto note = bridge.getNotesValue();
-        if (note != popup->noteButton.iconIndex)
-        {
-            popup->noteButton.iconIndex = note;
-            popup->noteButton.resetIcon();
-            popup->noteButton.repaint();
-        }
+        showIcon (popup->noteButton, bridge.getNotesValue());
     };
 
     popup->trainerButtonClicked = [trainer] {
@@ -122,13 +130,7 @@ void KorvaneEditorBase::addMetronomePopupWindow()
     popup->soundButtonClicked = [&bridge, popup, closeTrainer] {
         closeTrainer();
         bridge.switchChosenSound();
-        const auto sound = bridge.getChosenSound();
-        if (sound != popup->soundButton.iconIndex)
-        {
-            popup->soundButton.iconIndex = sound;
-            popup->soundButton.resetIcon();
-            popup->soundButton.repaint();
-        }
+        showIcon (popup->soundButton, bridge.getChosenSound());
     };
 
     popup->volumeButtonClicked = closeTrainer;
