@@ -9,13 +9,6 @@
 namespace
 {
 /** Every editor here reads the settings store: it lives in a temporary home, never the user's. */
-struct TemporaryHomeEnvironment : ::testing::Environment
-{
-    void SetUp() override { home = std::make_unique<RedirectedHome>(); }
-    void TearDown() override { home.reset(); }
-    std::unique_ptr<RedirectedHome> home;
-};
-
 [[maybe_unused]] auto* const temporaryHome = ::testing::AddGlobalTestEnvironment (new TemporaryHomeEnvironment);
 
 /** The core shell alone, recording the order of its virtual steps. */

@@ -9,13 +9,6 @@
 
 namespace
 {
-struct TemporaryHomeEnvironment : ::testing::Environment
-{
-    void SetUp() override { home = std::make_unique<RedirectedHome>(); }
-    void TearDown() override { home.reset(); }
-    std::unique_ptr<RedirectedHome> home;
-};
-
 [[maybe_unused]] auto* const temporaryHome = ::testing::AddGlobalTestEnvironment (new TemporaryHomeEnvironment);
 
 std::unique_ptr<EditorTest::Processor> makeStandaloneProcessor()

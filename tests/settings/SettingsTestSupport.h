@@ -2,7 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 // Points HOME at a fresh temporary folder for the lifetime of the object, so the settings file
@@ -63,4 +66,13 @@ private:
     void logMessage (const juce::String& message) override { lines.add (message); }
 
     juce::Logger* previous;
+};
+
+/** Keeps HOME redirected for a whole test program: register it with
+    ::testing::AddGlobalTestEnvironment where every test's editor reads the settings store. */
+struct TemporaryHomeEnvironment : ::testing::Environment
+{
+    void SetUp() override { home = std::make_unique<RedirectedHome>(); }
+    void TearDown() override { home.reset(); }
+    std::unique_ptr<RedirectedHome> home;
 };
