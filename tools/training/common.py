@@ -30,6 +30,8 @@ PEDAL_INPUT_TRIM_DB = -4.8  # the pedal's default input gain, applied before its
 # Seeds of the three takes: training, validation (checkpoint choice) and held-out test.
 TRAIN_SEED, VALID_SEED, TEST_SEED = 1, 2, 3
 TRAIN_SECONDS, VALID_SECONDS, TEST_SECONDS = 60.0, 6.0, 10.0
+# Tone bursts added to each amplifier training take (see tone_bursts).
+TONE_SECONDS = 8.0
 
 
 def knob_to_gain(knob):
@@ -60,14 +62,57 @@ def guitar_di(rate, seed, seconds, phrase="mixed"):
                                                  "--phrase", phrase, "--out", out))
 
 
+def tone_bursts(rate, seed, seconds):
+    """Sine bursts, tone pairs and sweeps from 200 Hz to 16 kHz at up to full scale.
+
+    A guitar's DI holds little above its pickup's resonance, but a host may feed the amplifier
+    any signal: without loud high tones in training, the network meets them untrained, distorts
+    them far more than the circuit does and folds its own high harmonics about 48 kHz into the
+    audible band."""
+    def make(path):
+        rng = np.random.default_rng(seed)
+        out = np.zeros(int(seconds * rate))
+        position = int(0.05 * rate)
+        while True:
+            length = int(rng.uniform(0.08, 0.4) * rate)
+            if position + length >= len(out):
+                break
+            t = np.arange(length) / rate
+            level = 10 ** (rng.uniform(-36.0, 0.0) / 20)
+            low, high = np.log(200.0), np.log(16000.0)
+            kind = rng.integers(0, 5)
+            if kind < 3:  # a steady tone
+                burst = np.sin(2 * np.pi * np.exp(rng.uniform(low, high)) * t + rng.uniform(0, 2 * np.pi))
+            elif kind == 3:  # two tones at once
+                burst = 0.5 * sum(np.sin(2 * np.pi * np.exp(rng.uniform(low, high)) * t) for _ in range(2))
+            else:  # an exponential sweep
+                f0, f1 = np.exp(rng.uniform(low, high, 2))
+                duration = length / rate
+                k = np.log(f1 / f0) / duration
+                burst = np.sin(2 * np.pi * f0 * (np.exp(k * t) - 1) / k)
+            fade = min(int(0.005 * rate), length // 2)
+            ramp = 0.5 - 0.5 * np.cos(np.pi * np.arange(fade) / fade)
+            burst[:fade] *= ramp
+            burst[length - fade:] *= ramp[::-1]
+            out[position:position + length] = level * burst
+            position += length + int(rng.uniform(0.02, 0.2) * rate)
+        _save(path, out)
+    return cached(f"tones_{rate}_{seed}_{seconds:g}.f32", make)
+
+
 def _save(path, samples):
     np.asarray(samples, dtype=np.float32).tofile(path)
 
 
 def amp_pair(seed, seconds, gain, phrase="mixed"):
-    """(input, reference output) of the valve amplifier at the given "gain" value."""
-    di = guitar_di(AMP_RATE, seed, seconds, phrase)
-    di_name = os.path.join(DATA_DIR, f"di_{phrase}_{AMP_RATE}_{seed}_{seconds:g}.f32")
+    """(input, reference output) of the valve amplifier at the given "gain" value; phrase
+    "tones" gives tone bursts instead of a guitar."""
+    if phrase == "tones":
+        di = tone_bursts(AMP_RATE, seed, seconds)
+        di_name = os.path.join(DATA_DIR, f"tones_{AMP_RATE}_{seed}_{seconds:g}.f32")
+    else:
+        di = guitar_di(AMP_RATE, seed, seconds, phrase)
+        di_name = os.path.join(DATA_DIR, f"di_{phrase}_{AMP_RATE}_{seed}_{seconds:g}.f32")
     out = cached(f"amp_{phrase}_{seed}_{seconds:g}_{gain:.5f}.f32",
                  lambda o: run_renderer("amp", "--rate", AMP_RATE, "--gain", f"{gain:.5f}", "--in", di_name, "--out", o))
     return di, out

@@ -47,8 +47,12 @@ class Takes:
         return x, torch.from_numpy(y), weights
 
 
-def amp_takes(seed, seconds, gains):
+def amp_takes(seed, seconds, gains, tone_seconds=0.0):
+    """One take per gain: the guitar, then (for training) the tone bursts at the same gain."""
     pairs = [common.amp_pair(seed, seconds, g) for g in gains]
+    if tone_seconds > 0:
+        tones = [common.amp_pair(seed, tone_seconds, g, phrase="tones") for g in gains]
+        pairs = [(np.concatenate([p[0], q[0]]), np.concatenate([p[1], q[1]])) for p, q in zip(pairs, tones)]
     return Takes(np.stack([p[0] for p in pairs]), np.stack([p[1] for p in pairs]), list(gains))
 
 
@@ -101,6 +105,8 @@ def main():
     parser.add_argument("--lr", type=float, default=6e-3)
     parser.add_argument("--seed", type=int, default=7)
     parser.add_argument("--init", help="start from the weights of this model file")
+    parser.add_argument("--tone-seconds", type=float, default=common.TONE_SECONDS,
+                        help="seconds of tone bursts added to each amplifier training take")
     parser.add_argument("--validate-every", type=int, default=400)
     parser.add_argument("--out", help="model file to write (default: its place under assets/models)")
     args = parser.parse_args()
@@ -112,7 +118,7 @@ def main():
     if args.kind == "amp":
         hidden = args.hidden or 40
         train_gains = np.linspace(common.PARAM_MIN, common.PARAM_MAX, 13)
-        train = amp_takes(common.TRAIN_SEED, common.TRAIN_SECONDS, train_gains)
+        train = amp_takes(common.TRAIN_SEED, common.TRAIN_SECONDS, train_gains, args.tone_seconds)
         valid = amp_takes(common.VALID_SEED, common.VALID_SECONDS,
                           [common.knob_to_gain(k) for k in common.KNOB_TEST_POINTS])
         out = args.out or os.path.join(common.MODELS_DIR, common.AMP_FILES[hidden])

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Checks every committed model file against its reference circuit on held-out audio (a take
-the trainers never saw), checks that the speaker-drive recursion stays bounded, writes the
+the trainers never saw), checks that the amplifier models fold no audible lines from loud high
+tones and that the speaker-drive recursion stays bounded, writes the
 figures to assets/models/model_metrics.json and draws the palm-muted riff picture.
 
 Exit status 1 when a model misses its bound."""
 
 import json
+import math
 import os
 import sys
 
@@ -23,6 +25,11 @@ FULL_GAIN_BOUNDS = {"Sable64_hs40.json": 0.03, "Sable64_perf32.json": 0.04}
 
 def amp_bound(file_name, case):
     return FULL_GAIN_BOUNDS[file_name] if case == "knob 1" else BOUNDS[file_name]
+# Sines at -6 dBFS (what the plug-in's input gives the amplifier at its default settings): the
+# largest line in the audible band that is no harmonic of the tone, in dB re the tone.
+TONE_FREQUENCIES = [1000.0, 2999.0, 4999.0, 6999.0, 7919.0]
+TONE_LEVEL = 0.5
+TONE_LINE_BOUND_DB = -50.0
 PEDAL_BOUND = 0.02
 SPEAKER_BOUND = 0.02
 HOST_RATES = [44100, 48000, 88200, 96000, 176400, 192000]
@@ -58,6 +65,36 @@ def check_amp(file_name):
         result[f"knob {knob:g}"] = {"esr": round(plain, 5), "esr_pre_emphasised": round(emphasised, 5),
                                     "esr_first_4s": excerpt_esr(reference, estimate, common.AMP_RATE)}
     return result
+
+
+def worst_non_harmonic_line(y, f0, rate):
+    """(level in dB re the fundamental, frequency) of the largest line between 20 Hz and 20 kHz
+    that is not a harmonic of f0, from a Blackman-Harris window over the last 65536 samples."""
+    size = 1 << 16
+    n = np.arange(size)
+    x = 2 * math.pi * n / (size - 1)
+    window = 0.35875 - 0.48829 * np.cos(x) + 0.14128 * np.cos(2 * x) - 0.01168 * np.cos(3 * x)
+    spectrum = np.abs(np.fft.rfft(y[-size:] * window))
+    freqs = np.fft.rfftfreq(size, 1 / rate)
+    fundamental = spectrum[np.abs(freqs - f0) <= 3 * rate / size].max()
+    candidates = (freqs >= 20) & (freqs <= 20000)
+    for k in range(1, int(rate / 2 / f0) + 1):
+        candidates &= np.abs(freqs - k * f0) > 8 * rate / size
+    i = int(np.argmax(np.where(candidates, spectrum, 0)))
+    return 20 * math.log10(spectrum[i] / fundamental), float(freqs[i])
+
+
+def check_tone_lines(file_name):
+    """The worst folded line of loud sines at every test knob position."""
+    model, _ = read_recurrent_file(os.path.join(common.MODELS_DIR, file_name))
+    cases = [(knob, f0) for knob in common.KNOB_TEST_POINTS for f0 in TONE_FREQUENCIES]
+    t = np.arange(int(1.2 * common.AMP_RATE)) / common.AMP_RATE
+    x = np.stack([np.stack([TONE_LEVEL * np.sin(2 * np.pi * f0 * t), np.full_like(t, common.knob_to_gain(knob))], axis=-1)
+                  for knob, f0 in cases]).astype(np.float32)
+    y = run_recurrent(model, x)
+    worst = max(((*worst_non_harmonic_line(out, f0, common.AMP_RATE), knob, f0) for (knob, f0), out in zip(cases, y)))
+    level, at, knob, f0 = worst
+    return {"worst line dBc": round(level, 1), "where": f"{f0:g} Hz at knob {knob:g}: line at {at:.0f} Hz"}
 
 
 def check_pedal(rate, file_name):
@@ -190,6 +227,10 @@ def results_table(metrics):
                 bound = entry.get("full-gain bound", entry["bound"]) if case == "knob 1" else entry["bound"]
                 lines.append(f"| {file_name} | {case} | {values['esr']:.4f} | {values['esr_pre_emphasised']:.4f} "
                              f"| < {bound} |")
+        if "loud high tones" in entry:
+            tones = entry["loud high tones"]
+            lines.append(f"| {file_name} | sines of 1 to 8 kHz at -6 dBFS: worst non-harmonic line "
+                         f"({tones['where']}) | {tones['worst line dBc']} dBc | | < {TONE_LINE_BOUND_DB:g} dBc |")
         for case, values in results.get("full-scale noise, 10 s", {}).items():
             lines.append(f"| {file_name} | 10 s of noise at 10 and 1000 times full scale, {case} | "
                          f"finite: {values['finite']}, largest state {values['max abs state']} | | bounded |")
@@ -219,7 +260,11 @@ def main():
         metrics["models"][file_name] = {"bound": BOUNDS[file_name], "full-gain bound": FULL_GAIN_BOUNDS[file_name],
                                         "results": result}
         failures += [f"{file_name} {k}" for k, v in result.items() if v["esr"] >= amp_bound(file_name, k)]
-        print(file_name, json.dumps(result), flush=True)
+        tones = check_tone_lines(file_name)
+        metrics["models"][file_name]["loud high tones"] = tones
+        if tones["worst line dBc"] >= TONE_LINE_BOUND_DB:
+            failures.append(f"{file_name} loud high tones")
+        print(file_name, json.dumps(result), json.dumps(tones), flush=True)
     for rate, file_name in common.PEDAL_RATES.items():
         result = check_pedal(rate, file_name)
         metrics["models"][file_name] = {"bound": PEDAL_BOUND, "results": result}
