@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fast_math/FastTanh.h"
+#include "neural_net/layers/CacheLineAllocator.h"
 #include "neural_net/layers/Denormals.h"
 #include "neural_net/cpu/KernelSelection.h"
 
@@ -107,7 +108,9 @@ public:
 #if FASTMATH_HAS_X86_KERNELS
         if (kernel == Kernel::avx2)
         {
-            finite = stepAvx2 (input, previous, next);
+            // The kernel also prepares the next step's head start, from the state that step reads.
+            const int nextWriteSlot = writeSlot + 1 == numSlots ? 0 : writeSlot + 1;
+            finite = stepAvx2 (input, previous, next, slot (nextWriteSlot + 1 == numSlots ? 0 : nextWriteSlot + 1));
         }
         else
 #endif
@@ -129,11 +132,6 @@ public:
 
         latestSlot = writeSlot;
         writeSlot = writeSlot + 1 == numSlots ? 0 : writeSlot + 1;
-
-#if FASTMATH_HAS_X86_KERNELS
-        if (kernel == Kernel::avx2)
-            carryAvx2 (slot (writeSlot + 1 == numSlots ? 0 : writeSlot + 1)); // the state the next step reads
-#endif
     }
 
     /** The hidden state of the latest step: `Units` values. */
@@ -214,7 +212,8 @@ private:
     alignas (32) std::array<float, (size_t) (numBlocks * 32)> carried;
     bool carriedValid = false;
 
-    std::vector<float> stateStorage; // numSlots slots of slotSize floats: a ring of past states
+    // numSlots slots of slotSize floats: a ring of past states. Every slot starts on a cache line.
+    std::vector<float, CacheLineAllocator<float>> stateStorage;
     int numSlots = 2;
     int writeSlot = 0;
     int latestSlot = 1;
@@ -318,13 +317,15 @@ private:
     static constexpr int earlyCells = std::min (Units, groupSize (0) * 8); // the first group's cells
     static constexpr int lateCells = Units - earlyCells;
 
-    __attribute__ ((target ("avx2,fma"))) bool stepAvx2 (const float* input, const float* previous, float* next) noexcept
+    // Steps the layer and leaves in `carried` the head start of the step that will read `nextRead`.
+    __attribute__ ((target ("avx2,fma"))) bool stepAvx2 (const float* input, const float* previous, float* next, const float* nextRead) noexcept
     {
         if (! carriedValid)
             carryAvx2 (previous);
 
         __m256 cellSum = _mm256_setzero_ps();
-        stepGroupAvx2<0> (input, previous, next, cellSum);
+        stepGroupAvx2<0> (input, previous, next, nextRead, cellSum);
+        carriedValid = true;
 
         alignas (32) float lanes[8];
         _mm256_store_ps (lanes, cellSum);
@@ -358,7 +359,8 @@ private:
         carriedValid = true;
     }
 
-    template <int FirstBlock>
+    // The carried sums of the group starting at FirstBlock and, unless OnlyThisGroup, the later ones.
+    template <int FirstBlock, bool OnlyThisGroup = false>
     __attribute__ ((target ("avx2,fma"), always_inline)) inline void carryGroupAvx2 (const float* h) noexcept
     {
         constexpr int blocks = groupSize (FirstBlock);
@@ -373,14 +375,62 @@ private:
         for (int k = 0; k < blocks * 4; ++k)
             _mm256_store_ps (carried.data() + FirstBlock * 32 + k * 8, acc[k]);
 
-        if constexpr (FirstBlock + blocks < numBlocks)
+        if constexpr (FirstBlock + blocks < numBlocks && ! OnlyThisGroup)
             carryGroupAvx2<FirstBlock + blocks> (h);
     }
 
+    // A value the compiler must keep in a register: a constant shared by several vectors is then
+    // loaded once, rather than once for each use as a memory operand, since the loads, not the
+    // arithmetic, limit this kernel.
+    __attribute__ ((target ("avx2,fma"), always_inline)) static inline __m256 inRegister (__m256 v) noexcept
+    {
+        asm ("" : "+x" (v));
+        return v;
+    }
+
+    // t[k] = 2^t[k] for N vectors, within 2e-7 relative: a fifth-order polynomial of the fraction
+    // with the rounded exponent added to its exponent bits. t is clamped to [-40, 40], so that a
+    // product of three such values (plus one) stays finite; NaN stays NaN.
+    template <int N>
+    __attribute__ ((target ("avx2,fma"), always_inline)) static inline void exp2Avx2 (__m256* t) noexcept
+    {
+        const __m256 high = inRegister (_mm256_set1_ps (40.0f)), low = inRegister (_mm256_set1_ps (-40.0f));
+        __m256 fraction[N];
+        __m256i exponent[N];
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k)
+        {
+            const __m256 x = _mm256_min_ps (high, _mm256_max_ps (low, t[k])); // t second: NaN survives
+            const __m256 n = _mm256_round_ps (x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+            fraction[k] = _mm256_sub_ps (x, n); // [-0.5, 0.5]
+            // For NaN the conversion gives 0x80000000, which the shift turns into 0.
+            exponent[k] = _mm256_slli_epi32 (_mm256_cvtps_epi32 (n), 23);
+        }
+
+        const __m256 c5 = inRegister (_mm256_set1_ps (1.3266970636e-03f)), c4 = inRegister (_mm256_set1_ps (9.6754599362e-03f));
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k)
+            t[k] = _mm256_fmadd_ps (c5, fraction[k], c4);
+
+        for (float coefficient : { 5.5507425219e-02f, 2.4022121727e-01f, 6.9314694405e-01f, 1.0000001192e+00f })
+        {
+            const __m256 ck = inRegister (_mm256_set1_ps (coefficient));
+#pragma GCC unroll 4
+            for (int k = 0; k < N; ++k)
+                t[k] = _mm256_fmadd_ps (t[k], fraction[k], ck);
+        }
+
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k)
+            t[k] = _mm256_castsi256_ps (_mm256_add_epi32 (_mm256_castps_si256 (t[k]), exponent[k]));
+    }
+
     template <int FirstBlock>
-    __attribute__ ((target ("avx2,fma"), always_inline)) inline void stepGroupAvx2 (const float* input, const float* previous, float* next, __m256& cellSum) noexcept
+    __attribute__ ((target ("avx2,fma"), always_inline)) inline void stepGroupAvx2 (const float* input, const float* previous, float* next,
+                                                                                   const float* nextRead, __m256& cellSum) noexcept
     {
         constexpr int blocks = groupSize (FirstBlock);
+        constexpr bool lastGroup = FirstBlock + blocks == numBlocks;
         const float* w = weights.data() + FirstBlock * blockStride;
 
         __m256 acc[blocks * 4];
@@ -392,22 +442,51 @@ private:
         if constexpr (lateCells > 0)
             accumulateAvx2<blocks> (acc, w, InSize + earlyCells, previous + earlyCells, lateCells);
 
-        // The sums are exponents of two (see gateScale()): sigmoid = 1 / (1 + 2^s), tanh = 1 - 2 / (1 + 2^s).
+        // The first group's cells are known by now: their products for the next step keep the
+        // multiply units busy while this last group's activations wait on their divisions.
+        if constexpr (lastGroup && FirstBlock > 0)
+            carryGroupAvx2<0, true> (nextRead);
+
+        // The sums are exponents of two (see gateScale()). With A = 1 + 2^s of the input gate, F and
+        // O likewise for the forget and output gates and G = 1 + 2^s of the cell candidate:
+        //     i = 1 / A    f = 1 / F    g = (G - 2) / G    o = 1 / O
+        //     c' = f c + i g = (c A G + (G - 2) F) / (F A G)
+        //     h' = o tanh(c') = (E - 2) / (O E)   with E = 1 + e^(2 c')
+        // two divisions per block instead of five. G - 2 and E - 2 are formed from the rounded G and
+        // E, so that a zero argument gives exactly zero, as 1 - 2 / G does: a state in silence then
+        // decays to zero instead of settling on the polynomial's rounding error.
         const __m256 one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f);
-        const __m256 signBit = _mm256_set1_ps (-0.0f);
-        const __m256 threshold = _mm256_set1_ps (flushThreshold);
         const float* previousCell = previous + paddedUnits;
+        __m256 cellState[blocks];
+        __m256 cellExp[blocks];
 #pragma GCC unroll 4
         for (int b = 0; b < blocks; ++b)
         {
             const int cell = (FirstBlock + b) * 8;
-            const __m256 i = _mm256_div_ps (one, _mm256_add_ps (one, fastmath::avx2::exp2 (acc[b * 4])));
-            const __m256 f = _mm256_div_ps (one, _mm256_add_ps (one, fastmath::avx2::exp2 (acc[b * 4 + 1])));
-            const __m256 g = _mm256_sub_ps (one, _mm256_div_ps (two, _mm256_add_ps (one, fastmath::avx2::exp2 (acc[b * 4 + 2]))));
-            const __m256 o = _mm256_div_ps (one, _mm256_add_ps (one, fastmath::avx2::exp2 (acc[b * 4 + 3])));
+            exp2Avx2<2> (acc + b * 4); // two gates at a time leave registers for the shared constants
+            exp2Avx2<2> (acc + b * 4 + 2);
 
-            const __m256 c = _mm256_fmadd_ps (f, _mm256_loadu_ps (previousCell + cell), _mm256_mul_ps (i, g));
-            const __m256 h = _mm256_mul_ps (o, fastmath::avx2::tanhByExp2 (c));
+            const __m256 A = _mm256_add_ps (one, acc[b * 4]);
+            const __m256 F = _mm256_add_ps (one, acc[b * 4 + 1]);
+            const __m256 G = _mm256_add_ps (one, acc[b * 4 + 2]);
+            const __m256 AG = _mm256_mul_ps (A, G);
+            const __m256 candidateTimesF = _mm256_mul_ps (_mm256_sub_ps (G, two), F);
+            const __m256 numerator = _mm256_fmadd_ps (_mm256_loadu_ps (previousCell + cell), AG, candidateTimesF);
+            cellState[b] = _mm256_div_ps (numerator, _mm256_mul_ps (F, AG));
+            cellExp[b] = _mm256_mul_ps (cellState[b], _mm256_set1_ps (2.0f * log2e));
+        }
+        exp2Avx2<blocks> (cellExp);
+
+        const __m256 signBit = _mm256_set1_ps (-0.0f);
+        const __m256 threshold = _mm256_set1_ps (flushThreshold);
+#pragma GCC unroll 4
+        for (int b = 0; b < blocks; ++b)
+        {
+            const int cell = (FirstBlock + b) * 8;
+            const __m256 c = cellState[b];
+            const __m256 O = _mm256_add_ps (one, acc[b * 4 + 3]);
+            const __m256 E = _mm256_add_ps (one, cellExp[b]);
+            const __m256 h = _mm256_div_ps (_mm256_sub_ps (E, two), _mm256_mul_ps (O, E));
             cellSum = _mm256_add_ps (cellSum, c);
 
             // Keep a value only when |v| >= threshold (false for NaN, but the sum catches NaN).
@@ -417,8 +496,12 @@ private:
             _mm256_storeu_ps (next + cell, _mm256_and_ps (h, keepH));
         }
 
-        if constexpr (FirstBlock + blocks < numBlocks)
-            stepGroupAvx2<FirstBlock + blocks> (input, previous, next, cellSum);
+        if constexpr (! lastGroup)
+            stepGroupAvx2<FirstBlock + blocks> (input, previous, next, nextRead, cellSum);
+        else if constexpr (FirstBlock == 0)
+            carryGroupAvx2<0> (nextRead); // one group: its activations had to come first
+        else if constexpr (groupSize (0) < numBlocks)
+            carryGroupAvx2<groupSize (0)> (nextRead); // the later groups' head start
     }
 
     // AVX-512: a zmm register holds the input and forget gates of a block of eight cells, another
