@@ -335,21 +335,36 @@ private:
         return std::isfinite (sum);
     }
 
-    // acc[b * 4 + q] += values[k] * (column firstColumn + k's weights), for `count` columns.
+    // acc[b * 4 + q] += v * (the weights of the column at w).
     template <int Blocks>
-    __attribute__ ((target ("avx2,fma"), always_inline)) static inline void accumulateAvx2 (__m256* acc, const float* w, int firstColumn,
-                                                                                           const float* values, int count) noexcept
+    __attribute__ ((target ("avx2,fma"), always_inline)) static inline void accumulateColumnAvx2 (__m256* acc, const float* w, __m256 v) noexcept
     {
-        w += firstColumn * 32;
-        for (int k = 0; k < count; ++k)
-        {
-            const __m256 v = _mm256_broadcast_ss (values + k);
 #pragma GCC unroll 16
-            for (int b = 0; b < Blocks; ++b)
+        for (int b = 0; b < Blocks; ++b)
 #pragma GCC unroll 4
-                for (int q = 0; q < 4; ++q)
-                    acc[b * 4 + q] = _mm256_fmadd_ps (v, _mm256_load_ps (w + b * blockStride + k * 32 + q * 8), acc[b * 4 + q]);
+            for (int q = 0; q < 4; ++q)
+                acc[b * 4 + q] = _mm256_fmadd_ps (v, _mm256_load_ps (w + b * blockStride + q * 8), acc[b * 4 + q]);
+    }
+
+    // acc[b * 4 + q] += values[k] * (column FirstColumn + k's weights), for Count columns.
+    // Loads, not multiplies, limit this loop, so four values come in one load and are spread to
+    // all lanes by in-lane shuffles, which run beside the multiplies.
+    template <int Blocks, int FirstColumn, int Count>
+    __attribute__ ((target ("avx2,fma"), always_inline)) static inline void accumulateAvx2 (__m256* acc, const float* w, const float* values) noexcept
+    {
+        w += FirstColumn * 32;
+        constexpr int wholeFours = Count / 4 * 4;
+        for (int k = 0; k < wholeFours; k += 4)
+        {
+            const __m256 four = _mm256_broadcast_ps (reinterpret_cast<const __m128*> (values + k));
+            accumulateColumnAvx2<Blocks> (acc, w + k * 32, _mm256_permute_ps (four, 0x00));
+            accumulateColumnAvx2<Blocks> (acc, w + k * 32 + 32, _mm256_permute_ps (four, 0x55));
+            accumulateColumnAvx2<Blocks> (acc, w + k * 32 + 64, _mm256_permute_ps (four, 0xaa));
+            accumulateColumnAvx2<Blocks> (acc, w + k * 32 + 96, _mm256_permute_ps (four, 0xff));
         }
+#pragma GCC unroll 4
+        for (int k = wholeFours; k < Count; ++k)
+            accumulateColumnAvx2<Blocks> (acc, w + k * 32, _mm256_broadcast_ss (values + k));
     }
 
     // The carried sums for a step that reads the state `h`: biases plus the early cells' products.
@@ -369,7 +384,7 @@ private:
         for (int k = 0; k < blocks * 4; ++k)
             acc[k] = _mm256_load_ps (bias.data() + FirstBlock * 32 + k * 8);
 
-        accumulateAvx2<blocks> (acc, weights.data() + FirstBlock * blockStride, InSize, h, earlyCells);
+        accumulateAvx2<blocks, InSize, earlyCells> (acc, weights.data() + FirstBlock * blockStride, h);
 
 #pragma GCC unroll 16
         for (int k = 0; k < blocks * 4; ++k)
@@ -438,9 +453,9 @@ private:
         for (int k = 0; k < blocks * 4; ++k)
             acc[k] = _mm256_load_ps (carried.data() + FirstBlock * 32 + k * 8);
 
-        accumulateAvx2<blocks> (acc, w, 0, input, InSize);
+        accumulateAvx2<blocks, 0, InSize> (acc, w, input);
         if constexpr (lateCells > 0)
-            accumulateAvx2<blocks> (acc, w, InSize + earlyCells, previous + earlyCells, lateCells);
+            accumulateAvx2<blocks, InSize + earlyCells, lateCells> (acc, w, previous + earlyCells);
 
         // The first group's cells are known by now: their products for the next step keep the
         // multiply units busy while this last group's activations wait on their divisions.
