@@ -394,51 +394,8 @@ private:
             carryGroupAvx2<FirstBlock + blocks> (h);
     }
 
-    // A value the compiler must keep in a register: a constant shared by several vectors is then
-    // loaded once, rather than once for each use as a memory operand, since the loads, not the
-    // arithmetic, limit this kernel.
-    __attribute__ ((target ("avx2,fma"), always_inline)) static inline __m256 inRegister (__m256 v) noexcept
-    {
-        asm ("" : "+x" (v));
-        return v;
-    }
-
-    // t[k] = 2^t[k] for N vectors, within 2e-7 relative: a fifth-order polynomial of the fraction
-    // with the rounded exponent added to its exponent bits. t is clamped to [-40, 40], so that a
-    // product of three such values (plus one) stays finite; NaN stays NaN.
-    template <int N>
-    __attribute__ ((target ("avx2,fma"), always_inline)) static inline void exp2Avx2 (__m256* t) noexcept
-    {
-        const __m256 high = inRegister (_mm256_set1_ps (40.0f)), low = inRegister (_mm256_set1_ps (-40.0f));
-        __m256 fraction[N];
-        __m256i exponent[N];
-#pragma GCC unroll 4
-        for (int k = 0; k < N; ++k)
-        {
-            const __m256 x = _mm256_min_ps (high, _mm256_max_ps (low, t[k])); // t second: NaN survives
-            const __m256 n = _mm256_round_ps (x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-            fraction[k] = _mm256_sub_ps (x, n); // [-0.5, 0.5]
-            // For NaN the conversion gives 0x80000000, which the shift turns into 0.
-            exponent[k] = _mm256_slli_epi32 (_mm256_cvtps_epi32 (n), 23);
-        }
-
-        const __m256 c5 = inRegister (_mm256_set1_ps (1.3266970636e-03f)), c4 = inRegister (_mm256_set1_ps (9.6754599362e-03f));
-#pragma GCC unroll 4
-        for (int k = 0; k < N; ++k)
-            t[k] = _mm256_fmadd_ps (c5, fraction[k], c4);
-
-        for (float coefficient : { 5.5507425219e-02f, 2.4022121727e-01f, 6.9314694405e-01f, 1.0000001192e+00f })
-        {
-            const __m256 ck = inRegister (_mm256_set1_ps (coefficient));
-#pragma GCC unroll 4
-            for (int k = 0; k < N; ++k)
-                t[k] = _mm256_fmadd_ps (t[k], fraction[k], ck);
-        }
-
-#pragma GCC unroll 4
-        for (int k = 0; k < N; ++k)
-            t[k] = _mm256_castsi256_ps (_mm256_add_epi32 (_mm256_castps_si256 (t[k]), exponent[k]));
-    }
+    // Exponent arguments are clamped to [-40, 40]: a product of three 1 + 2^s then stays finite.
+    static constexpr float exponentLimit = 40.0f;
 
     template <int FirstBlock>
     __attribute__ ((target ("avx2,fma"), always_inline)) inline void stepGroupAvx2 (const float* input, const float* previous, float* next,
@@ -478,8 +435,8 @@ private:
         for (int b = 0; b < blocks; ++b)
         {
             const int cell = (FirstBlock + b) * 8;
-            exp2Avx2<2> (acc + b * 4); // two gates at a time leave registers for the shared constants
-            exp2Avx2<2> (acc + b * 4 + 2);
+            fastmath::avx2::exp2<2> (acc + b * 4, exponentLimit); // two gates at a time leave registers for the shared constants
+            fastmath::avx2::exp2<2> (acc + b * 4 + 2, exponentLimit);
 
             const __m256 A = _mm256_add_ps (one, acc[b * 4]);
             const __m256 F = _mm256_add_ps (one, acc[b * 4 + 1]);
@@ -490,7 +447,7 @@ private:
             cellState[b] = _mm256_div_ps (numerator, _mm256_mul_ps (F, AG));
             cellExp[b] = _mm256_mul_ps (cellState[b], _mm256_set1_ps (2.0f * log2e));
         }
-        exp2Avx2<blocks> (cellExp);
+        fastmath::avx2::exp2<blocks> (cellExp, exponentLimit);
 
         const __m256 signBit = _mm256_set1_ps (-0.0f);
         const __m256 threshold = _mm256_set1_ps (flushThreshold);
