@@ -100,29 +100,60 @@ namespace avx2
         return _mm256_fmadd_ps (half, tanh (_mm256_mul_ps (half, x)), half);
     }
 
-    /** 2^t for t clamped to [-64, 64], within 2e-7 relative: a fifth-order polynomial of the
-        fraction with round(t) added to its exponent. NaN stays NaN. Five FMAs, against ten
-        multiplies and FMAs for tanh(): the functions below are for code bound by the multiply
-        ports, like the network step, as the rest (rounding, integer work, the division) runs
-        on other units. */
+    /** A value the compiler must keep in a register. A constant shared by several vectors is then
+        loaded once, not once per use as a memory operand: in load-bound loops like the network
+        step, that matters more than the register it takes. */
+    __attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 inRegister (__m256 v) noexcept
+    {
+        asm ("" : "+x" (v));
+        return v;
+    }
+
+    /** t[k] = 2^t[k] for N vectors, t clamped to [-limit, limit], within 2e-7 relative: a
+        fifth-order polynomial of the fraction with round(t) added to its exponent. NaN stays NaN.
+        Five FMAs, against ten multiplies and FMAs for tanh(): for code bound by the multiply
+        ports, like the network step, as the rest (rounding, integer work, the division) runs on
+        other units. Several vectors at a time share each constant. */
+    template <int N>
+    __attribute__ ((target ("avx2,fma"), always_inline)) inline void exp2 (__m256* t, float limit) noexcept
+    {
+        const __m256 high = inRegister (_mm256_set1_ps (limit)), low = inRegister (_mm256_set1_ps (-limit));
+        __m256 fraction[N];
+        __m256i exponent[N];
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k)
+        {
+            const __m256 x = _mm256_min_ps (high, _mm256_max_ps (low, t[k])); // t second: NaN survives
+            const __m256 n = _mm256_round_ps (x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+            fraction[k] = _mm256_sub_ps (x, n); // [-0.5, 0.5]
+            // round(t) goes into the exponent bits. For NaN the conversion gives 0x80000000, which
+            // the shift turns into 0: a NaN passes unchanged.
+            exponent[k] = _mm256_slli_epi32 (_mm256_cvtps_epi32 (n), 23);
+        }
+
+        const __m256 c5 = inRegister (_mm256_set1_ps (1.3266970636e-03f)), c4 = inRegister (_mm256_set1_ps (9.6754599362e-03f));
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k)
+            t[k] = _mm256_fmadd_ps (c5, fraction[k], c4);
+
+        for (float coefficient : { 5.5507425219e-02f, 2.4022121727e-01f, 6.9314694405e-01f, 1.0000001192e+00f })
+        {
+            const __m256 ck = inRegister (_mm256_set1_ps (coefficient));
+#pragma GCC unroll 4
+            for (int k = 0; k < N; ++k)
+                t[k] = _mm256_fmadd_ps (t[k], fraction[k], ck);
+        }
+
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k)
+            t[k] = _mm256_castsi256_ps (_mm256_add_epi32 (_mm256_castps_si256 (t[k]), exponent[k]));
+    }
+
+    /** 2^t for t clamped to [-64, 64] (see above). */
     __attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 exp2 (__m256 t) noexcept
     {
-        const __m256 limit = _mm256_set1_ps (64.0f);
-        t = _mm256_max_ps (_mm256_sub_ps (_mm256_setzero_ps(), limit), t); // t second: NaN survives
-        t = _mm256_min_ps (limit, t);
-
-        const __m256 n = _mm256_round_ps (t, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-        const __m256 f = _mm256_sub_ps (t, n); // [-0.5, 0.5]
-        __m256 p = _mm256_fmadd_ps (_mm256_set1_ps (1.3266970636e-03f), f, _mm256_set1_ps (9.6754599362e-03f));
-        p = _mm256_fmadd_ps (p, f, _mm256_set1_ps (5.5507425219e-02f));
-        p = _mm256_fmadd_ps (p, f, _mm256_set1_ps (2.4022121727e-01f));
-        p = _mm256_fmadd_ps (p, f, _mm256_set1_ps (6.9314694405e-01f));
-        p = _mm256_fmadd_ps (p, f, _mm256_set1_ps (1.0000001192e+00f));
-
-        // round(t) added to p's exponent. For NaN the conversion gives 0x80000000, which the
-        // shift turns into 0: a NaN in p passes unchanged.
-        const __m256i exponent = _mm256_slli_epi32 (_mm256_cvtps_epi32 (n), 23);
-        return _mm256_castsi256_ps (_mm256_add_epi32 (_mm256_castps_si256 (p), exponent));
+        exp2<1> (&t, 64.0f);
+        return t;
     }
 
     /** tanh(x) as 1 - 2 / (1 + e^2x): within 3e-7 absolute, in [-1, 1]; NaN stays NaN. */

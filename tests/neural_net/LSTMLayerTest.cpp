@@ -113,6 +113,44 @@ TEST (LSTMLayer, KernelsAgreeOnTheAmplifierModelSizes)
             EXPECT_LT (difference, 1.0e-5f) << kernelName (kernel);
 }
 
+TEST (LSTMLayer, KernelsAgreeWhenEveryGateSaturates)
+{
+    // Inputs far beyond the weights' scale drive every gate sum to its limit, where a kernel that
+    // multiplies exponentials together would overflow to infinity (and infinity over infinity to
+    // NaN) unless it bounds them first. Saturation must give the same finite state as the
+    // portable kernel, and the layer must come back from it as that kernel does.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+
+    for (float extreme : { 60.0f, -60.0f, 1.0e30f, -1.0e30f, inf, -inf })
+        for (auto kernel : availableKernels())
+        {
+            LSTMLayerT<float, 2, 40> reference, other;
+            randomiseWeights (reference, 11);
+            randomiseWeights (other, 11);
+            reference.setKernel (Kernel::baseline);
+            other.setKernel (kernel);
+
+            float worstOutput = 0.0f, worstCell = 0.0f;
+            for (int step = 0; step < 120; ++step)
+            {
+                const bool saturating = step >= 40 && step < 60;
+                const float in[2] = { saturating ? (step % 3 == 0 ? -extreme : extreme) : std::sin (0.2f * (float) step), 0.5f };
+                reference.forward (in);
+                other.forward (in);
+                for (int k = 0; k < 40; ++k)
+                {
+                    ASSERT_TRUE (std::isfinite (other.getOutputs()[k]) && std::isfinite (other.getCellState()[k]))
+                        << kernelName (kernel) << ", input " << extreme << ", step " << step;
+                    worstOutput = std::max (worstOutput, std::abs (reference.getOutputs()[k] - other.getOutputs()[k]));
+                    const float cell = reference.getCellState()[k];
+                    worstCell = std::max (worstCell, std::abs (cell - other.getCellState()[k]) / std::max (1.0f, std::abs (cell)));
+                }
+            }
+            EXPECT_LT (worstOutput, 1.0e-5f) << kernelName (kernel) << ", input " << extreme;
+            EXPECT_LT (worstCell, 1.0e-5f) << kernelName (kernel) << ", input " << extreme;
+        }
+}
+
 TEST (LSTMLayer, KernelsAgreeThroughResetsWeightChangesAndKernelSwitches)
 {
     // A kernel that keeps work for the next step (sums of the state it has just computed) must

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fast_math/FastTanh.h"
+#include "neural_net/layers/CacheLineAllocator.h"
 #include "neural_net/layers/Denormals.h"
 #include "neural_net/cpu/KernelSelection.h"
 
@@ -107,7 +108,9 @@ public:
 #if FASTMATH_HAS_X86_KERNELS
         if (kernel == Kernel::avx2)
         {
-            finite = stepAvx2 (input, previous, next);
+            // The kernel also prepares the next step's head start, from the state that step reads.
+            const int nextWriteSlot = writeSlot + 1 == numSlots ? 0 : writeSlot + 1;
+            finite = stepAvx2 (input, previous, next, slot (nextWriteSlot + 1 == numSlots ? 0 : nextWriteSlot + 1));
         }
         else
 #endif
@@ -129,11 +132,6 @@ public:
 
         latestSlot = writeSlot;
         writeSlot = writeSlot + 1 == numSlots ? 0 : writeSlot + 1;
-
-#if FASTMATH_HAS_X86_KERNELS
-        if (kernel == Kernel::avx2)
-            carryAvx2 (slot (writeSlot + 1 == numSlots ? 0 : writeSlot + 1)); // the state the next step reads
-#endif
     }
 
     /** The hidden state of the latest step: `Units` values. */
@@ -214,7 +212,8 @@ private:
     alignas (32) std::array<float, (size_t) (numBlocks * 32)> carried;
     bool carriedValid = false;
 
-    std::vector<float> stateStorage; // numSlots slots of slotSize floats: a ring of past states
+    // numSlots slots of slotSize floats: a ring of past states. Every slot starts on a cache line.
+    std::vector<float, CacheLineAllocator<float>> stateStorage;
     int numSlots = 2;
     int writeSlot = 0;
     int latestSlot = 1;
@@ -318,13 +317,15 @@ private:
     static constexpr int earlyCells = std::min (Units, groupSize (0) * 8); // the first group's cells
     static constexpr int lateCells = Units - earlyCells;
 
-    __attribute__ ((target ("avx2,fma"))) bool stepAvx2 (const float* input, const float* previous, float* next) noexcept
+    // Steps the layer and leaves in `carried` the head start of the step that will read `nextRead`.
+    __attribute__ ((target ("avx2,fma"))) bool stepAvx2 (const float* input, const float* previous, float* next, const float* nextRead) noexcept
     {
         if (! carriedValid)
             carryAvx2 (previous);
 
         __m256 cellSum = _mm256_setzero_ps();
-        stepGroupAvx2<0> (input, previous, next, cellSum);
+        stepGroupAvx2<0> (input, previous, next, nextRead, cellSum);
+        carriedValid = true;
 
         alignas (32) float lanes[8];
         _mm256_store_ps (lanes, cellSum);
@@ -334,21 +335,36 @@ private:
         return std::isfinite (sum);
     }
 
-    // acc[b * 4 + q] += values[k] * (column firstColumn + k's weights), for `count` columns.
+    // acc[b * 4 + q] += v * (the weights of the column at w).
     template <int Blocks>
-    __attribute__ ((target ("avx2,fma"), always_inline)) static inline void accumulateAvx2 (__m256* acc, const float* w, int firstColumn,
-                                                                                           const float* values, int count) noexcept
+    __attribute__ ((target ("avx2,fma"), always_inline)) static inline void accumulateColumnAvx2 (__m256* acc, const float* w, __m256 v) noexcept
     {
-        w += firstColumn * 32;
-        for (int k = 0; k < count; ++k)
-        {
-            const __m256 v = _mm256_broadcast_ss (values + k);
 #pragma GCC unroll 16
-            for (int b = 0; b < Blocks; ++b)
+        for (int b = 0; b < Blocks; ++b)
 #pragma GCC unroll 4
-                for (int q = 0; q < 4; ++q)
-                    acc[b * 4 + q] = _mm256_fmadd_ps (v, _mm256_load_ps (w + b * blockStride + k * 32 + q * 8), acc[b * 4 + q]);
+            for (int q = 0; q < 4; ++q)
+                acc[b * 4 + q] = _mm256_fmadd_ps (v, _mm256_load_ps (w + b * blockStride + q * 8), acc[b * 4 + q]);
+    }
+
+    // acc[b * 4 + q] += values[k] * (column FirstColumn + k's weights), for Count columns.
+    // Loads, not multiplies, limit this loop, so four values come in one load and are spread to
+    // all lanes by in-lane shuffles, which run beside the multiplies.
+    template <int Blocks, int FirstColumn, int Count>
+    __attribute__ ((target ("avx2,fma"), always_inline)) static inline void accumulateAvx2 (__m256* acc, const float* w, const float* values) noexcept
+    {
+        w += FirstColumn * 32;
+        constexpr int wholeFours = Count / 4 * 4;
+        for (int k = 0; k < wholeFours; k += 4)
+        {
+            const __m256 four = _mm256_broadcast_ps (reinterpret_cast<const __m128*> (values + k));
+            accumulateColumnAvx2<Blocks> (acc, w + k * 32, _mm256_permute_ps (four, 0x00));
+            accumulateColumnAvx2<Blocks> (acc, w + k * 32 + 32, _mm256_permute_ps (four, 0x55));
+            accumulateColumnAvx2<Blocks> (acc, w + k * 32 + 64, _mm256_permute_ps (four, 0xaa));
+            accumulateColumnAvx2<Blocks> (acc, w + k * 32 + 96, _mm256_permute_ps (four, 0xff));
         }
+#pragma GCC unroll 4
+        for (int k = wholeFours; k < Count; ++k)
+            accumulateColumnAvx2<Blocks> (acc, w + k * 32, _mm256_broadcast_ss (values + k));
     }
 
     // The carried sums for a step that reads the state `h`: biases plus the early cells' products.
@@ -358,7 +374,8 @@ private:
         carriedValid = true;
     }
 
-    template <int FirstBlock>
+    // The carried sums of the group starting at FirstBlock and, unless OnlyThisGroup, the later ones.
+    template <int FirstBlock, bool OnlyThisGroup = false>
     __attribute__ ((target ("avx2,fma"), always_inline)) inline void carryGroupAvx2 (const float* h) noexcept
     {
         constexpr int blocks = groupSize (FirstBlock);
@@ -367,20 +384,25 @@ private:
         for (int k = 0; k < blocks * 4; ++k)
             acc[k] = _mm256_load_ps (bias.data() + FirstBlock * 32 + k * 8);
 
-        accumulateAvx2<blocks> (acc, weights.data() + FirstBlock * blockStride, InSize, h, earlyCells);
+        accumulateAvx2<blocks, InSize, earlyCells> (acc, weights.data() + FirstBlock * blockStride, h);
 
 #pragma GCC unroll 16
         for (int k = 0; k < blocks * 4; ++k)
             _mm256_store_ps (carried.data() + FirstBlock * 32 + k * 8, acc[k]);
 
-        if constexpr (FirstBlock + blocks < numBlocks)
+        if constexpr (FirstBlock + blocks < numBlocks && ! OnlyThisGroup)
             carryGroupAvx2<FirstBlock + blocks> (h);
     }
 
+    // Exponent arguments are clamped to [-40, 40]: a product of three 1 + 2^s then stays finite.
+    static constexpr float exponentLimit = 40.0f;
+
     template <int FirstBlock>
-    __attribute__ ((target ("avx2,fma"), always_inline)) inline void stepGroupAvx2 (const float* input, const float* previous, float* next, __m256& cellSum) noexcept
+    __attribute__ ((target ("avx2,fma"), always_inline)) inline void stepGroupAvx2 (const float* input, const float* previous, float* next,
+                                                                                   const float* nextRead, __m256& cellSum) noexcept
     {
         constexpr int blocks = groupSize (FirstBlock);
+        constexpr bool lastGroup = FirstBlock + blocks == numBlocks;
         const float* w = weights.data() + FirstBlock * blockStride;
 
         __m256 acc[blocks * 4];
@@ -388,26 +410,55 @@ private:
         for (int k = 0; k < blocks * 4; ++k)
             acc[k] = _mm256_load_ps (carried.data() + FirstBlock * 32 + k * 8);
 
-        accumulateAvx2<blocks> (acc, w, 0, input, InSize);
+        accumulateAvx2<blocks, 0, InSize> (acc, w, input);
         if constexpr (lateCells > 0)
-            accumulateAvx2<blocks> (acc, w, InSize + earlyCells, previous + earlyCells, lateCells);
+            accumulateAvx2<blocks, InSize + earlyCells, lateCells> (acc, w, previous + earlyCells);
 
-        // The sums are exponents of two (see gateScale()): sigmoid = 1 / (1 + 2^s), tanh = 1 - 2 / (1 + 2^s).
+        // The first group's cells are known by now: their products for the next step keep the
+        // multiply units busy while this last group's activations wait on their divisions.
+        if constexpr (lastGroup && FirstBlock > 0)
+            carryGroupAvx2<0, true> (nextRead);
+
+        // The sums are exponents of two (see gateScale()). With A = 1 + 2^s of the input gate, F and
+        // O likewise for the forget and output gates and G = 1 + 2^s of the cell candidate:
+        //     i = 1 / A    f = 1 / F    g = (G - 2) / G    o = 1 / O
+        //     c' = f c + i g = (c A G + (G - 2) F) / (F A G)
+        //     h' = o tanh(c') = (E - 2) / (O E)   with E = 1 + e^(2 c')
+        // two divisions per block instead of five. G - 2 and E - 2 are formed from the rounded G and
+        // E, so that a zero argument gives exactly zero, as 1 - 2 / G does: a state in silence then
+        // decays to zero instead of settling on the polynomial's rounding error.
         const __m256 one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f);
-        const __m256 signBit = _mm256_set1_ps (-0.0f);
-        const __m256 threshold = _mm256_set1_ps (flushThreshold);
         const float* previousCell = previous + paddedUnits;
+        __m256 cellState[blocks];
+        __m256 cellExp[blocks];
 #pragma GCC unroll 4
         for (int b = 0; b < blocks; ++b)
         {
             const int cell = (FirstBlock + b) * 8;
-            const __m256 i = _mm256_div_ps (one, _mm256_add_ps (one, fastmath::avx2::exp2 (acc[b * 4])));
-            const __m256 f = _mm256_div_ps (one, _mm256_add_ps (one, fastmath::avx2::exp2 (acc[b * 4 + 1])));
-            const __m256 g = _mm256_sub_ps (one, _mm256_div_ps (two, _mm256_add_ps (one, fastmath::avx2::exp2 (acc[b * 4 + 2]))));
-            const __m256 o = _mm256_div_ps (one, _mm256_add_ps (one, fastmath::avx2::exp2 (acc[b * 4 + 3])));
+            fastmath::avx2::exp2<2> (acc + b * 4, exponentLimit); // two gates at a time leave registers for the shared constants
+            fastmath::avx2::exp2<2> (acc + b * 4 + 2, exponentLimit);
 
-            const __m256 c = _mm256_fmadd_ps (f, _mm256_loadu_ps (previousCell + cell), _mm256_mul_ps (i, g));
-            const __m256 h = _mm256_mul_ps (o, fastmath::avx2::tanhByExp2 (c));
+            const __m256 A = _mm256_add_ps (one, acc[b * 4]);
+            const __m256 F = _mm256_add_ps (one, acc[b * 4 + 1]);
+            const __m256 G = _mm256_add_ps (one, acc[b * 4 + 2]);
+            const __m256 AG = _mm256_mul_ps (A, G);
+            const __m256 candidateTimesF = _mm256_mul_ps (_mm256_sub_ps (G, two), F);
+            const __m256 numerator = _mm256_fmadd_ps (_mm256_loadu_ps (previousCell + cell), AG, candidateTimesF);
+            cellState[b] = _mm256_div_ps (numerator, _mm256_mul_ps (F, AG));
+            cellExp[b] = _mm256_mul_ps (cellState[b], _mm256_set1_ps (2.0f * log2e));
+        }
+        fastmath::avx2::exp2<blocks> (cellExp, exponentLimit);
+
+        const __m256 signBit = _mm256_set1_ps (-0.0f);
+        const __m256 threshold = _mm256_set1_ps (flushThreshold);
+#pragma GCC unroll 4
+        for (int b = 0; b < blocks; ++b)
+        {
+            const int cell = (FirstBlock + b) * 8;
+            const __m256 c = cellState[b];
+            const __m256 O = _mm256_add_ps (one, acc[b * 4 + 3]);
+            const __m256 E = _mm256_add_ps (one, cellExp[b]);
+            const __m256 h = _mm256_div_ps (_mm256_sub_ps (E, two), _mm256_mul_ps (O, E));
             cellSum = _mm256_add_ps (cellSum, c);
 
             // Keep a value only when |v| >= threshold (false for NaN, but the sum catches NaN).
@@ -417,8 +468,12 @@ private:
             _mm256_storeu_ps (next + cell, _mm256_and_ps (h, keepH));
         }
 
-        if constexpr (FirstBlock + blocks < numBlocks)
-            stepGroupAvx2<FirstBlock + blocks> (input, previous, next, cellSum);
+        if constexpr (! lastGroup)
+            stepGroupAvx2<FirstBlock + blocks> (input, previous, next, nextRead, cellSum);
+        else if constexpr (FirstBlock == 0)
+            carryGroupAvx2<0> (nextRead); // one group: its activations had to come first
+        else if constexpr (groupSize (0) < numBlocks)
+            carryGroupAvx2<groupSize (0)> (nextRead); // the later groups' head start
     }
 
     // AVX-512: a zmm register holds the input and forget gates of a block of eight cells, another
