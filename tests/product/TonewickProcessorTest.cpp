@@ -104,16 +104,16 @@ TEST (TonewickProcessor, SoundsLikeAnAmplifierThroughACabinet)
 // harmonics may come out. A compressor gain that moved with the waveform folded the tone's
 // harmonics about the host's Nyquist frequency (7919 Hz at 44.1 kHz gave a line at 4505 Hz
 // 25 dB under the tone), and images of the rate conversions would come back mixed down by the
-// network. Limits from measurement: every line below -50 dBc up to 5 kHz, and apart from the
-// network's own harmonics folded about its 48 kHz Nyquist frequency below -75 dBc. At 7919 Hz
-// the network's 12th harmonic folds to 972 Hz and the up-conversion's image of the tone, mixed
-// with its second harmonic, comes out at 119 Hz (at 44.1 kHz): those stay within what the
-// models and the converter give now.
+// network. Every line stays below -50 dBc, and apart from the network's own harmonics folded about
+// its 48 kHz Nyquist frequency below -75 dBc. At 7919 Hz the network's 12th harmonic lands on
+// 972 Hz (measured -52 dBc; the models learnt loud high tones to keep it down), and the
+// up-conversion's image of the tone, mixed with its second harmonic, comes out at 119 Hz at
+// 44.1 kHz (measured -59 dBc).
 TEST (TonewickProcessor, HighTonesThroughTheChainCarryNoFoldedLines)
 {
     struct Case { double frequency, limitDb, notNetworkLimitDb; };
     for (const auto rate : { 44100.0, 48000.0 })
-        for (const auto c : { Case { 1000.0, -50.0, -75.0 }, Case { 2999.0, -50.0, -75.0 }, Case { 4999.0, -50.0, -75.0 }, Case { 7919.0, -40.0, -50.0 } })
+        for (const auto c : { Case { 1000.0, -50.0, -75.0 }, Case { 2999.0, -50.0, -75.0 }, Case { 4999.0, -50.0, -75.0 }, Case { 7919.0, -50.0, -55.0 } })
         {
             TonewickProcessor processor;
             processor.setMonoOn (true);

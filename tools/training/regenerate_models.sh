@@ -36,7 +36,7 @@ mkdir -p "$logs" assets/models
 train=tools/training/train_recurrent.py
 models=assets/models
 
-"$python" $train amp --hidden 40 --steps 30000 --minutes "$minutes" > "$logs/Sable64_hs40.log" 2>&1 &
+"$python" $train amp --hidden 40 --steps 30000 --minutes "$minutes" --tone-seconds 5 > "$logs/Sable64_hs40.log" 2>&1 &
 "$python" $train amp --hidden 32 --steps 30000 --minutes "$minutes" > "$logs/Sable64_perf32.log" 2>&1 &
 $amp_only || (
   "$python" tools/training/train_speaker.py --steps 20000

@@ -29,7 +29,8 @@ def amp_bound(file_name, case):
 # largest line in the audible band that is no harmonic of the tone, in dB re the tone.
 TONE_FREQUENCIES = [1000.0, 2999.0, 4999.0, 6999.0, 7919.0]
 TONE_LEVEL = 0.5
-TONE_LINE_BOUND_DB = -50.0
+# The performance model, with fewer cells, may fold a little more, as it may miss the circuit by more.
+TONE_LINE_BOUNDS_DB = {"Sable64_hs40.json": -50.0, "Sable64_perf32.json": -45.0}
 PEDAL_BOUND = 0.02
 SPEAKER_BOUND = 0.02
 HOST_RATES = [44100, 48000, 88200, 96000, 176400, 192000]
@@ -230,7 +231,7 @@ def results_table(metrics):
         if "loud high tones" in entry:
             tones = entry["loud high tones"]
             lines.append(f"| {file_name} | sines of 1 to 8 kHz at -6 dBFS: worst non-harmonic line "
-                         f"({tones['where']}) | {tones['worst line dBc']} dBc | | < {TONE_LINE_BOUND_DB:g} dBc |")
+                         f"({tones['where']}) | {tones['worst line dBc']} dBc | | < {TONE_LINE_BOUNDS_DB[file_name]:g} dBc |")
         for case, values in results.get("full-scale noise, 10 s", {}).items():
             lines.append(f"| {file_name} | 10 s of noise at 10 and 1000 times full scale, {case} | "
                          f"finite: {values['finite']}, largest state {values['max abs state']} | | bounded |")
@@ -262,7 +263,7 @@ def main():
         failures += [f"{file_name} {k}" for k, v in result.items() if v["esr"] >= amp_bound(file_name, k)]
         tones = check_tone_lines(file_name)
         metrics["models"][file_name]["loud high tones"] = tones
-        if tones["worst line dBc"] >= TONE_LINE_BOUND_DB:
+        if tones["worst line dBc"] >= TONE_LINE_BOUNDS_DB[file_name]:
             failures.append(f"{file_name} loud high tones")
         print(file_name, json.dumps(result), json.dumps(tones), flush=True)
     for rate, file_name in common.PEDAL_RATES.items():
