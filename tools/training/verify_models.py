@@ -7,7 +7,6 @@ figures to assets/models/model_metrics.json and draws the palm-muted riff pictur
 Exit status 1 when a model misses its bound."""
 
 import json
-import math
 import os
 import sys
 
@@ -17,6 +16,9 @@ import torch
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import common  # noqa: E402
 from model_files import read_recurrent_file, read_speaker_file  # noqa: E402
+
+sys.path.insert(0, os.path.join(common.REPO, "tools", "measure"))
+from chain_lines import worst_line  # noqa: E402  (the chain measurement's line finder)
 
 BOUNDS = {"Sable64_hs40.json": 0.02, "Sable64_perf32.json": 0.04}
 # Full gain saturates hardest and is the hardest to match: the main model may miss it by more.
@@ -68,23 +70,6 @@ def check_amp(file_name):
     return result
 
 
-def worst_non_harmonic_line(y, f0, rate):
-    """(level in dB re the fundamental, frequency) of the largest line between 20 Hz and 20 kHz
-    that is not a harmonic of f0, from a Blackman-Harris window over the last 65536 samples."""
-    size = 1 << 16
-    n = np.arange(size)
-    x = 2 * math.pi * n / (size - 1)
-    window = 0.35875 - 0.48829 * np.cos(x) + 0.14128 * np.cos(2 * x) - 0.01168 * np.cos(3 * x)
-    spectrum = np.abs(np.fft.rfft(y[-size:] * window))
-    freqs = np.fft.rfftfreq(size, 1 / rate)
-    fundamental = spectrum[np.abs(freqs - f0) <= 3 * rate / size].max()
-    candidates = (freqs >= 20) & (freqs <= 20000)
-    for k in range(1, int(rate / 2 / f0) + 1):
-        candidates &= np.abs(freqs - k * f0) > 8 * rate / size
-    i = int(np.argmax(np.where(candidates, spectrum, 0)))
-    return 20 * math.log10(spectrum[i] / fundamental), float(freqs[i])
-
-
 def check_tone_lines(file_name):
     """The worst folded line of loud sines at every test knob position."""
     model, _ = read_recurrent_file(os.path.join(common.MODELS_DIR, file_name))
@@ -93,7 +78,7 @@ def check_tone_lines(file_name):
     x = np.stack([np.stack([TONE_LEVEL * np.sin(2 * np.pi * f0 * t), np.full_like(t, common.knob_to_gain(knob))], axis=-1)
                   for knob, f0 in cases]).astype(np.float32)
     y = run_recurrent(model, x)
-    worst = max(((*worst_non_harmonic_line(out, f0, common.AMP_RATE), knob, f0) for (knob, f0), out in zip(cases, y)))
+    worst = max(((*worst_line(out, f0, common.AMP_RATE), knob, f0) for (knob, f0), out in zip(cases, y)))
     level, at, knob, f0 = worst
     return {"worst line dBc": round(level, 1), "where": f"{f0:g} Hz at knob {knob:g}: line at {at:.0f} Hz"}
 
