@@ -46,3 +46,5 @@ target_link_libraries(tonewick_juce
   PUBLIC tonewick_juce_headers PkgConfig::TONEWICK_CODECS
   INTERFACE png jpeg z)
 set_target_properties(tonewick_juce PROPERTIES UNITY_BUILD OFF)
+
+include(TonewickJucePatches)

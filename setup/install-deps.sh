@@ -15,6 +15,8 @@ packages=(
   libeigen3-dev nlohmann-json3-dev libssl-dev libkissfft-dev libfftw3-dev libzstd-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # host tests that click in the plug-in's editor (XTest), and patch for the VST3 wrapper
+  libxtst-dev patch
   # the standalone application's end-to-end test: a JACK server with its dummy driver, and
   # xdotool to drive the practice tools through the window
   jackd2 xdotool

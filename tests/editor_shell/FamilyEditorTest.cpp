@@ -1,8 +1,10 @@
 #include "EditorTestSupport.h"
+#include "KX_core/editor/EditorPlacement.h"
 #include "widget_kit_controls/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using EditorTest::Editor;
@@ -61,6 +63,57 @@ TEST_F (FamilyEditorTest, OpensAtTheSavedWidthWithinTheDisplayAndWritesItBack)
     ASSERT_NE (constrainer, nullptr);
     EXPECT_EQ (constrainer->getMinimumWidth(), 502);
     EXPECT_EQ (constrainer->getMaximumHeight(), 3580);
+}
+
+TEST_F (FamilyEditorTest, AnAreaOfAnotherShapeFromTheHostHoldsTheWholeEditor)
+{
+    // The host's side of an editor: its wrapper gives the editor its whole area whenever the host
+    // window is resized (by a window manager, say), and hears of the editor's own size changes.
+    struct HostArea : juce::Component
+    {
+        int editorSizeReports = 0;
+        void childBoundsChanged (juce::Component*) override { ++editorSizeReports; }
+    };
+
+    struct Case
+    {
+        const char* area;
+        int width, height;
+        bool editorAsksForItsSize;
+    };
+    const Case cases[] {
+        { "wider than the editor's shape", 1400, 713, true },
+        { "taller than the editor's shape", 1000, 900, true },
+        { "the editor's own shape", 1000, 713, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.area);
+        HostArea host;
+        Editor editor (processor);
+        host.addAndMakeVisible (editor);
+        host.setSize (c.width, c.height);
+        editor.setBounds (host.getLocalBounds());
+
+        EXPECT_LE (editor.getWidth(), c.width);
+        EXPECT_LE (editor.getHeight(), c.height);
+        EXPECT_TRUE (editor.getWidth() == c.width || editor.getHeight() >= c.height - 1) << "it fills the area one way";
+        EXPECT_EQ (editor.getHeight(), (int) (FamilyEditorRules::aspectRatio * (float) editor.getWidth()));
+
+        host.editorSizeReports = 0;
+        EditorTest::pumpMessages();
+        EXPECT_EQ (host.editorSizeReports > 0, c.editorAsksForItsSize);
+    }
+
+    // Whole pixels: the fitted height never exceeds the area.
+    for (const auto& [w, h] : { std::pair { 1400, 713 }, { 1000, 900 }, { 503, 358 }, { 5000, 3000 }, { 10, 5 } })
+    {
+        const auto fitted = EditorPlacement::widthToFitInside (w, h, FamilyEditorRules::aspectRatio);
+        EXPECT_LE (fitted, w);
+        EXPECT_LE ((int) (FamilyEditorRules::aspectRatio * (float) fitted), h);
+        EXPECT_TRUE (fitted == w || (int) (FamilyEditorRules::aspectRatio * (float) (fitted + 1)) > h) << w << " x " << h;
+    }
 }
 
 TEST_F (FamilyEditorTest, MetersDecayJumpAndHoldTheirClipMarksPerChannel)
@@ -207,6 +260,65 @@ TEST_F (FamilyEditorTest, CabinetPanelChoicesAndFolderSteps)
     EXPECT_TRUE (editor.unsupportedFilePopup.isVisible());
     EXPECT_TRUE (editor.veil.isVisible());
     EXPECT_EQ (juce::File (juce::String (processor.getCustomIRPath())).getFileName(), "c.wav");
+}
+
+namespace
+{
+/** Counts the processor's reports that its state changed while no parameter did: what the
+    plug-in's wrapper turns into the host's "modified" mark. */
+struct StateChangeCounter : juce::AudioProcessorListener
+{
+    explicit StateChangeCounter (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~StateChangeCounter() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++count;
+    }
+
+    juce::AudioProcessor& processor;
+    int count = 0;
+};
+} // namespace
+
+TEST_F (FamilyEditorTest, EveryChangeOfTheStateOutsideTheParametersTellsTheHost)
+{
+    WavFolder irs { "a.wav", "b.wav" };
+    juce::MemoryBlock savedState;
+    processor.getStateInformation (savedState);
+
+    auto editor = std::make_unique<Editor> (processor);
+    StateChangeCounter changes (processor);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int reports;
+    };
+    const auto irFile = [&] (const char* name) { return irs.folder.getChildFile (name).getFullPathName(); };
+    const Step steps[] {
+        { "a cabinet from the menu", [&] { editor->cabDropDownMenu.noCabButton.triggerClick(); }, 1 },
+        { "the same cabinet again", [&] { editor->cabDropDownMenu.noCabButton.triggerClick(); }, 0 },
+        { "an impulse response loaded", [&] { editor->loadExternalIR (irFile ("a.wav"), false); }, 1 },
+        { "the next response of its folder", [&] { editor->stepThroughFolder (true); }, 1 },
+        { "the input switched to stereo", [&] { editor->setMonoStatus (false); }, 1 },
+        { "the input back to mono, chosen twice", [&] { editor->setMonoStatus (true); editor->setMonoStatus (true); }, 1 },
+        // The host's own doings are not changes for it to hear of.
+        { "a state restored by the host", [&] { processor.setStateInformation (savedState.getData(), (int) savedState.getSize()); }, 0 },
+        { "the editor closed and opened again", [&] { editor.reset(); editor = std::make_unique<Editor> (processor); }, 0 },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        const auto before = changes.count;
+        step.act();
+        EditorTest::pumpMessages();
+        EXPECT_EQ (changes.count - before, step.reports);
+    }
 }
 
 TEST_F (FamilyEditorTest, LoadErrorNamesTheFileThatFailedAndShowsOnce)

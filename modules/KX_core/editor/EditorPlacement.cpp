@@ -21,6 +21,17 @@ juce::Point<int> limitedSize (int width, float aspectRatio, int userAreaHeight, 
     return { (int) w, (int) (r * (float) (int) w) };
 }
 
+int widthToFitInside (int areaWidth, int areaHeight, float aspectRatio)
+{
+    // The height is truncated, so the widest fit may reach just past areaHeight / aspectRatio.
+    auto w = juce::jmin (areaWidth, (int) std::ceil ((float) (areaHeight + 1) / aspectRatio));
+
+    while (w > 0 && (int) (aspectRatio * (float) w) > areaHeight)
+        --w;
+
+    return juce::jmax (0, w);
+}
+
 float quitButtonInset (float editorHeight, float overhang, float offset)
 {
     return std::ceil (0.031f * editorHeight * overhang + offset) + 1.0f;

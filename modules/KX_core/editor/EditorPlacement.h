@@ -14,6 +14,10 @@ using Rect = juce::Rectangle<float>;
     height stays within 0.9 of the display's user-area height; both truncated. */
 juce::Point<int> limitedSize (int width, float aspectRatio, int userAreaHeight, bool limitToParent, int parentHeight);
 
+/** The widest editor of the aspect ratio (height over width) whose whole-pixel height, as the
+    size rule makes it, fits an area of areaWidth x areaHeight. */
+int widthToFitInside (int areaWidth, int areaHeight, float aspectRatio);
+
 /** Room that an overhanging quit button needs above and to the right of a pop-up. */
 float quitButtonInset (float editorHeight, float overhang, float offset);
 

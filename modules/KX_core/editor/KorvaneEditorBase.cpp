@@ -108,10 +108,7 @@ void KorvaneEditorBase::createMenuAndWindows()
 
 void KorvaneEditorBase::wireSettingsPage (KXSettingsComponent& page)
 {
-    page.setMonoStatus = [this] (bool mono) {
-        processor.guiState.setProperty (KorvaneProcessorBase::monoInputModeId, mono, nullptr);
-        processor.refreshChannelConfig();
-    };
+    page.setMonoStatus = [this] (bool mono) { setMonoStatus (mono); };
     page.setUltraQualityStatus = [this] (bool high) {
         if (auto* quality = valueTreeState.getParameter (dspQualityParameterId))
             quality->setValueNotifyingHost (high ? 1.0f : 0.0f);
@@ -254,8 +251,12 @@ void KorvaneEditorBase::setBaseLambdas()
 
 void KorvaneEditorBase::setMonoStatus (bool mono)
 {
+    const bool changed = processor.getIsMono() != mono;
     processor.guiState.setProperty (KorvaneProcessorBase::monoInputModeId, mono, nullptr);
     processor.refreshChannelConfig();
+
+    if (changed)
+        processor.notifyHostOfStateChange();
 }
 
 void KorvaneEditorBase::setUltraQualityStatus (bool high)
@@ -393,12 +394,39 @@ KorvaneEditorBase::DisplayDetails KorvaneEditorBase::findDisplayDetails() const
 void KorvaneEditorBase::limitEditorSize()
 {
     const auto details = displayProvider ? displayProvider() : DisplayDetails {};
-    const auto* parent = getParentComponent();
-    const auto size = EditorPlacement::limitedSize (getWidth(), aspectRatio, details.userArea.getHeight(),
+    auto* parent = getParentComponent();
+    auto width = getWidth();
+    bool fittedInsideHostArea = false;
+
+    // A host that sizes its window itself (a window manager's resize in Ardour) gives the editor
+    // the window's whole area, whatever its shape: the editor keeps its aspect inside that area,
+    // so no control is cut off, and then asks for a window of its own size.
+    if (parent != nullptr && ! isAbletonLive)
+    {
+        const auto area = getLocalArea (parent, parent->getLocalBounds());
+
+        if (area.getWidth() == getWidth() && area.getHeight() == getHeight())
+        {
+            width = EditorPlacement::widthToFitInside (area.getWidth(), area.getHeight(), aspectRatio);
+            fittedInsideHostArea = width != getWidth() || (int) (aspectRatio * (float) width) != getHeight();
+        }
+    }
+
+    const auto size = EditorPlacement::limitedSize (width, aspectRatio, details.userArea.getHeight(),
                                                     isAbletonLive && parent != nullptr, parent != nullptr ? parent->getHeight() : 0);
 
     if (size.x > 0 && size.y > 0)
         setSize (size.x, size.y);
+
+    // The host's wrapper ignores size changes made while it lays its editor out: it hears of the
+    // new size once that layout is over.
+    if (fittedInsideHostArea)
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<KorvaneEditorBase> (this)]
+                                         {
+                                             if (safeThis != nullptr)
+                                                 if (auto* host = safeThis->getParentComponent())
+                                                     host->childBoundsChanged (safeThis.getComponent());
+                                         });
 }
 
 void KorvaneEditorBase::getDisplayDetailsUpdate()

@@ -129,6 +129,11 @@ bool KorvaneProcessorBase::getIsMono() const
     return guiState.getProperty (monoInputModeId, true);
 }
 
+void KorvaneProcessorBase::notifyHostOfStateChange()
+{
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
 void KorvaneProcessorBase::setDefaultStereoSetting()
 {
     setMonoOn (! HostEnvironment::current().prefersStereoInput());

@@ -86,6 +86,11 @@ public:
     void refreshChannelConfig();
     void setMonoOn (bool shouldBeMono);
     bool getIsMono() const;
+
+    /** Tells the host that the saved state changed while no parameter did (a cabinet, an impulse
+        response, the input mode), so that it marks the project as modified. For the user's own
+        changes only: never for a state that the host itself restores. */
+    void notifyHostOfStateChange();
     void setDefaultStereoSetting();
     void setupSpec (double sampleRate, juce::uint32 maximumBlockSize, juce::uint32 numChannels);
     int getMaxChannels() const;

@@ -837,6 +837,9 @@ public:
         if (! loaded && isNew)
             return;
 
+        if (loaded)
+            processor.notifyHostOfStateChange();
+
         cabMenuButton.cabState = CabinetChoice::customIr;
         cabMenuButton.repaint();
         selectPanelChoice (CabinetChoice::customIr);
@@ -1112,8 +1115,11 @@ protected:
 
     void setCabinetChoice (int value)
     {
-        processor.cabIrValue.exchange (value);
+        const bool changed = processor.cabIrValue.exchange (value) != value;
         processor.onCabSelectionChanged (processor.cabIrValue.load());
+
+        if (changed)
+            processor.notifyHostOfStateChange();
     }
 
     void selectPanelChoice (int value)

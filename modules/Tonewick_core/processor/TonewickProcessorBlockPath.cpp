@@ -8,6 +8,7 @@
 #include "KX_dsp_modules/module_base/DecibelGain.h"
 #include "KX_dsp_modules/smoothing/SmootherResettable.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -17,6 +18,13 @@ const float monoSumGain = std::pow (10.0f, -0.3f);
 
 /** Logic lowers a mono track's stereo plug-in output by 3 dB; the plug-in raises it back. */
 const float logicMonoToStereoBoost = std::pow (10.0f, 0.15f);
+
+/** True when the channel is exactly zero throughout the block: an input with nothing plugged in. */
+bool isDigitalSilence (const juce::AudioBuffer<float>& buffer, int channel) noexcept
+{
+    const auto* samples = buffer.getReadPointer (channel);
+    return std::all_of (samples, samples + buffer.getNumSamples(), [] (float x) { return x == 0.0f; });
+}
 } // namespace
 
 //==============================================================================
@@ -123,10 +131,22 @@ juce::AudioBuffer<float>& TonewickProcessorBase::copyHostInputToWorkBuffer (cons
     if (config != Stereo && getTotalNumInputChannels() >= 2 && host.getNumChannels() >= 2)
     {
         // Mono input mode from two inputs (to two outputs, or to one): the guitar may be on
-        // either. The host's input stays as it arrived: the dry path plays it.
-        work.copyFrom (0, 0, host, 0, 0, numSamples);
-        work.addFrom (0, 0, host, 1, 0, numSamples);
-        work.applyGain (0, 0, numSamples, monoSumGain);
+        // either. An input that is digital silence for the whole block has nothing plugged in
+        // (Ardour's mono track with strict I/O hands the second input a silent buffer): the
+        // other plays alone, as from a single input. The host's input stays as it arrived: the
+        // dry path plays it.
+        const bool leftSilent = isDigitalSilence (host, 0), rightSilent = isDigitalSilence (host, 1);
+
+        if (leftSilent != rightSilent)
+        {
+            work.copyFrom (0, 0, host, leftSilent ? 1 : 0, 0, numSamples);
+        }
+        else
+        {
+            work.copyFrom (0, 0, host, 0, 0, numSamples);
+            work.addFrom (0, 0, host, 1, 0, numSamples);
+            work.applyGain (0, 0, numSamples, monoSumGain);
+        }
     }
     else
     {

@@ -1,0 +1,37 @@
+# Debian's JUCE 7.0.5 VST3 wrapper with our fixes (cmake/juce-patches/vst3-wrapper.patch; the
+# reasons are in docs/building.md). The plug-in compiles a patched copy in the build folder; the
+# system's files are never changed, and the tests' JUCE (hosting side) is not affected.
+set(_tonewick_wrapper_patch ${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-wrapper.patch)
+set(_tonewick_client_source ${JUCE_MODULES_DIR}/juce_audio_plugin_client)
+set(_tonewick_client_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)
+set(_tonewick_staging ${CMAKE_BINARY_DIR}/juce-patched/staging)
+
+find_program(TONEWICK_PATCH_PROGRAM patch REQUIRED)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${_tonewick_wrapper_patch} ${_tonewick_client_source}/VST3/juce_VST3_Wrapper.cpp)
+
+# Patched in a staging folder and copied only when the result differs, so a new configure does
+# not recompile the wrapper.
+file(REMOVE_RECURSE ${_tonewick_staging})
+file(COPY ${_tonewick_client_source}/VST3 DESTINATION ${_tonewick_staging}/juce_audio_plugin_client)
+execute_process(
+  COMMAND ${TONEWICK_PATCH_PROGRAM} -p1 --batch --forward --no-backup-if-mismatch --quiet
+          -i ${_tonewick_wrapper_patch}
+  WORKING_DIRECTORY ${_tonewick_staging}
+  RESULT_VARIABLE _tonewick_patch_result
+  OUTPUT_VARIABLE _tonewick_patch_output
+  ERROR_VARIABLE _tonewick_patch_output)
+if(NOT _tonewick_patch_result EQUAL 0)
+  message(FATAL_ERROR "The VST3 wrapper patch does not apply to ${_tonewick_client_source}:\n${_tonewick_patch_output}")
+endif()
+
+# The wrapper includes its neighbours by relative path: they come along unchanged.
+file(COPY ${_tonewick_client_source}/utility ${_tonewick_client_source}/juce_audio_plugin_client_VST3.cpp
+  DESTINATION ${_tonewick_client_copy})
+file(MAKE_DIRECTORY ${_tonewick_client_copy}/VST3)
+file(COPY_FILE ${_tonewick_staging}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
+  ${_tonewick_client_copy}/VST3/juce_VST3_Wrapper.cpp ONLY_IF_DIFFERENT)
+file(REMOVE_RECURSE ${_tonewick_staging})
+
+set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY
+  INTERFACE_SOURCES ${_tonewick_client_copy}/juce_audio_plugin_client_VST3.cpp)
