@@ -2,6 +2,7 @@
 
 #include "common/DirectVst3Host.h"
 #include "common/HostedEditorTestSupport.h"
+#include "settings/SettingsTestSupport.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -15,6 +16,9 @@ using namespace Steinberg;
 
 namespace
 {
+/** The plug-in's editors read and write the settings store: in a temporary home, never the user's. */
+[[maybe_unused]] auto* const temporaryHome = ::testing::AddGlobalTestEnvironment (new TemporaryHomeEnvironment);
+
 constexpr double rate = 48000.0;
 constexpr int blockSize = 1024;
 constexpr float editorAspect = 1733.0f / 2430.0f; // height over width of the product's skins
@@ -197,6 +201,19 @@ public:
 
     size_t registeredDescriptors() const { return handlers.size(); }
 
+    /** Runs until `done` holds, for `limitMilliseconds` at most; returns whether it held. */
+    template <typename Condition>
+    bool runUntil (Condition&& done, int limitMilliseconds = 8000)
+    {
+        for (int waited = 0; waited < limitMilliseconds; waited += 50)
+        {
+            if (done())
+                return true;
+            run (50);
+        }
+        return done();
+    }
+
     /** Serves readable descriptors and due timers for about `milliseconds`. */
     void run (int milliseconds)
     {
@@ -293,6 +310,33 @@ public:
         ViewRect size {};
         view->getSize (&size);
         return size;
+    }
+
+    /** A checksum of what the screen shows in an area given as fractions of the view's size. */
+    juce::uint64 pixelsIn (float xFraction, float yFraction, float widthFraction, float heightFraction) const
+    {
+        const auto size = viewSize();
+        int rootX = 0, rootY = 0;
+        ::Window child {};
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), (int) (xFraction * (float) size.getWidth()),
+                               (int) (yFraction * (float) size.getHeight()), &rootX, &rootY, &child);
+        const auto width = (unsigned) (widthFraction * (float) size.getWidth()), height = (unsigned) (heightFraction * (float) size.getHeight());
+        auto* image = XGetImage (display, DefaultRootWindow (display), rootX, rootY, width, height, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0;
+
+        juce::uint64 sum = 0;
+        for (unsigned j = 0; j < height; ++j)
+            for (unsigned i = 0; i < width; ++i)
+                sum = sum * 31 + (XGetPixel (image, (int) i, (int) j) & 0xffffff);
+        XDestroyImage (image);
+        return sum;
+    }
+
+    bool isPainted() const
+    {
+        const auto size = viewSize();
+        return unpaintedShare (0, 0, size.getWidth(), size.getHeight()) < 0.5;
     }
 
     /** A user's click at a point given as fractions of the view's size. */
@@ -397,10 +441,9 @@ TEST (HostDawCallSequence, ClosingOneEditorForGoodLeavesTheOtherEditorOnTheSameR
     // The second window opens over the first, at the screen's corner, where it can grow.
     HostedView a (x.display, *pluginA, loop, 200, 300), b (x.display, *pluginB, loop, 0, 0);
     ASSERT_TRUE (a.attached && b.attached);
-    loop.run (1500);
+    ASSERT_TRUE (loop.runUntil ([&] { return b.isPainted(); })) << "the editor never painted";
     ASSERT_GT (loop.registeredDescriptors(), 0u) << "the plug-in serves its messages from the host's run loop";
     const auto before = b.viewSize();
-    EXPECT_LT (b.unpaintedShare (0, 0, before.getWidth(), before.getHeight()), 0.5);
 
     // One instance's editor goes for good (the track switched to generic controls).
     a.close();
@@ -411,24 +454,39 @@ TEST (HostDawCallSequence, ClosingOneEditorForGoodLeavesTheOtherEditorOnTheSameR
     // The other editor still paints: enlarged, its new area is drawn.
     const int w = before.getWidth() + 200, h = (int) (editorAspect * (float) w);
     b.resizeTo (w, h);
-    loop.run (1500);
-    EXPECT_LT (b.unpaintedShare (before.getWidth(), 0, 200, h), 0.5) << "the new area was never painted";
+    EXPECT_TRUE (loop.runUntil ([&] { return b.unpaintedShare (before.getWidth(), 0, 200, h) < 0.5; }))
+        << "the new area was never painted";
 }
 
-TEST (HostDawCallSequence, AWindowManagersResizeKeepsTheWholeEditorInTheWindow)
+namespace
 {
+/** One instance with its editor open in a host window at the screen's corner, served by the
+    host's run loop. */
+class HostDawEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (x.display == nullptr)
+            GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
+
+        plugin = DirectVst3Plugin::load (&handler);
+        ASSERT_NE (plugin, nullptr);
+        view = std::make_unique<HostedView> (x.display, *plugin, loop, 0, 0);
+        ASSERT_TRUE (view->attached);
+        ASSERT_TRUE (loop.runUntil ([this] { return view->isPainted(); })) << "the editor never painted";
+    }
+
     DisplayConnection x;
-    if (x.display == nullptr)
-        GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
-
     CountingComponentHandler handler;
-    auto plugin = DirectVst3Plugin::load (&handler);
-    ASSERT_NE (plugin, nullptr);
+    std::unique_ptr<DirectVst3Plugin> plugin;
     HostRunLoop loop;
-    HostedView view (x.display, *plugin, loop, 0, 0);
-    ASSERT_TRUE (view.attached);
-    loop.run (500);
+    std::unique_ptr<HostedView> view; // closed before its plug-in goes
+};
+} // namespace
 
+TEST_F (HostDawEditor, AWindowManagersResizeKeepsTheWholeEditorInTheWindow)
+{
     // Ardour keeps its window's height and hands the editor whatever area the window manager made.
     struct Case
     {
@@ -438,10 +496,10 @@ TEST (HostDawCallSequence, AWindowManagersResizeKeepsTheWholeEditorInTheWindow)
     for (const auto& c : { Case { "wider", 1300, 600 }, Case { "taller", 700, 800 }, Case { "of its own shape", 1000, 713 } })
     {
         SCOPED_TRACE (c.area);
-        view.resizeTo (c.width, c.height);
+        view->resizeTo (c.width, c.height);
         loop.run (300);
 
-        const auto size = view.viewSize();
+        const auto size = view->viewSize();
         EXPECT_LE (size.getWidth(), c.width);
         EXPECT_LE (size.getHeight(), c.height);
         EXPECT_NEAR ((double) size.getHeight() / size.getWidth(), editorAspect, 0.005);
@@ -449,29 +507,21 @@ TEST (HostDawCallSequence, AWindowManagersResizeKeepsTheWholeEditorInTheWindow)
     }
 }
 
-TEST (HostDawCallSequence, ACabinetChosenInTheEditorMarksTheProjectModified)
+TEST_F (HostDawEditor, ACabinetChosenInTheEditorMarksTheProjectModified)
 {
-    DisplayConnection x;
-    if (x.display == nullptr)
-        GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
-
-    CountingComponentHandler handler;
-    auto plugin = DirectVst3Plugin::load (&handler);
-    ASSERT_NE (plugin, nullptr);
-    HostRunLoop loop;
-    HostedView view (x.display, *plugin, loop, 0, 0);
-    ASSERT_TRUE (view.attached);
-    loop.run (1500);
     const auto editsBefore = handler.edits.load();
     ASSERT_EQ (handler.dirtyMarks.load(), 0) << "opening the editor is no change";
 
     // The cabinet button on the control strip opens the cabinet menu over the grille; its second
     // row is the second cabinet.
-    view.clickAt (0.905f, 0.9595f);
-    loop.run (700);
-    view.clickAt (0.635f, 0.721f);
-    loop.run (700);
+    loop.run (1000);
+    const auto menuArea = [this] { return view->pixelsIn (0.4f, 0.62f, 0.3f, 0.3f); };
+    const auto grille = menuArea();
+    view->clickAt (0.905f, 0.9595f);
+    ASSERT_TRUE (loop.runUntil ([&] { return menuArea() != grille; })) << "no cabinet menu";
+    loop.run (300);
+    view->clickAt (0.635f, 0.721f);
 
-    EXPECT_GE (handler.dirtyMarks.load(), 1) << "the host never heard of the new cabinet";
+    EXPECT_TRUE (loop.runUntil ([&] { return handler.dirtyMarks.load() >= 1; })) << "the host never heard of the new cabinet";
     EXPECT_EQ (handler.edits.load(), editsBefore) << "no parameter changed";
 }
