@@ -74,7 +74,11 @@ void KorvaneEditorBase::createMenuAndWindows()
     menu->gateButton.onClick = hideMenuThen ([this] { openGateSettingsWindow(); });
     menu->manualButton.onClick = hideMenuThen ([this] { openManual(); });
     menu->aboutButton.onClick = hideMenuThen ([this] { openAboutWindow(); });
-    menu->productsButton.onClick = hideMenuThen ([this] { goToProductsSite(); });
+    menu->productsButton.onClick = hideMenuThen ([this] {
+        goToProductsSite();
+        if (newsManager != nullptr)
+            newsManager->setWebsiteNewsChecked();
+    });
     burgerMenuItems = (int) menu->getButtons().size();
     burgerMenu = std::move (menu);
 
