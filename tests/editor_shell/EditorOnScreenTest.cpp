@@ -37,13 +37,13 @@ struct EditorOnScreenTest : ::testing::Test
     }
 
     /** What the impulse-response list offers: the file items of its folder sub-menu. */
-    juce::StringArray listedFiles() const
+    juce::String listedFiles() const
     {
         juce::StringArray texts;
         for (juce::PopupMenu::MenuItemIterator it (*editor->irComboBox.getRootMenu(), true); it.next();)
             if (it.getItem().itemID >= CabinetChoice::firstFileItem)
                 texts.add (it.getItem().text);
-        return texts;
+        return texts.joinIntoString (",");
     }
 
     /** A state or preset restore that brings another impulse response, as the host's call arrives. */
@@ -79,10 +79,10 @@ struct EditorOnScreenTest : ::testing::Test
 TEST_F (EditorOnScreenTest, StateRestoreRefillsTheImpulseResponseList)
 {
     editor->onFileChosen (first.folder.getChildFile ("a2.wav"));
-    EXPECT_EQ (listedFiles(), juce::StringArray ({ "a1.wav", "a2.wav*" }));
+    EXPECT_EQ (listedFiles(), "a1.wav,a2.wav*");
 
     restoreStateWith (second.folder.getChildFile ("b1.wav"));
-    EXPECT_EQ (listedFiles(), juce::StringArray ({ "b1.wav*", "b2.wav", "b3.wav" }));
+    EXPECT_EQ (listedFiles(), "b1.wav*,b2.wav,b3.wav");
     EXPECT_EQ (editor->irComboBox.getSelectedId(), CabinetChoice::firstFileItem);
 
     // The user picks the second file the list shows: that file is loaded.
@@ -93,7 +93,7 @@ TEST_F (EditorOnScreenTest, StateRestoreRefillsTheImpulseResponseList)
 TEST_F (EditorOnScreenTest, ListWaitsForItsOpenPopupAndLoadsTheFileItShowed)
 {
     editor->onFileChosen (first.folder.getChildFile ("a1.wav"));
-    const juce::StringArray firstFolder { "a1.wav*", "a2.wav" };
+    const juce::String firstFolder { "a1.wav*,a2.wav" };
 
     // Not refilled under the user's pointer while it is open...
     openList();
@@ -112,6 +112,6 @@ TEST_F (EditorOnScreenTest, ListWaitsForItsOpenPopupAndLoadsTheFileItShowed)
     restoreStateWith (second.folder.getChildFile ("b3.wav"));
     closeList();
     editor->timerCallback();
-    EXPECT_EQ (listedFiles(), juce::StringArray ({ "b1.wav", "b2.wav", "b3.wav*" }));
+    EXPECT_EQ (listedFiles(), "b1.wav,b2.wav,b3.wav*");
     EXPECT_EQ (editor->irComboBox.getSelectedId(), CabinetChoice::firstFileItem + 2);
 }
