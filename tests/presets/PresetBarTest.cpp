@@ -448,12 +448,13 @@ TEST_F (PresetBarTest, BarAndPanelsPlaceEveryControl)
     auto* save = bar->savePanel.getComponent();
     ASSERT_NE (save, nullptr);
 
-    const struct
+    struct Placement
     {
         const char* what;
         juce::Component* component;
         juce::Rectangle<float> expected;
-    } onTheBar[] = {
+    };
+    const Placement onTheBar[] = {
         { "preset list", &bar->presetList, { 366.816f, 6.25f, 467.368f, 48.0f } },
         { "previous arrow", &bar->previousPresetButton, { 385.864f, 20.65f, 8.64f, 19.2f } },
         { "next arrow", &bar->nextPresetButton, { 806.496f, 20.65f, 8.64f, 19.2f } },
@@ -492,12 +493,7 @@ TEST_F (PresetBarTest, BarAndPanelsPlaceEveryControl)
     auto* remove = bar->deletePanel.getComponent();
     ASSERT_NE (remove, nullptr);
 
-    const struct
-    {
-        const char* what;
-        juce::Component* component;
-        juce::Rectangle<float> expected;
-    } deletion[] = {
+    const Placement deletion[] = {
         { "delete panel", remove, { 344.378f, 266.38f, 311.244f, 168.24f } },
         { "delete title", &remove->panelTitle, { 26.455f, 23.934f, 259.09f, 37.013f } },
         { "DELETE", &remove->panelConfirmButton, { 53.037f, 103.848f, 100.103f, 28.601f } },
