@@ -217,8 +217,10 @@ void KXLocationSelectorComponent::folderChosen (const juce::File& folder)
     if (folder == juce::File())
         return;
 
+    // The label shows the choice in the page's capitals; the store keeps the path as chosen, since on
+    // a case-sensitive file system another case names another folder.
     const auto path = folder.getFullPathName();
-    pathLabel.setText (path, juce::dontSendNotification);
+    pathLabel.setText (path.toUpperCase(), juce::dontSendNotification);
     store().setStringSetting (REC_FOLDER_DIR, path);
 }
 
