@@ -393,20 +393,25 @@ class WindowManager:
 
 
 def find_window_id(env, timeout_s=20.0):
+    """The application's largest visible window, once it is mapped."""
     deadline = time.monotonic() + timeout_s
     while time.monotonic() < deadline:
         ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + APP_CLIENT + "$"], env=env,
                              capture_output=True, text=True).stdout.split()
-        if ids:
-            return max(ids, key=lambda wid: client_geometry(env, wid)[2] * client_geometry(env, wid)[3])
+        areas = {wid: client_geometry(env, wid) for wid in ids}
+        areas = {wid: g[2] * g[3] for wid, g in areas.items() if g is not None}
+        if areas:
+            return max(areas, key=areas.get)
         time.sleep(0.2)
     fail("the application's window did not appear")
 
 
 def client_geometry(env, wid):
     """The window's inside area on the screen (x, y, width, height), whatever frame a window
-    manager drew around it (xdotool reports the frame's corner)."""
+    manager drew around it (xdotool reports the frame's corner); None when it is gone or unmapped."""
     info = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True, text=True).stdout
+    if "IsViewable" not in info:
+        return None
     value = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
     return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
 
@@ -423,12 +428,30 @@ class ManagedWindow(Window):
 
     def __init__(self, env):
         self.env = env
-        self.wid = find_window_id(env)
-        x, y, w, h = client_geometry(env, self.wid)
+        # The window is shown once it has its place; wait until the same window stays put.
+        deadline = time.monotonic() + 20
+        previous = None
+        while True:
+            self.wid = find_window_id(env)
+            geometry = client_geometry(env, self.wid)
+            if geometry is not None and (self.wid, geometry) == previous:
+                break
+            if time.monotonic() > deadline:
+                fail("the application's window did not settle")
+            previous = (self.wid, geometry)
+            time.sleep(0.3)
+        x, y, w, h = geometry
         self.left, self.width = x, w
         self.height = int(round(w * EDITOR_ASPECT))
         self.top = y + h - self.height
         self.client_top = y
+
+    def click(self, fx, fy, button=1):
+        # Without --sync: xdotool waits for ever-moving pointers, and a pointer already in place
+        # (the same button in the next run) never moves.
+        x, y = self.at(fx, fy)
+        subprocess.run(["xdotool", "mousemove", x, y, "sleep", "0.1", "click", str(button)], env=self.env, check=True)
+        time.sleep(0.4)
 
     def keys(self, *names):
         subprocess.run(["xdotool", "windowactivate", "--sync", self.wid], env=self.env, capture_output=True)
@@ -436,13 +459,21 @@ class ManagedWindow(Window):
 
     def options_item(self, downs):
         """Opens the Options menu of the window's menu bar and picks the item `downs` down."""
-        subprocess.run(["xdotool", "mousemove", "--sync", str(self.left + 25), str(self.client_top + 8), "click", "1"], env=self.env, check=True)
+        subprocess.run(["xdotool", "mousemove", str(self.left + 25), str(self.client_top + 8), "sleep", "0.1", "click", "1"], env=self.env, check=True)
         time.sleep(0.6)
         for _ in range(downs):
             subprocess.run(["xdotool", "key", "Down"], env=self.env, check=True)
             time.sleep(0.1)
         subprocess.run(["xdotool", "key", "Return"], env=self.env, check=True)
         time.sleep(1.0)
+
+
+def remove_settings_values(path, keys):
+    _, text = read_settings(path)
+    for key in keys:
+        text = re.sub(r'\s*<VALUE name="%s" val="[^"]*"/>' % key, "", text)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
 
 
 def set_settings_values(path, values):
@@ -463,9 +494,9 @@ def window_restart_run(args, env, work_dir, jack, apps, settings_path):
         app = App(args.app, env, work_dir, "window-%d" % start)
         apps.append(app)
         app.start(jack)
-        wid = find_window_id(env)
+        find_window_id(env)
         time.sleep(1.0)  # the window manager has drawn the frame
-        places.append(client_geometry(env, wid))
+        places.append(client_geometry(env, find_window_id(env)))
         app.stop()
     log("window: inside area at each start %s" % ", ".join("%d,%d %dx%d" % p for p in places))
     if len(set(places)) != 1:
@@ -475,8 +506,9 @@ def window_restart_run(args, env, work_dir, jack, apps, settings_path):
     app = App(args.app, env, work_dir, "window-off-screen")
     apps.append(app)
     app.start(jack)
-    wid = find_window_id(env)
+    find_window_id(env)
     time.sleep(1.0)
+    wid = find_window_id(env)
     x, y, w, h = client_geometry(env, wid)
     left, right, top, bottom = frame_extents(env, wid)
     app.stop()
@@ -493,7 +525,9 @@ def quit_under_load_run(args, env, work_dir, jack, apps, settings_path, signal_p
         method = methods[round_index % len(methods)]
         app = App(args.app, env, work_dir, "quit-%d" % round_index)
         apps.append(app)
-        began = time.time()
+        # Without a stored place the settings differ from what the application holds at its
+        # end, so a quit that writes them is seen.
+        remove_settings_values(settings_path, ("windowX", "windowY"))
         app.start(jack)
         window = ManagedWindow(env)
         window.click(0.809, 0.9605, button=3)  # metronome on
@@ -518,10 +552,8 @@ def quit_under_load_run(args, env, work_dir, jack, apps, settings_path, signal_p
         if code != 0:
             fail("quit %d (%s) under load ended with %s (see %s)" % (
                 round_index + 1, method, ("signal %d" % -code) if code < 0 else ("code %d" % code), app.log_path))
-        if os.path.getmtime(settings_path) < began:
-            fail("quit %d (%s) under load did not write the settings" % (round_index + 1, method))
         values, _ = read_settings(settings_path)
-        for key in ("filterState", "audioSetup", "windowX", "windowY"):
+        for key in ("filterState", "audioSetup", "shouldMuteInput", "windowX", "windowY"):
             if key not in values:
                 fail("quit %d (%s) under load: the settings lack \"%s\"" % (round_index + 1, method, key))
     log("quits under load: %d (%s), every one clean, settings written each time" % (rounds, ", ".join(methods)))
