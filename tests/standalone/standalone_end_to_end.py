@@ -11,6 +11,10 @@ with a fresh home folder:
   3. third start, the practice tools driven through the window (xdotool): the metronome at
      97 BPM, then 10 s recorded while the guitar signal plays; the saved WAV holds what was
      played at the device's rate without a gap, and not the click, which the output carries.
+  4. under openbox: three restarts bring the window back exactly, and a stored place off the
+     screen comes back onto it; 21 quits (close button, SIGTERM, Ctrl+C) while the metronome
+     and the amplifier play never crash and always write the settings; with a take unsaved,
+     reset, load and the close button ask first and keep it, and the next start offers it.
 Each run ends like a session that ends (SIGTERM): the application must quit on its own, quickly,
 having written its settings and state. The window is captured after each start.
 
@@ -639,9 +643,12 @@ def pending_take_run(args, env, work_dir, jack, apps, home):
 
 def life_scenarios(args, env, work_dir, jack, home, apps, settings_path, signal_path):
     """The window's place, quitting under load and unsaved takes, under a window manager."""
+    if shutil.which("xwininfo") is None or shutil.which("xprop") is None:
+        log("window, quit and take scenarios not checked: xwininfo and xprop are not installed (Debian package x11-utils)")
+        return
     with WindowManager(env, work_dir) as manager:
         if manager is None:
-            log("window, quit and take scenarios not checked: openbox is not installed")
+            log("window, quit and take scenarios not checked: openbox is not installed (Debian package openbox)")
             return
         window_restart_run(args, env, work_dir, jack, apps, settings_path)
         quit_under_load_run(args, env, work_dir, jack, apps, settings_path, signal_path)
