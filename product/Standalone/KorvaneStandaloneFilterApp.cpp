@@ -80,7 +80,7 @@ KorvaneStandaloneFilterWindow* KorvaneStandaloneFilterApp::createWindow()
 {
     return new KorvaneStandaloneFilterWindow (getApplicationName(),
                                               LookAndFeel::getDefaultLookAndFeel().findColour (ResizableWindow::backgroundColourId),
-                                              appProperties.getUserSettings(), false, {}, nullptr, {}, false);
+                                              appProperties.getUserSettings(), false, {}, nullptr, {}, false, true);
 }
 
 void KorvaneStandaloneFilterApp::initialise (const String&)
@@ -92,7 +92,6 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
     auto* holder = mainWindow->getPluginHolder();
     holder->onShowFallbackAudioSettings = [holder] { showStandaloneAudioSettingsDialog (*holder); };
 
-    mainWindow->setUsingNativeTitleBar (true);
     mainWindow->setVisible (true);
 
     quitSignalWatcher = std::make_unique<QuitSignalWatcher>();
@@ -101,6 +100,13 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
 void KorvaneStandaloneFilterApp::shutdown()
 {
     quitSignalWatcher = nullptr;
+
+    // The settings are on disk and the audio device is closed before the window, the editor and
+    // the processor go: nothing torn down below can still be reached from an audio callback.
+    if (mainWindow != nullptr)
+        mainWindow->storeStateAndStopAudio();
+
+    appProperties.saveIfNeeded();
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
 }

@@ -329,6 +329,8 @@ void KorvaneEditorBase::addPracticeToolPopupWindows()
             wirePopup (*infoPopup, recording);
         if (confirmDeletePopup != nullptr)
             addChildComponent (*confirmDeletePopup);
+        if (unsavedTakePopup != nullptr)
+            addChildComponent (*unsavedTakePopup);
         if (metronomePopup != nullptr)
             wirePopup (*metronomePopup, metronome);
         if (metronomeTrainerPopup != nullptr)
@@ -720,6 +722,7 @@ void KorvaneEditorBase::placeRecordingPopup()
     const float W = (float) getWidth(), H = (float) getHeight();
     placeFloat (recordingPopup.get(), EditorPlacement::recordingPopup (W, H));
     placeFloat (confirmDeletePopup.get(), EditorPlacement::recordingSecondaryPopup (W, H));
+    placeFloat (unsavedTakePopup.get(), EditorPlacement::recordingSecondaryPopup (W, H));
     placeFloat (infoPopup.get(), EditorPlacement::recordingSecondaryPopup (W, H));
 }
 
