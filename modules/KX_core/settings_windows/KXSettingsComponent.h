@@ -69,6 +69,10 @@ public:
     juce::String getLongestTitle() const;
     juce::String getLongestOnText() const;
 
+    /** Shows, below the sections, why settings are not being saved (hidden while they are). */
+    void refreshSaveProblem();
+    void visibilityChanged() override { refreshSaveProblem(); }
+
     struct SectionSorter
     {
         static int compareElements (KXSettingsSectionComponent* a, KXSettingsSectionComponent* b);
@@ -78,6 +82,7 @@ public:
     bool stereoAvailable = false;
     const bool standalone, showDspQualityOption;
     juce::OwnedArray<KXSettingsSectionComponent> sections;
+    OpalineLabel saveProblemLabel { "settings save problem_label", juce::String(), juce::Justification::centredLeft };
     juce::SharedResourcePointer<KXFonts> fonts;
     juce::SharedResourcePointer<KXColors> colours;
     juce::SharedResourcePointer<KXComponentNames> componentNames;
