@@ -210,8 +210,9 @@ struct UnreadableSettingsFile
     {
         useScratchHome();
         SettingsManager::deleteInstance();
+        file = SettingsManager::getDefaultSettingsFile(); // in the scratch home
         file.getParentDirectory().createDirectory();
-        file.replaceWithText ("<TonewickGemel rec-ogg-format=\"1\"");
+        file.replaceWithText ("Settings of a disk that went bad: not XML at all");
     }
 
     ~UnreadableSettingsFile()
@@ -220,7 +221,7 @@ struct UnreadableSettingsFile
         file.deleteFile();
     }
 
-    juce::File file = SettingsManager::getDefaultSettingsFile();
+    juce::File file;
 };
 
 /** The standalone's settings page over a store that cannot save: real values and the reason. */
@@ -235,7 +236,7 @@ public:
         page.refreshMonoStereoButtons (false);
         page.setLastQualityState (true);
         const float w = popupWidth (0.6f);
-        const float ch = EditorPlacement::preferencesContentHeight (w, { 2, 1, 2 }) + 0.08f * w;
+        const float ch = EditorPlacement::preferencesContentHeight (w, { 2, 1, 2 }) + KXSettingsComponent::saveProblemHeight (w);
         window.contentHeightRatio = ch / w;
         place (w, ch);
     }

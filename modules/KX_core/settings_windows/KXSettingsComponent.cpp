@@ -343,9 +343,10 @@ void KXSettingsComponent::resized()
         y += d;
     }
 
-    // Room for three lines, inset like the sections' panels.
-    const auto lineHeight = 0.024f * W;
-    saveProblemLabel.setBoundsFloat (localFloatBounds.getX() + 0.06f * W, localFloatBounds.getY() + y, 0.88f * W, 3.3f * lineHeight);
+    // Three lines, inset like the sections' panels.
+    const auto lineHeight = saveProblemLineHeight (W);
+    saveProblemLabel.setBoundsFloat (localFloatBounds.getX() + 0.06f * W, localFloatBounds.getY() + y + 0.4f * lineHeight, 0.88f * W,
+                                     saveProblemHeight (W) - 0.4f * lineHeight);
     saveProblemLabel.setFont ((*fonts)[2].withHeight (lineHeight));
     saveProblemLabel.setColour (juce::Label::textColourId, juce::Colour (0xffe0a030));
 }

@@ -71,6 +71,9 @@ public:
 
     /** Shows, below the sections, why settings are not being saved (hidden while they are). */
     void refreshSaveProblem();
+    /** Room the page needs below its sections for that message, for a page of this width. */
+    static float saveProblemHeight (float pageWidth) noexcept { return 3.7f * saveProblemLineHeight (pageWidth); }
+    static float saveProblemLineHeight (float pageWidth) noexcept { return 0.024f * pageWidth; }
     void visibilityChanged() override { refreshSaveProblem(); }
 
     struct SectionSorter

@@ -29,21 +29,28 @@ void DamagedFilesNotice::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff1c1c1e));
 
-    const auto h = (float) getHeight();
+    // An amber rule just above the headline.
+    const auto w = (float) getWidth();
     g.setColour (juce::Colour (0xffe0a030));
-    g.fillRect (juce::Rectangle<float> (0.0f, 0.3f * h - 6.0f, (float) getWidth(), 3.0f).reduced (0.2f * (float) getWidth(), 0.0f));
+    g.fillRect (juce::Rectangle<float> (0.3f * w, (float) headline.getY() - 0.02f * w, 0.4f * w, juce::jmax (2.0f, 0.003f * w)));
 }
 
 void DamagedFilesNotice::resized()
 {
+    // Sized by the width, which the editor's aspect ratio ties to the height: at the smallest
+    // editor the request still fits on two lines.
     const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto margin = 0.08f * w;
+    const auto margin = 0.08f * w, textWidth = w - 2.0f * margin;
+    const auto headlineSize = 0.045f * w, requestSize = 0.022f * w, detailsSize = 0.017f * w;
 
-    headline.setFont (juce::Font (0.06f * h, juce::Font::bold));
-    request.setFont (juce::Font (0.034f * h));
-    details.setFont (juce::Font (0.026f * h));
+    headline.setFont (juce::Font (headlineSize, juce::Font::bold));
+    request.setFont (juce::Font (requestSize));
+    details.setFont (juce::Font (detailsSize));
 
-    headline.setBounds (juce::Rectangle<float> (margin, 0.32f * h, w - 2.0f * margin, 0.1f * h).toNearestInt());
-    request.setBounds (juce::Rectangle<float> (margin, 0.44f * h, w - 2.0f * margin, 0.1f * h).toNearestInt());
-    details.setBounds (juce::Rectangle<float> (margin, 0.56f * h, w - 2.0f * margin, 0.12f * h).toNearestInt());
+    auto y = 0.36f * h;
+    headline.setBounds (juce::Rectangle<float> (margin, y, textWidth, 1.6f * headlineSize).toNearestInt());
+    y += 1.6f * headlineSize + 0.02f * w;
+    request.setBounds (juce::Rectangle<float> (margin, y, textWidth, 2.6f * requestSize).toNearestInt());
+    y += 2.6f * requestSize + 0.02f * w;
+    details.setBounds (juce::Rectangle<float> (margin, y, textWidth, 3.4f * detailsSize).toNearestInt());
 }
