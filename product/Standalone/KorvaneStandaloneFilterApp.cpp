@@ -1,6 +1,7 @@
 #include "KorvaneStandaloneFilterApp.h"
 
 #include "StandaloneAudioSettingsDialog.h"
+#include "KX_core/settings/SettingsManager.h"
 
 #include <csignal>
 
@@ -85,6 +86,18 @@ KorvaneStandaloneFilterWindow* KorvaneStandaloneFilterApp::createWindow()
 
 void KorvaneStandaloneFilterApp::initialise (const String&)
 {
+    // The window's state (the pedals, the devices) is written at quit: a file that cannot be
+    // written then is said on the settings page now, not lost in silence.
+    if (auto* userSettings = appProperties.getUserSettings())
+    {
+        const auto file = userSettings->getFile();
+        const auto folder = file.getParentDirectory();
+
+        if ((file.exists() && ! file.hasWriteAccess()) || (folder.exists() && ! folder.hasWriteAccess()) || file.isDirectory()
+            || (folder.exists() && ! folder.isDirectory()))
+            SettingsManager::getInstance()->reportUnwritableFile (file, "the file or its folder cannot be written");
+    }
+
     mainWindow.reset (createWindow());
 
     // Until the editor offers its own settings window, the Options menu and the band's button

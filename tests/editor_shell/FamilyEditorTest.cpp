@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 using EditorTest::Editor;
@@ -290,6 +291,8 @@ TEST_F (FamilyEditorTest, LoadErrorNamesTheFileThatFailedAndShowsOnce)
     editor.timerCallback();
     EXPECT_TRUE (editor.irErrorPopup.isVisible());
     EXPECT_EQ (editor.irErrorPopup.messageLabel.getText(), "Unable to load external IR: broken.wav");
+    EXPECT_EQ (editor.irErrorPopup.detailLabel.getText(), "It is not an audio file this plug-in can read.");
+    EXPECT_TRUE (editor.irErrorPopup.detailLabel.isVisible());
     EXPECT_FALSE (processor.customIrReadError.load() || processor.customIrTooLongError.load() || processor.customIrLoadError.load());
     EXPECT_EQ (processor.cabIrValue.load(), 2); // the good response keeps playing
 }
@@ -355,4 +358,90 @@ TEST_F (FamilyEditorTest, BackgroundIsResampledOffTheMessageThreadOncePerSize)
     editor.placeComponents(); // same size again: no new pass
     editor.backgroundResampler->startPendingNow();
     EXPECT_EQ (editor.backgroundResampler->getNumberOfPasses(), 1);
+}
+
+TEST_F (FamilyEditorTest, ARefusedResponseIsNamedWithItsReasonBelowTheMessage)
+{
+    WavFolder irs { "good.wav" };
+    Editor editor (processor);
+    editor.loadExternalIR (irs.folder.getChildFile ("good.wav").getFullPathName(), false);
+
+    const auto write = [&] (const char* name, const juce::AudioBuffer<float>& samples, double rate)
+    {
+        const auto file = irs.folder.getChildFile (name);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+        return file;
+    };
+
+    juce::AudioBuffer<float> zeros (1, 64), withNaN (1, 64), long16s (1, 16 * 8000);
+    zeros.clear();
+    withNaN.clear();
+    withNaN.setSample (0, 3, std::numeric_limits<float>::quiet_NaN());
+    long16s.clear();
+    long16s.setSample (0, 0, 0.5f);
+
+    const struct
+    {
+        juce::File file;
+        const char *message, *reasonMentions;
+    } cases[] = {
+        { write ("nan.wav", withNaN, 48000.0), "Unable to load external IR: nan.wav", "NaN" },
+        { write ("zeros.wav", zeros, 48000.0), "Unable to load external IR: zeros.wav", "silent" },
+        { write ("empty.wav", juce::AudioBuffer<float> (1, 0), 48000.0), "Unable to load external IR: empty.wav", "no samples" },
+        { write ("slow.wav", zeros, 7999.0), "Unable to load external IR: slow.wav", "7,999 Hz" },
+        { write ("long.wav", long16s, 8000.0), "File too long", "limit is 15 seconds" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.message);
+        editor.irErrorPopup.setVisible (false);
+        editor.loadExternalIR (c.file.getFullPathName(), true);
+        editor.timerCallback();
+
+        EXPECT_TRUE (editor.irErrorPopup.isVisible());
+        EXPECT_EQ (editor.irErrorPopup.messageLabel.getText(), c.message);
+        EXPECT_TRUE (editor.irErrorPopup.detailLabel.getText().contains (c.reasonMentions)) << editor.irErrorPopup.detailLabel.getText();
+        EXPECT_TRUE (processor.getCustomIrErrorReason().isEmpty()); // shown once
+        EXPECT_EQ (juce::File (juce::String (processor.getCustomIRPath())).getFileName(), "good.wav");
+    }
+}
+
+TEST_F (FamilyEditorTest, DamagedFilesAreSaidOverTheWholeEditorWhileTheHostKeepsTheParameters)
+{
+    {
+        Editor healthy (processor);
+        EXPECT_EQ (healthy.damagedFilesNotice, nullptr);
+    }
+
+    struct DamagedProcessor : EditorTest::Processor
+    {
+        juce::String describeDamagedFiles() override { return "Its asset archive is empty or cannot be read: /opt/x/assets.pak"; }
+    } damaged;
+
+    Editor editor (damaged);
+    ASSERT_NE (editor.damagedFilesNotice, nullptr);
+    const auto& notice = *editor.damagedFilesNotice;
+    EXPECT_TRUE (notice.isVisible());
+    EXPECT_EQ (notice.getBounds(), editor.getLocalBounds());
+    EXPECT_EQ (notice.getHeadline(), "The plug-in's files are damaged");
+    EXPECT_TRUE (notice.getDetails().contains ("/opt/x/assets.pak"));
+
+    // It stays over everything, also after a resize and with a pop-up open.
+    editor.setSize (800, (int) (800 * FamilyEditorRules::aspectRatio));
+    editor.showCustomIrErrorPopup ("Unable to load external IR: x.wav");
+    EXPECT_EQ (notice.getBounds(), editor.getLocalBounds());
+    // Only the always-on-top resize corner may lie above it.
+    for (auto index = editor.getIndexOfChildComponent (&notice) + 1; index < editor.getNumChildComponents(); ++index)
+        EXPECT_TRUE (editor.getChildComponent (index)->isAlwaysOnTop()) << index;
+    EXPECT_GE (editor.getIndexOfChildComponent (&editor.irErrorPopup), 0);
+    EXPECT_LT (editor.getIndexOfChildComponent (&editor.irErrorPopup), editor.getIndexOfChildComponent (&notice));
+
+    // The host still reaches every parameter and the plug-in follows it.
+    auto* power = damaged.parameters.getParameter ("Bypass");
+    ASSERT_NE (power, nullptr);
+    power->setValueNotifyingHost (0.0f);
+    EXPECT_EQ (power->getValue(), 0.0f);
 }

@@ -225,3 +225,28 @@ TEST_F (SettingsPageFixture, PreferencesWindowTitlesThePage)
     EXPECT_FLOAT_EQ (standalone.quitButtonOffset, 5.0f);
     EXPECT_FLOAT_EQ (standalone.contentHeightRatio, 0.33f);
 }
+
+// A store that cannot save used to leave the user with a placeholder for a path and no word.
+TEST_F (SettingsPageFixture, AStoreThatCannotSaveShowsRealValuesAndSaysWhereItCannotWrite)
+{
+    const auto file = SettingsManager::getDefaultSettingsFile();
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("not xml at all");
+
+    KXSettingsComponent page (true, false);
+    page.setBoundsFloat (0.0f, 0.0f, 600.0f, 500.0f);
+    auto* row = dynamic_cast<KXLocationSelectorComponent*> (page.getRecordingSection()->findRow ("Save to:"));
+    ASSERT_NE (row, nullptr);
+
+    EXPECT_EQ (row->pathLabel.getText(), KXLocationSelectorComponent::getDefaultRecordingFolder().getFullPathName());
+    EXPECT_TRUE (page.saveProblemLabel.isVisible());
+    EXPECT_TRUE (page.saveProblemLabel.getText().contains (file.getFullPathName())) << page.saveProblemLabel.getText();
+    EXPECT_GT (page.saveProblemLabel.getHeight(), 0);
+    EXPECT_GE (page.saveProblemLabel.getY() + 1, page.getRecordingSection()->getBottom()); // below it, to a pixel's rounding
+
+    // A healthy store says nothing.
+    SettingsManager::deleteInstance();
+    file.replaceWithText ({});
+    KXSettingsComponent healthy (true, false);
+    EXPECT_FALSE (healthy.saveProblemLabel.isVisible());
+}

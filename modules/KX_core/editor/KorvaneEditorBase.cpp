@@ -691,7 +691,12 @@ void KorvaneEditorBase::updatePreferencesWindowBounds()
 
     const float W = (float) getWidth(), H = (float) getHeight();
     const float w = EditorPlacement::popupWidth (W, 0.6f, popupSideMargin, popupMaxWidth);
-    const float ch = EditorPlacement::preferencesContentHeight (w, getPreferencesSectionRows());
+    auto ch = EditorPlacement::preferencesContentHeight (w, getPreferencesSectionRows());
+
+    // Settings that are not being saved are said below the sections.
+    if (SettingsManager::getInstance()->describeSaveProblem().isNotEmpty())
+        ch += KXSettingsComponent::saveProblemHeight (w);
+
     applyQuitButtonInset (*preferencesWindow);
     placeFloat (preferencesWindow.get(), EditorPlacement::centredWithInset (W, H, w, ch, preferencesWindow->quitButtonInset.top));
 

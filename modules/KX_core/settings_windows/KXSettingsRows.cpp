@@ -190,7 +190,7 @@ KXLocationSelectorComponent::KXLocationSelectorComponent (const juce::String& ti
 
     const auto shown = settings.getStringSettingFor (REC_FOLDER_DIR);
     // Shown as stored: on a case-sensitive file system another case names another folder.
-    pathLabel.setText (shown.isEmpty() ? juce::String ("DIRECTORY_PATH") : shown, juce::dontSendNotification);
+    pathLabel.setText (shown.isEmpty() ? defaultFolder.getFullPathName() : shown, juce::dontSendNotification);
 
     (*componentNames)[KXComponentNames::recordingFolder].applyTo (pickerButton);
 }

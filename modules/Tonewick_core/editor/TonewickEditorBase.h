@@ -10,6 +10,7 @@
 #include "Tonewick_core/assets/TonewickImageAssets.h"
 #include "Tonewick_core/editor/BackgroundImageResampler.h"
 #include "Tonewick_core/editor/CabinetChoice.h"
+#include "Tonewick_core/editor/DamagedFilesNotice.h"
 #include "Tonewick_core/editor/FamilyEditorRules.h"
 #include "Tonewick_core/look_and_feel/BaseLookAndFeel.h"
 #include "Tonewick_core/names/OrbdialComponentNames.h"
@@ -205,6 +206,15 @@ public:
         micSelectorLookAndFeel.getEditorHeight = [this] { return getHeight(); };
         micSelectorLookAndFeel.getEditorWidth = [this] { return getWidth(); };
         micSelectorLookAndFeel.isCustomIrModeOn = [this] { return cabDropDownMenu.loadIrButton.getToggleState(); };
+
+        // Checked before the first placement, which brings the notice to the front.
+        if (const auto damage = processor.describeDamagedFiles(); damage.isNotEmpty())
+        {
+            juce::Logger::writeToLog ("Error: the plug-in's files are damaged. " + damage);
+            damagedFilesNotice = std::make_unique<DamagedFilesNotice>();
+            damagedFilesNotice->setDetails (damage);
+            addAndMakeVisible (*damagedFilesNotice);
+        }
 
         readChannelLayout();
         placeComponents();
@@ -445,6 +455,13 @@ public:
         backgroundImage.setBoundsFloat (0.0f, 0.0f, (float) getWidth(), (float) getHeight());
         placeSkeuomorphicComponents();
         placeNonSkeuomorphicComponents();
+
+        // Over everything placed (pop-ups included), at every size.
+        if (damagedFilesNotice != nullptr)
+        {
+            damagedFilesNotice->setBounds (getLocalBounds());
+            damagedFilesNotice->toFront (false);
+        }
 
         if (isRetina)
             return;
@@ -994,13 +1011,13 @@ public:
         if (message.isEmpty())
             return;
 
-        showCustomIrErrorPopup (message);
+        showCustomIrErrorPopup (message, processor.getCustomIrErrorReason());
         processor.resetNeedsToDisplayCustomIrError();
     }
 
-    void showCustomIrErrorPopup (const juce::String& message)
+    void showCustomIrErrorPopup (const juce::String& message, const juce::String& reason = {})
     {
-        irErrorPopup.messageLabel.setText (message, juce::dontSendNotification);
+        irErrorPopup.setMessage (message, reason);
         irErrorPopup.setVisible (true);
         irErrorPopup.onWindowOpen();
         placeComponents();
@@ -1097,6 +1114,8 @@ public:
     OrbdialInfoPopupWindow fileTooLargePopup { "File too large" };
     OrbdialInfoPopupWindow unsupportedFilePopup { "Unsupported file type" };
     OrbdialInfoPopupWindow irErrorPopup { "Couldn't read file" };
+    /** Shown over everything when the interface's files are damaged; null when they are fine. */
+    std::unique_ptr<DamagedFilesNotice> damagedFilesNotice;
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::AudioFormatManager formatManager;
     bool standaloneSetupDone = false;
@@ -1294,6 +1313,9 @@ protected:
         for (auto* c : onTop)
             if (c != nullptr && c->getParentComponent() == this)
                 c->toFront (false);
+
+        if (damagedFilesNotice != nullptr)
+            damagedFilesNotice->toFront (false);
     }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonewickEditorBase)
