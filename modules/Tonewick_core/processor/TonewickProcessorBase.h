@@ -154,6 +154,12 @@ public:
     juce::StringRef getCustomIRPath() const noexcept { return customIr.getPath(); }
     const CustomImpulseResponse& getCustomImpulseResponse() const noexcept { return customIr; }
     void resetNeedsToDisplayCustomIrError();
+    /** Why the last setCustomIRPath failed, a sentence for the user; empty once reset. */
+    juce::String getCustomIrErrorReason() const;
+
+    /** What is wrong with the files the editor is drawn from, in words for the user; empty when
+        nothing is. The editor checks it once when it opens. */
+    virtual juce::String describeDamagedFiles() { return {}; }
 
     /** True when the cabinet module can play that index (no cabinet, or one with a response; the
         user's response counts once held). Message thread. */
@@ -318,7 +324,9 @@ private:
     };
 
     void loadStateFrom (const void* data, int sizeInBytes);
-    void readCustomImpulseResponseFrom (const juce::XmlElement& root);
+    /** Takes the state's impulse response; returns the cabinet to select, which is the requested
+        one unless that is the user's cabinet and the state leaves it with nothing to play. */
+    int readCustomImpulseResponseFrom (const juce::XmlElement& root, int requestedCabinet);
     void readParametersFrom (const juce::XmlElement& root);
     /** Converts the held impulse response for the cabinet module and gives it to it. */
     void installCustomImpulseResponse();
@@ -376,6 +384,8 @@ private:
     std::atomic<int> pendingCabIsOff { -1 };
     std::atomic_flag cabHandOverBusy = ATOMIC_FLAG_INIT;
     CustomImpulseResponse customIr;
+    juce::String customIrErrorReason;
+    mutable std::mutex customIrErrorLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonewickProcessorBase)
 };
