@@ -83,8 +83,39 @@ KorvaneStandaloneFilterWindow* KorvaneStandaloneFilterApp::createWindow()
                                               appProperties.getUserSettings(), false, {}, nullptr, {}, false);
 }
 
+bool KorvaneStandaloneFilterApp::claimSingleInstance()
+{
+    const auto settingsFolder = makeStorageOptions (getApplicationName()).getDefaultFile().getParentDirectory();
+    instanceGuard = std::make_unique<kx::SingleInstanceGuard> (
+        kx::SingleInstanceGuard::makeName (getApplicationName(), settingsFolder, SystemStats::getEnvironmentVariable ("DISPLAY", {})));
+
+    if (! instanceGuard->isFirstInstance())
+    {
+        // Nobody answering means the first one is just ending: this start goes ahead.
+        const auto answered = instanceGuard->askFirstInstanceToShow();
+        instanceGuard = nullptr;
+        return ! answered;
+    }
+
+    instanceGuard->onAnotherStart = [this] {
+        if (mainWindow != nullptr)
+        {
+            mainWindow->setVisible (true);
+            mainWindow->setMinimised (false);
+            mainWindow->toFront (true);
+        }
+    };
+    return true;
+}
+
 void KorvaneStandaloneFilterApp::initialise (const String&)
 {
+    if (! claimSingleInstance())
+    {
+        quit();
+        return;
+    }
+
     mainWindow.reset (createWindow());
 
     // Until the editor offers its own settings window, the Options menu and the band's button
@@ -101,6 +132,7 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
 void KorvaneStandaloneFilterApp::shutdown()
 {
     quitSignalWatcher = nullptr;
+    instanceGuard = nullptr;
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
 }

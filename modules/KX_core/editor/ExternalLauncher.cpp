@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kx
@@ -143,11 +144,113 @@ juce::StringArray ExternalLauncher::argumentsForWebAddress (const juce::String& 
     return { "xdg-open", address };
 }
 
-bool ExternalLauncher::start (const juce::StringArray& arguments) const
+bool ExternalLauncher::startWatched (const juce::StringArray& arguments, std::function<void()> onError)
 {
-    if (arguments.isEmpty())
+    if (arguments.isEmpty() || arguments[0].isEmpty())
         return false;
 
-    return starter ? starter (arguments) : startDetached (arguments);
+    // Everything the child uses is made before forking: a fork of a threaded host may only call
+    // async-signal-safe functions until it executes the program.
+    std::vector<std::string> strings;
+    for (const auto& argument : arguments)
+        strings.push_back (argument.toStdString());
+
+    std::vector<char*> argv;
+    for (auto& text : strings)
+        argv.push_back (text.data());
+    argv.push_back (nullptr);
+
+    int report[2];
+    if (pipe2 (report, O_CLOEXEC) != 0)
+        return false;
+
+    const pid_t program = fork();
+
+    if (program < 0)
+    {
+        close (report[0]);
+        close (report[1]);
+        return false;
+    }
+
+    if (program == 0)
+    {
+        setsid();
+        execvp (argv[0], argv.data());
+        const int error = errno;
+        [[maybe_unused]] const auto written = write (report[1], &error, sizeof (error));
+        _exit (127);
+    }
+
+    close (report[1]);
+
+    int error = 0;
+    ssize_t got = 0;
+    do
+        got = read (report[0], &error, sizeof (error));
+    while (got < 0 && errno == EINTR);
+    close (report[0]);
+
+    const auto reap = [program] {
+        int status = 0;
+        while (waitpid (program, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        return status;
+    };
+
+    if (got != 0)
+    {
+        reap();
+        return false;
+    }
+
+    // The opener may stay for as long as what it opened (a browser in the foreground): its
+    // status is awaited off the message thread.
+    std::thread ([reap, onError = std::move (onError)] {
+        const auto status = reap();
+
+        if (! (WIFEXITED (status) && WEXITSTATUS (status) == 0) && onError != nullptr)
+            juce::MessageManager::callAsync (onError);
+    }).detach();
+
+    return true;
+}
+
+std::pair<juce::String, juce::String> ExternalLauncher::describeCannotOpen (const juce::String& target)
+{
+    const auto what = target.isNotEmpty() ? target : TRANS ("(no address)");
+    return { TRANS ("Cannot open"),
+             TRANS ("This could not be opened:") + "\n\n" + what + "\n\n"
+                 + TRANS ("It is missing, or no program to open it was found, or that program reported an error. "
+                          "You can open it by hand.") };
+}
+
+void ExternalLauncher::showCannotOpenMessage (const juce::String& target)
+{
+    const auto [title, message] = describeCannotOpen (target);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+}
+
+bool ExternalLauncher::start (const juce::StringArray& arguments, const juce::String& target) const
+{
+    // A copy of the handler: the opener's status may arrive after this launcher is gone.
+    const auto failed = [handler = onFailure, target] {
+        if (handler)
+            handler (target);
+    };
+
+    if (arguments.isEmpty())
+    {
+        failed();
+        return false;
+    }
+
+    const auto started = starter ? starter (arguments) : startWatched (arguments, failed);
+
+    if (! started)
+        failed();
+
+    return started;
 }
 } // namespace kx

@@ -63,6 +63,9 @@ public:
     static juce::File findFreeTarget (const juce::File& folder, const juce::String& name, const juce::String& extension);
     /** The typed name made safe for a file name, or empty when nothing usable is left. */
     static juce::String toLegalRecordingName (const juce::String& typedName);
+    /** What the player is told when the saved file's name is not the typed one (characters left
+        out, a number added): the final file name and why; empty when the name was kept. */
+    static juce::String describeRenamedTake (const juce::String& typedName, const juce::File& savedFile);
     static juce::File getDefaultTakeFolder();
 
     /** Where the settings come from; the settings store by default (tests replace them). */

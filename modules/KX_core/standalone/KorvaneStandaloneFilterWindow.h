@@ -6,6 +6,7 @@
 
 #include "KX_core/standalone/KorvaneStandalonePluginHolder.h"
 #include "KX_core/editor/KorvaneEditorBase.h"
+#include "KX_core/standalone/AudioDeviceNotice.h"
 
 namespace juce
 {
@@ -46,6 +47,7 @@ public:
                                                                         constrainToConfiguration, autoOpenMidiDevices);
 
         updateContent();
+        watchAudioDevice();
 
         // Resizable first: the window's border, and with it the resize limits, depend on it.
         if (auto* processor = getAudioProcessor())
@@ -89,6 +91,10 @@ public:
         clearContentComponent();
         pluginHolder = nullptr;
     }
+
+    //==============================================================================
+    /** The message about the audio device that is on screen, if any. */
+    kx::AudioDeviceNotice& getAudioDeviceNotice() noexcept { return audioDeviceNotice; }
 
     //==============================================================================
     AudioProcessor* getAudioProcessor() const noexcept { return pluginHolder->processor.get(); }
@@ -373,6 +379,27 @@ public:
     MainContentComponent* getMainContent() const { return dynamic_cast<MainContentComponent*> (getContentComponent()); }
 
 private:
+    /** A device that stops ends a running take (kept for saving) and is reported; the report
+        closes by itself when the device is back. */
+    void watchAudioDevice()
+    {
+        pluginHolder->deviceWatchdog.onEvent = [this] (kx::AudioDeviceWatchdog::Event event, const String& deviceName) {
+            if (event == kx::AudioDeviceWatchdog::Event::reopened)
+            {
+                audioDeviceNotice.dismiss();
+                return;
+            }
+
+            if (event == kx::AudioDeviceWatchdog::Event::deviceStopped)
+                if (auto* content = getMainContent())
+                    if (auto* editor = dynamic_cast<KorvaneEditorBase*> (content->getEditor()))
+                        editor->endTakeBecauseTheDeviceStopped();
+
+            const auto [title, message] = kx::AudioDeviceWatchdog::describe (event, deviceName);
+            audioDeviceNotice.show (title, message);
+        };
+    }
+
     void updateContent()
     {
         setContentOwned (new MainContentComponent (*this), true);
@@ -416,6 +443,7 @@ private:
     }
 
     TextButton optionsButton;
+    kx::AudioDeviceNotice audioDeviceNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaneStandaloneFilterWindow)
 };

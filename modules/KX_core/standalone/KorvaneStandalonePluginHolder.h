@@ -15,6 +15,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "KX_core/standalone/AudioDeviceWatchdog.h"
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -379,6 +381,8 @@ public:
     OptionalScopedPointer<PropertySet> settings;
     std::unique_ptr<AudioProcessor> processor;
     AudioDeviceManager deviceManager;
+    /** Reports a device that stops or cannot be opened and reopens it when it returns. */
+    kx::AudioDeviceWatchdog deviceWatchdog { deviceManager };
     AudioProcessorPlayer player;
     Array<PluginInOuts> channelConfiguration;
 
@@ -437,6 +441,9 @@ private:
         setupAudioDevices (enableAudioInput, preferredDefaultDeviceName, options.get());
         reloadPluginState();
         startPlaying();
+
+        const auto savedDeviceState = settings != nullptr ? settings->getXmlValue ("audioSetup") : nullptr;
+        deviceWatchdog.start (savedDeviceState.get());
 
         if (autoOpenMidiDevices)
             startTimer (500);
