@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "KX_core/standalone/AudioDeviceNotice.h"
 #include "KX_core/standalone/AudioDeviceWatchdog.h"
 #include "FakeAudioDevices.h"
 
@@ -146,4 +147,36 @@ TEST (AudioDeviceWatchdog, TheMessagesSayWhatToDo)
     }
 
     EXPECT_TRUE (kx::AudioDeviceWatchdog::describe (Event::deviceStopped, {}).second.contains ("recording in progress was ended and kept"));
+}
+
+TEST (AudioDeviceNotice, OneBoxAtATimeThatOkHidesAndTheOwnerCloses)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    kx::AudioDeviceNotice notice;
+
+    notice.show ("No audio device", "first");
+    auto* first = notice.getWindow();
+    ASSERT_NE (first, nullptr);
+    EXPECT_TRUE (notice.isShowing());
+    EXPECT_TRUE (first->isOnDesktop());
+    EXPECT_FALSE (first->isCurrentlyModal()) << "the settings stay usable while it shows";
+    EXPECT_EQ (first->getName(), "No audio device");
+
+    notice.show ("Audio device stopped", "second");
+    ASSERT_NE (notice.getWindow(), nullptr);
+    EXPECT_EQ (notice.getWindow()->getName(), "Audio device stopped");
+
+    juce::TextButton* ok = nullptr;
+    for (auto* child : notice.getWindow()->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            ok = button;
+    ASSERT_NE (ok, nullptr);
+    ok->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_FALSE (notice.isShowing());
+
+    notice.show ("Audio device stopped", "third");
+    notice.dismiss();
+    EXPECT_EQ (notice.getWindow(), nullptr);
+    EXPECT_FALSE (notice.isShowing());
 }

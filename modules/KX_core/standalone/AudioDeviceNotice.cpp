@@ -13,23 +13,25 @@ void AudioDeviceNotice::show (const juce::String& title, const juce::String& mes
 
     window = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::WarningIcon);
     window->addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
-    window->setAlwaysOnTop (true);
 
-    // Not deleted on dismissal: this object owns the box and may close it itself.
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([safeWindow = juce::Component::SafePointer<juce::AlertWindow> (window.get())] (int) {
-        if (safeWindow != nullptr)
-            safeWindow->setVisible (false);
-    }), false);
+    // Not modal: the player may open the settings and choose another device meanwhile. OK only
+    // hides the box; this object owns it and closes it when the device is back.
+    for (auto* child : window->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            button->onClick = [safeWindow = juce::Component::SafePointer<juce::AlertWindow> (window.get())] {
+                if (safeWindow != nullptr)
+                    safeWindow->setVisible (false);
+            };
+
+    window->setAlwaysOnTop (true);
+    window->addToDesktop();
+    window->centreAroundComponent (nullptr, window->getWidth(), window->getHeight());
+    window->setVisible (true);
+    window->toFront (false);
 }
 
 void AudioDeviceNotice::dismiss()
 {
-    if (window == nullptr)
-        return;
-
-    if (window->isCurrentlyModal (false))
-        window->exitModalState (0);
-
     window.reset();
 }
 } // namespace kx
