@@ -260,6 +260,7 @@ TEST (DeviceSelectorComponent, TheConstructorFlagsDecideWhichOptionalPartsExist)
     advanced->triggerClick();
     SelectorFixture::pumpMessages (50);
     EXPECT_EQ (advanced->getButtonText(), "Hide advanced settings...");
+    EXPECT_EQ (advanced->getName(), "Hide advanced settings...") << "the settings style draws the name";
     EXPECT_TRUE (f.panel().getSampleRateBox()->isVisible());
     EXPECT_TRUE (f.panel().getInputChannelList()->isVisible());
     EXPECT_GT (advanced->getY(), f.panel().getBufferSizeBox()->getBottom());
@@ -272,12 +273,22 @@ TEST (DeviceSelectorComponent, TheConstructorFlagsDecideWhichOptionalPartsExist)
 
 TEST (DeviceSelectorComponent, WithoutAnyDeviceThePanelSaysWhatToDo)
 {
-    struct Case { const char* what; juce::StringArray devices; const char* expectedPart; };
-    for (const auto& c : { Case { "nothing listed", {}, "Start the JACK server or connect an audio interface" },
-                           Case { "devices listed, none open", { "Interface A" }, "Choose one above" } })
+    struct Case { const char* what; juce::StringArray devices; bool twoTypes; const char* expectedPart; };
+    for (const auto& c : { Case { "nothing listed", {}, false, "Start the JACK server or connect an audio interface" },
+                           Case { "nothing listed by either type", {}, true, "Start the JACK server or connect an audio interface" },
+                           Case { "devices listed, none open", { "Interface A" }, false, "Choose one above" } })
     {
-        SelectorFixture f (false, false, false, { { "Fake", c.devices } }, {});
+        std::vector<std::pair<juce::String, juce::StringArray>> types { { "Fake", c.devices } };
+        if (c.twoTypes)
+            types.push_back ({ "Other", c.devices });
+        SelectorFixture f (false, false, false, types, {});
         ASSERT_EQ (f.device(), nullptr) << c.what;
+        if (c.twoTypes)
+        {
+            ASSERT_NE (f.selector->getDeviceTypeBox(), nullptr) << c.what;
+            EXPECT_EQ (f.selector->getDeviceTypeBox()->getText(), "Fake") << c.what << ": a type is shown, not an empty box";
+        }
+        ASSERT_NE (f.selector->getSettingsPanel(), nullptr) << c.what;
         auto* note = f.panel().getNoDeviceNote();
         ASSERT_NE (note, nullptr) << c.what;
         EXPECT_TRUE (note->getText().contains (c.expectedPart)) << c.what << ": " << note->getText();

@@ -407,6 +407,7 @@ def server_restart_run(args, env, work_dir, jack, home, apps, signal_path):
     window = Window(env)
     takes_before = saved_takes(home)
 
+    window.click(0.5, 0.6)                                # the editor takes the keyboard
     window.keys("r")                                      # record
     time.sleep(2.5)
     jack.stop()

@@ -130,7 +130,10 @@ public:
 
         if (auto* panel = selector->getSettingsPanel())
             if (auto* advanced = panel->getAdvancedSettingsButton())
+            {
                 advanced->triggerClick();
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            }
     }
 
     ~DeviceSelectorPage() override
@@ -173,7 +176,7 @@ class MessagePage : public juce::Component
 {
 public:
     MessagePage (const juce::String& title, const juce::String& message)
-        : box (title, message, juce::MessageBoxIconType::WarningIcon)
+        : box (title, message, juce::MessageBoxIconType::NoIcon)
     {
         box.addButton (TRANS ("OK"), 1);
         addAndMakeVisible (box);

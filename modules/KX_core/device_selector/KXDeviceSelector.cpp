@@ -333,9 +333,15 @@ void AudioDeviceSettingsPanel::toggleAdvancedSettings()
     if (showAdvancedSettingsButton == nullptr)
         return;
 
-    showAdvancedSettingsButton->setButtonText ((showAdvancedSettingsButton->getToggleState() ? TRANS ("Hide ") : TRANS ("Show "))
-                                               + TRANS ("advanced settings..."));
+    const auto text = (showAdvancedSettingsButton->getToggleState() ? TRANS ("Hide ") : TRANS ("Show ")) + TRANS ("advanced settings...");
+    showAdvancedSettingsButton->setButtonText (text);
+    // The settings look-and-feel draws a button's name.
+    showAdvancedSettingsButton->setName (text);
     resized();
+
+    // The selector's MIDI rows follow the rows on show.
+    if (auto* selector = findParentComponentOfClass<KXDeviceSelector>())
+        selector->resized();
 }
 
 bool AudioDeviceSettingsPanel::areAdvancedRowsShown() const noexcept
@@ -541,6 +547,18 @@ void AudioDeviceSettingsPanel::updateAllControls()
     for (auto* child : getChildren())
         bottom = jmax (bottom, child->getBottom());
     setSize (getWidth(), bottom + 4);
+
+    if (auto* selector = findParentComponentOfClass<KXDeviceSelector>())
+        selector->resized();
+}
+
+int AudioDeviceSettingsPanel::getContentBottom() const
+{
+    int bottom = 0;
+    for (auto* child : getChildren())
+        if (child->isVisible())
+            bottom = jmax (bottom, child->getBottom());
+    return bottom;
 }
 
 void AudioDeviceSettingsPanel::resized()
@@ -575,11 +593,12 @@ void AudioDeviceSettingsPanel::resized()
         }
     };
 
-    const auto y1 = y0 + a + e, y2 = y1 + a + e, y3 = y2 + 3.0f * a + e, y4 = y3 + 3.0f * a + e, y5 = y4 + a + e;
-    const auto y6 = y5 + a + 2.5f * e;
-
-    // Behind the advanced-settings button the channel, rate and buffer rows wait until asked for.
+    // Behind the advanced-settings button the channel, rate and buffer rows wait until asked for,
+    // and the rows under them move up.
     const auto advanced = areAdvancedRowsShown();
+    const auto y1 = y0 + a + e, y2 = y1 + a + e, y3 = y2 + 3.0f * a + e, y4 = y3 + 3.0f * a + e, y5 = y4 + a + e;
+    const auto y6 = advanced ? y5 + a + 2.5f * e : y2 + 1.7f * l + 2.5f * e;
+
     for (Component* c : { (Component*) inputChanList.get(), (Component*) inputChanLabel.get(), (Component*) outputChanList.get(),
                           (Component*) outputChanLabel.get(), (Component*) sampleRateDropDown.get(), (Component*) sampleRateLabel.get(),
                           (Component*) bufferSizeDropDown.get(), (Component*) bufferSizeLabel.get() })
@@ -622,7 +641,7 @@ void AudioDeviceSettingsPanel::resized()
     if (noDeviceNote != nullptr)
     {
         noDeviceNote->setFont ((*fonts)[2].withHeight (l));
-        noDeviceNote->setBounds ((int) d, (int) y2, (int) (b + f - d), (int) (3.0f * a));
+        noDeviceNote->setBounds ((int) b, (int) y2, (int) f, (int) (3.0f * a));
     }
 }
 
@@ -675,9 +694,9 @@ public:
     void listBoxItemDoubleClicked (int row, const MouseEvent&) override { flipEnablement (row); }
     void returnKeyPressed (int row) override { flipEnablement (row); }
 
-    void paint (Graphics& g) override
+    void paintOverChildren (Graphics& g) override
     {
-        ListBox::paint (g);
+        ListBox::paintOverChildren (g);
 
         if (items.isEmpty())
         {
@@ -807,6 +826,11 @@ void KXDeviceSelector::updateDeviceType()
 
 void KXDeviceSelector::updateAllControls()
 {
+    // With no device anywhere the manager settles on no type at all, which would leave the page
+    // empty: the first type is shown, so its device boxes and the explanation appear.
+    if (deviceManager.getCurrentAudioDeviceType().isEmpty() && ! deviceManager.getAvailableDeviceTypes().isEmpty())
+        deviceManager.setCurrentAudioDeviceType (deviceManager.getAvailableDeviceTypes().getFirst()->getTypeName(), false);
+
     if (deviceTypeDropDown != nullptr)
         deviceTypeDropDown->setText (deviceManager.getCurrentAudioDeviceType(), dontSendNotification);
 
@@ -888,14 +912,17 @@ void KXDeviceSelector::resized()
     if (midiInputsList == nullptr && midiOutputSelector == nullptr)
         return;
 
-    auto top = audioDeviceSettingsComp != nullptr ? (float) audioDeviceSettingsComp->getBottom() + metrics.rowGap : y;
+    auto top = audioDeviceSettingsComp != nullptr
+                 ? (float) (audioDeviceSettingsComp->getY() + audioDeviceSettingsComp->getContentBottom()) + metrics.rowGap
+                 : y;
     const auto controlWidth = 0.5f * W;
 
+    // The attached labels take their width from their font when their control moves: font first.
     if (midiInputsList != nullptr)
     {
+        midiInputsLabel->setFont ((*fonts)[2].withHeight (metrics.labelHeight));
         midiInputsList->setRowHeight (jmax (1, (int) metrics.controlHeight));
         midiInputsList->setBounds ((int) metrics.controlX, (int) top, (int) controlWidth, (int) (3.0f * metrics.controlHeight));
-        midiInputsLabel->setFont ((*fonts)[2].withHeight (metrics.labelHeight));
         top += 3.0f * metrics.controlHeight + metrics.rowGap;
 
         if (bluetoothButton != nullptr)
@@ -907,7 +934,7 @@ void KXDeviceSelector::resized()
 
     if (midiOutputSelector != nullptr)
     {
-        midiOutputSelector->setBounds ((int) metrics.controlX, (int) top, (int) controlWidth, (int) metrics.controlHeight);
         midiOutputLabel->setFont ((*fonts)[2].withHeight (metrics.labelHeight));
+        midiOutputSelector->setBounds ((int) metrics.controlX, (int) top, (int) controlWidth, (int) metrics.controlHeight);
     }
 }

@@ -73,6 +73,9 @@ public:
     juce::TextButton* getAdvancedSettingsButton() const noexcept { return showAdvancedSettingsButton.get(); }
     juce::Label* getNoDeviceNote() const noexcept { return noDeviceNote.get(); }
 
+    /** The lowest bottom edge of the rows on show. */
+    int getContentBottom() const;
+
     /** What the panel says while no device is open: how to get one. */
     static juce::String getNoDeviceExplanation (bool anyDeviceListed);
 

@@ -229,7 +229,7 @@ std::pair<juce::String, juce::String> ExternalLauncher::describeCannotOpen (cons
 void ExternalLauncher::showCannotOpenMessage (const juce::String& target)
 {
     const auto [title, message] = describeCannotOpen (target);
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, message);
 }
 
 bool ExternalLauncher::start (const juce::StringArray& arguments, const juce::String& target) const

@@ -11,7 +11,7 @@ void AudioDeviceNotice::show (const juce::String& title, const juce::String& mes
 {
     dismiss();
 
-    window = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::WarningIcon);
+    window = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon);
     window->addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
 
     // Not modal: the player may open the settings and choose another device meanwhile. OK only
