@@ -20,12 +20,23 @@ bool hasControlCharacters (const juce::String& text)
             return true;
     return false;
 }
-} // namespace
 
-bool ExternalLauncher::startDetached (const juce::StringArray& arguments)
+int reap (pid_t child)
+{
+    int status = 0;
+    while (waitpid (child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return status;
+}
+
+/** Starts the program from a forked child, in a session of its own; through an intermediate
+    child that exits at once when asked, so the program belongs to init. The direct child's id
+    (to be reaped) and whether the program was found and started. */
+std::pair<pid_t, bool> spawn (const juce::StringArray& arguments, bool throughIntermediate)
 {
     if (arguments.isEmpty() || arguments[0].isEmpty())
-        return false;
+        return { -1, false };
 
     // Everything the children use is made before forking: a fork of a threaded host may only
     // call async-signal-safe functions until it executes the program.
@@ -42,30 +53,36 @@ bool ExternalLauncher::startDetached (const juce::StringArray& arguments)
     // exec writes its errno into it.
     int report[2];
     if (pipe2 (report, O_CLOEXEC) != 0)
-        return false;
+        return { -1, false };
 
-    const pid_t intermediate = fork();
+    const pid_t child = fork();
 
-    if (intermediate < 0)
+    if (child < 0)
     {
         close (report[0]);
         close (report[1]);
-        return false;
+        return { -1, false };
     }
 
-    if (intermediate == 0)
+    if (child == 0)
     {
         close (report[0]);
-        const pid_t program = fork();
 
-        if (program == 0)
-        {
+        const auto runProgram = [&argv, &report] {
             setsid();
             execvp (argv[0], argv.data());
             const int error = errno;
             [[maybe_unused]] const auto written = write (report[1], &error, sizeof (error));
             _exit (127);
-        }
+        };
+
+        if (! throughIntermediate)
+            runProgram();
+
+        const pid_t program = fork();
+
+        if (program == 0)
+            runProgram();
 
         if (program < 0)
         {
@@ -78,12 +95,6 @@ bool ExternalLauncher::startDetached (const juce::StringArray& arguments)
 
     close (report[1]);
 
-    // The intermediate child exits at once; waiting for it is what keeps it from lingering.
-    int status = 0;
-    while (waitpid (intermediate, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-
     int error = 0;
     ssize_t got = 0;
     do
@@ -91,7 +102,19 @@ bool ExternalLauncher::startDetached (const juce::StringArray& arguments)
     while (got < 0 && errno == EINTR);
     close (report[0]);
 
-    return got == 0;
+    return { child, got == 0 };
+}
+} // namespace
+
+bool ExternalLauncher::startDetached (const juce::StringArray& arguments)
+{
+    // The intermediate child exits at once; waiting for it is what keeps it from lingering.
+    const auto [intermediate, started] = spawn (arguments, true);
+
+    if (intermediate > 0)
+        reap (intermediate);
+
+    return started;
 }
 
 bool ExternalLauncher::isWellFormedWebAddress (const juce::String& address)
@@ -146,69 +169,19 @@ juce::StringArray ExternalLauncher::argumentsForWebAddress (const juce::String& 
 
 bool ExternalLauncher::startWatched (const juce::StringArray& arguments, std::function<void()> onError)
 {
-    if (arguments.isEmpty() || arguments[0].isEmpty())
-        return false;
+    const auto [program, started] = spawn (arguments, false);
 
-    // Everything the child uses is made before forking: a fork of a threaded host may only call
-    // async-signal-safe functions until it executes the program.
-    std::vector<std::string> strings;
-    for (const auto& argument : arguments)
-        strings.push_back (argument.toStdString());
-
-    std::vector<char*> argv;
-    for (auto& text : strings)
-        argv.push_back (text.data());
-    argv.push_back (nullptr);
-
-    int report[2];
-    if (pipe2 (report, O_CLOEXEC) != 0)
-        return false;
-
-    const pid_t program = fork();
-
-    if (program < 0)
+    if (! started)
     {
-        close (report[0]);
-        close (report[1]);
-        return false;
-    }
-
-    if (program == 0)
-    {
-        setsid();
-        execvp (argv[0], argv.data());
-        const int error = errno;
-        [[maybe_unused]] const auto written = write (report[1], &error, sizeof (error));
-        _exit (127);
-    }
-
-    close (report[1]);
-
-    int error = 0;
-    ssize_t got = 0;
-    do
-        got = read (report[0], &error, sizeof (error));
-    while (got < 0 && errno == EINTR);
-    close (report[0]);
-
-    const auto reap = [program] {
-        int status = 0;
-        while (waitpid (program, &status, 0) < 0 && errno == EINTR)
-        {
-        }
-        return status;
-    };
-
-    if (got != 0)
-    {
-        reap();
+        if (program > 0)
+            reap (program);
         return false;
     }
 
     // The opener may stay for as long as what it opened (a browser in the foreground): its
     // status is awaited off the message thread.
-    std::thread ([reap, onError = std::move (onError)] {
-        const auto status = reap();
+    std::thread ([program = program, onError = std::move (onError)] {
+        const auto status = reap (program);
 
         if (! (WIFEXITED (status) && WEXITSTATUS (status) == 0) && onError != nullptr)
             juce::MessageManager::callAsync (onError);
