@@ -1,6 +1,7 @@
 #include "KorvaneStandaloneFilterApp.h"
 
 #include "StandaloneAudioSettingsDialog.h"
+#include "WindowRaiser.h"
 
 #include <csignal>
 
@@ -103,6 +104,9 @@ bool KorvaneStandaloneFilterApp::claimSingleInstance()
             mainWindow->setVisible (true);
             mainWindow->setMinimised (false);
             mainWindow->toFront (true);
+
+            if (auto* peer = mainWindow->getPeer())
+                raiseX11Window (peer->getNativeHandle());
         }
     };
     return true;

@@ -482,12 +482,37 @@ def no_server_at_start_run(args, env, work_dir, jack, apps):
     log("no server at start: reported, and connected once the server started")
 
 
+def stacking_order(env):
+    """The top-level windows' ids, bottom to top (xwininfo lists the top one first)."""
+    listing = subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True).stdout
+    return [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", listing, re.MULTILINE)][::-1]
+
+
+def is_above(env, upper, lower):
+    order = stacking_order(env)
+    return upper in order and lower in order and order.index(upper) > order.index(lower)
+
+
 def second_start_run(args, env, work_dir, jack, apps):
-    """A second start leaves the running application alone and ends at once."""
+    """A second start ends at once, leaves the running application alone and brings its window
+    to the front (checked against a window that covers it, where xmessage and xwininfo exist)."""
     app = App(args.app, env, work_dir, "first-instance")
     apps.append(app)
     app.start(jack)
     time.sleep(1.0)
+    window_named(env, APP_CLIENT, 10)
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(APP_CLIENT) + "$"], env=env,
+                         capture_output=True, text=True).stdout.split()
+    top_level = [int(i) for i in ids if int(i) in stacking_order(env)] if shutil.which("xwininfo") else []
+    app_window = top_level[0] if top_level else 0
+    cover = None
+    if shutil.which("xmessage") and shutil.which("xwininfo") and app_window:
+        cover = subprocess.Popen(["xmessage", "-geometry", "1920x1080+0+0", "a window over the application"], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cover_window = window_named(env, "xmessage", 10)
+        if cover_window is None or not is_above(env, int(cover_window), app_window):
+            cover.kill()
+            fail("the covering window did not come over the application's window")
     second = subprocess.Popen([args.app], env=env, stdout=open(os.path.join(work_dir, "second-instance.log"), "w"),
                               stderr=subprocess.STDOUT)
     try:
@@ -502,11 +527,21 @@ def second_start_run(args, env, work_dir, jack, apps):
         fail("the running application ended when a second one started")
     if window_named(env, APP_CLIENT, 5) is None:
         fail("the running application's window is not on screen after a second start")
+    if cover is not None:
+        deadline = time.monotonic() + 5
+        while not is_above(env, app_window, int(cover_window)):
+            if time.monotonic() > deadline:
+                cover.kill()
+                fail("a second start did not bring the running application's window to the front")
+            time.sleep(0.2)
+        cover.kill()
+        cover.wait()
     clients = {line.split(":")[0] for line in jack.ports().splitlines() if line.startswith(APP_CLIENT)}
     if len(clients) != 1:
         fail("a second start opened its own JACK client: " + ", ".join(sorted(clients)))
     app.stop()
-    log("second start: ended at once with code 0, the first kept running")
+    log("second start: ended at once with code 0, the first kept running%s"
+        % (" and came to the front" if cover is not None else ""))
 
 
 def check_practice_take(path, rate, take, capture):
