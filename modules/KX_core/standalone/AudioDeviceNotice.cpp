@@ -7,7 +7,7 @@ AudioDeviceNotice::~AudioDeviceNotice()
     dismiss();
 }
 
-void AudioDeviceNotice::show (const juce::String& title, const juce::String& message)
+void AudioDeviceNotice::show (const juce::String& title, const juce::String& message, juce::Component* over)
 {
     dismiss();
 
@@ -25,7 +25,7 @@ void AudioDeviceNotice::show (const juce::String& title, const juce::String& mes
 
     window->setAlwaysOnTop (true);
     window->addToDesktop();
-    window->centreAroundComponent (nullptr, window->getWidth(), window->getHeight());
+    window->centreAroundComponent (over, window->getWidth(), window->getHeight());
     window->setVisible (true);
     window->toFront (false);
 }

@@ -12,7 +12,8 @@ public:
     AudioDeviceNotice() = default;
     ~AudioDeviceNotice();
 
-    void show (const juce::String& title, const juce::String& message);
+    /** Shows the box centred over the given window (the main display without one). */
+    void show (const juce::String& title, const juce::String& message, juce::Component* over = nullptr);
     void dismiss();
 
     bool isShowing() const noexcept { return window != nullptr && window->isVisible(); }

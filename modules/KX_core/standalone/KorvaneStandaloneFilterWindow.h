@@ -93,10 +93,6 @@ public:
     }
 
     //==============================================================================
-    /** The message about the audio device that is on screen, if any. */
-    kx::AudioDeviceNotice& getAudioDeviceNotice() noexcept { return audioDeviceNotice; }
-
-    //==============================================================================
     AudioProcessor* getAudioProcessor() const noexcept { return pluginHolder->processor.get(); }
     AudioDeviceManager& getDeviceManager() const noexcept { return pluginHolder->deviceManager; }
 
@@ -396,7 +392,7 @@ private:
                         editor->endTakeBecauseTheDeviceStopped();
 
             const auto [title, message] = kx::AudioDeviceWatchdog::describe (event, deviceName);
-            audioDeviceNotice.show (title, message);
+            audioDeviceNotice.show (title, message, this);
         };
     }
 
