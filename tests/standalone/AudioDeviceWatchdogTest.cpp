@@ -76,6 +76,33 @@ TEST (AudioDeviceWatchdog, ADeviceThatStopsIsReportedOnceAndReopenedWithItsSetti
     EXPECT_EQ (f.manager.getCurrentAudioDevice()->getCurrentSampleRate(), 44100.0);
 }
 
+TEST (AudioDeviceWatchdog, ADeviceLeftWithoutChannelsIsNotReportedNorReopened)
+{
+    WatchdogFixture f ({ "Interface A", "Interface B" }, "Interface A");
+    f.watchdog.start (nullptr);
+
+    // Every channel cleared on the open device (it stays open, stopped), then another device
+    // chosen without channels (made, never opened).
+    for (const auto* name : { "Interface A", "Interface B" })
+    {
+        auto setup = f.manager.getAudioDeviceSetup();
+        setup.inputDeviceName = setup.outputDeviceName = name;
+        setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
+        setup.inputChannels = setup.outputChannels = juce::BigInteger();
+        f.manager.setAudioDeviceSetup (setup, true);
+        ASSERT_NE (f.manager.getCurrentAudioDevice(), nullptr) << name;
+
+        for (int i = 0; i < 3; ++i)
+            f.watchdog.check();
+    }
+    EXPECT_FALSE (f.manager.getCurrentAudioDevice()->isOpen());
+
+    EXPECT_TRUE (f.events.empty());
+    EXPECT_FALSE (f.watchdog.isWaitingForDevice());
+    EXPECT_TRUE (f.manager.getAudioDeviceSetup().inputChannels.isZero());
+    EXPECT_TRUE (f.manager.getAudioDeviceSetup().outputChannels.isZero());
+}
+
 TEST (AudioDeviceWatchdog, ADeviceClosedOnPurposeStaysClosed)
 {
     // Chosen "none" while open, and chosen "none" while waiting for a lost device.

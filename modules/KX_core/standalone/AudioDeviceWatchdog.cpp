@@ -91,6 +91,16 @@ void AudioDeviceWatchdog::check()
         return;
     }
 
+    // A device with every channel cleared is left unopened on purpose.
+    const auto setup = manager.getAudioDeviceSetup();
+    const auto noChannelChosen = setup.inputChannels.isZero() && setup.outputChannels.isZero();
+
+    if (device != nullptr && noChannelChosen && ! waiting)
+    {
+        startTimer (checkWhileOpenMs);
+        return;
+    }
+
     if (device != nullptr)
     {
         // Stopped under us: close it, so the settings show no device and a reopen starts afresh.
