@@ -2,6 +2,7 @@
 
 #include "StandaloneAudioSettingsDialog.h"
 #include "KX_core/settings/SettingsManager.h"
+#include "WindowRaiser.h"
 
 #include <csignal>
 
@@ -84,8 +85,42 @@ KorvaneStandaloneFilterWindow* KorvaneStandaloneFilterApp::createWindow()
                                               appProperties.getUserSettings(), false, {}, nullptr, {}, false, true);
 }
 
+bool KorvaneStandaloneFilterApp::claimSingleInstance()
+{
+    const auto settingsFolder = makeStorageOptions (getApplicationName()).getDefaultFile().getParentDirectory();
+    instanceGuard = std::make_unique<kx::SingleInstanceGuard> (
+        kx::SingleInstanceGuard::makeName (getApplicationName(), settingsFolder, SystemStats::getEnvironmentVariable ("DISPLAY", {})));
+
+    if (! instanceGuard->isFirstInstance())
+    {
+        // Nobody answering means the first one is just ending: this start goes ahead.
+        const auto answered = instanceGuard->askFirstInstanceToShow();
+        instanceGuard = nullptr;
+        return ! answered;
+    }
+
+    instanceGuard->onAnotherStart = [this] {
+        if (mainWindow != nullptr)
+        {
+            mainWindow->setVisible (true);
+            mainWindow->setMinimised (false);
+            mainWindow->toFront (true);
+
+            if (auto* peer = mainWindow->getPeer())
+                raiseX11Window (peer->getNativeHandle());
+        }
+    };
+    return true;
+}
+
 void KorvaneStandaloneFilterApp::initialise (const String&)
 {
+    if (! claimSingleInstance())
+    {
+        quit();
+        return;
+    }
+
     // The window's state (the pedals, the devices) is written at quit: a file that cannot be
     // written then is said on the settings page now, not lost in silence.
     if (auto* userSettings = appProperties.getUserSettings())
@@ -113,6 +148,7 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
 void KorvaneStandaloneFilterApp::shutdown()
 {
     quitSignalWatcher = nullptr;
+    instanceGuard = nullptr;
 
     // The settings are on disk and the audio device is closed before the window, the editor and
     // the processor go: nothing torn down below can still be reached from an audio callback.

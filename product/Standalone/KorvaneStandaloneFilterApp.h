@@ -3,6 +3,7 @@
 // The standalone application object: the properties file and the main window.
 
 #include "KX_core/standalone/KorvaneStandaloneFilterWindow.h"
+#include "KX_core/standalone/SingleInstanceGuard.h"
 
 namespace juce
 {
@@ -15,7 +16,8 @@ public:
 
     const String getApplicationName() override;
     const String getApplicationVersion() override;
-    bool moreThanOneInstanceAllowed() override { return false; }
+    // A second start is turned away by the instance guard, which brings the running window forward.
+    bool moreThanOneInstanceAllowed() override { return true; }
     void initialise (const String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted (const String&) override {}
@@ -33,6 +35,10 @@ protected:
 private:
     class QuitSignalWatcher;
     std::unique_ptr<QuitSignalWatcher> quitSignalWatcher;
+    std::unique_ptr<kx::SingleInstanceGuard> instanceGuard;
+
+    /** False in a later start, which has asked the running one to come forward. */
+    bool claimSingleInstance();
 };
 
 } // namespace juce

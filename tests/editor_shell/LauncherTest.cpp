@@ -74,3 +74,70 @@ TEST (ExternalLauncher, DetachedProgramsLeaveNoChildToReapAndMissingOnesReportFa
     juce::Thread::sleep (200); // the programs have long ended by now
     EXPECT_EQ (countZombieChildren(), zombiesBefore);
 }
+
+TEST (ExternalLauncher, WhatCannotBeOpenedIsReportedByName)
+{
+    juce::TemporaryFile temp;
+    const auto folder = temp.getFile().getSiblingFile ("launcher report folder");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto manual = folder.getChildFile ("manual.html");
+
+    struct Case { const char* what; std::function<bool (ExternalLauncher&)> open; juce::String target; bool starterAnswers; bool expectReport; };
+    const Case cases[] = {
+        { "a missing file", [&] (ExternalLauncher& l) { return l.openFile (manual); }, manual.getFullPathName(), true, true },
+        { "a missing folder", [&] (ExternalLauncher& l) { return l.openDirectory (folder.getChildFile ("gone").getFullPathName()); },
+          folder.getChildFile ("gone").getFullPathName(), true, true },
+        { "a malformed address", [] (ExternalLauncher& l) { return l.openWebAddress ("www.example.com"); }, "www.example.com", true, true },
+        { "an opener that cannot start", [&] (ExternalLauncher& l) { return l.openDirectory (folder.getFullPathName()); },
+          folder.getFullPathName(), false, true },
+        { "a folder that opens", [&] (ExternalLauncher& l) { return l.openDirectory (folder.getFullPathName()); },
+          folder.getFullPathName(), true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ExternalLauncher launcher;
+        launcher.starter = [&c] (const juce::StringArray&) { return c.starterAnswers; };
+        juce::StringArray reported;
+        launcher.onFailure = [&reported] (const juce::String& target) { reported.add (target); };
+
+        EXPECT_EQ (c.open (launcher), ! c.expectReport) << c.what;
+        EXPECT_EQ (reported, c.expectReport ? juce::StringArray (c.target) : juce::StringArray()) << c.what;
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST (ExternalLauncher, AnOpenerThatEndsWithAnErrorIsReportedOnTheMessageThreadAndReaped)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto zombiesBefore = countZombieChildren();
+
+    struct Case { const char* what; juce::StringArray arguments; bool started; bool reported; };
+    const Case cases[] = {
+        { "ends well", { "sh", "-c", "exit 0" }, true, false },
+        { "ends with an error (no program for the file)", { "sh", "-c", "exit 3" }, true, true },
+        { "killed", { "sh", "-c", "kill -9 $$" }, true, true },
+        { "not found", { "no-such-opener-for-the-launcher-test" }, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        bool reported = false, onMessageThread = false;
+        const auto started = ExternalLauncher::startWatched (c.arguments, [&] {
+            reported = true;
+            onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        });
+        EXPECT_EQ (started, c.started) << c.what;
+
+        for (int i = 0; i < 40 && reported != c.reported; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (25);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        EXPECT_EQ (reported, c.reported) << c.what;
+        if (reported)
+            EXPECT_TRUE (onMessageThread) << c.what;
+    }
+
+    EXPECT_EQ (countZombieChildren(), zombiesBefore);
+}

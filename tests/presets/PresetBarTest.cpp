@@ -353,11 +353,13 @@ TEST_F (PresetBarTest, SaveAsListsOnlyFilesReallyInsideThePresetFolder)
     EXPECT_EQ (closed, 1);
 }
 
-TEST_F (PresetBarTest, OpenFolderUsesTheLauncherOnlyForAnExistingFolder)
+TEST_F (PresetBarTest, OpenFolderUsesTheLauncherOnlyForAnExistingFolderAndNamesAMissingOne)
 {
     build();
-    juce::StringArray launched;
+    juce::StringArray launched, reported;
     bar->folderLauncher.starter = [&] (const juce::StringArray& args) { launched = args; return true; };
+    EXPECT_TRUE (bar->folderLauncher.onFailure != nullptr) << "a folder that cannot be opened is named in a pop-up";
+    bar->folderLauncher.onFailure = [&] (const juce::String& target) { reported.add (target); };
 
     bar->openPresetFolder();
     ASSERT_FALSE (launched.isEmpty());
@@ -367,6 +369,7 @@ TEST_F (PresetBarTest, OpenFolderUsesTheLauncherOnlyForAnExistingFolder)
     folder.deleteRecursively();
     bar->openPresetFolder();
     EXPECT_TRUE (launched.isEmpty());
+    EXPECT_EQ (reported, juce::StringArray (folder.getFullPathName()));
 }
 
 TEST_F (PresetBarTest, SnapshotButtonsSwitchAndCopy)

@@ -303,3 +303,30 @@ TEST (RecordingNames, TypedNamesBecomeSafeFileNames)
     EXPECT_EQ (RecordingManager::findFreeTarget (folder, "/abs/path", ".wav"), folder.getChildFile ("abspath.wav"));
     EXPECT_EQ (RecordingManager::findFreeTarget (folder, "../x", ".wav"), juce::File());
 }
+
+TEST (RecordingNames, ARenamedTakeIsConfirmedWithItsFinalFileName)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("takes");
+
+    struct Case { const char* typed; const char* savedAs; std::vector<const char*> expectedParts; };
+    const Case cases[] = {
+        { "take", "take.wav", {} },
+        { "  take  ", "take.wav", {} }, // only blanks around it: nothing worth a pop-up
+        { "a/b", "ab.wav", { "Saved as \"ab.wav\"", "left out" } },
+        { "take", "take_1.ogg", { "Saved as \"take_1.ogg\"", "\"take.ogg\" was already there" } },
+        { "a/b", "ab_2.wav", { "Saved as \"ab_2.wav\"", "left out", "\"ab.wav\" was already there" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto message = RecordingManager::describeRenamedTake (c.typed, folder.getChildFile (c.savedAs));
+        EXPECT_EQ (message.isEmpty(), c.expectedParts.empty()) << c.typed << " -> " << c.savedAs << ": " << message;
+        for (auto* part : c.expectedParts)
+            EXPECT_TRUE (message.contains (part)) << c.typed << " -> " << c.savedAs << ": " << message;
+        if (! c.expectedParts.empty())
+            EXPECT_FALSE (message.contains ("was already there") && juce::String (c.savedAs).upToLastOccurrenceOf (".", false, false)
+                                                                      == RecordingManager::toLegalRecordingName (c.typed));
+    }
+
+    EXPECT_TRUE (RecordingManager::describeRenamedTake ("take", {}).isEmpty()) << "nothing saved";
+}

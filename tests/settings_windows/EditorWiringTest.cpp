@@ -79,6 +79,41 @@ TEST_F (EditorWiringTest, LinksOutGoThroughTheEditorsLauncher)
     EXPECT_TRUE (launched[1].contains ("utm_campaign=about"));
 }
 
+TEST_F (EditorWiringTest, TheManualOpensFromTheMenuAndWhatCannotBeOpenedIsNamed)
+{
+    EXPECT_TRUE (editor->launcher.onFailure != nullptr) << "failures are shown to the user";
+    juce::StringArray reported;
+    editor->launcher.onFailure = [&reported] (const juce::String& target) { reported.add (target); };
+
+    // The manual ships beside the program (and in the bundle's resources).
+    const auto manual = KorvaneEditorBase::getManualFile();
+    EXPECT_EQ (manual.getFileName(), "Tonewick - Gemel - User Manual.html");
+    EXPECT_EQ (manual.getParentDirectory(), juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory());
+
+    const auto shipped = manual.existsAsFile();
+    clickMenuItem (menu().manualButton);
+    if (! shipped)
+    {
+        EXPECT_TRUE (launched.isEmpty());
+        EXPECT_EQ (reported, juce::StringArray (manual.getFullPathName()));
+        ASSERT_TRUE (manual.replaceWithText ("<html></html>"));
+        reported.clear();
+        clickMenuItem (menu().manualButton);
+        manual.deleteFile();
+    }
+    const juce::StringArray expected { "xdg-open", manual.getFullPathName() };
+    EXPECT_EQ (launched, expected);
+    EXPECT_TRUE (reported.isEmpty());
+
+    // A recordings folder that is gone is named too.
+    launched.clear();
+    const auto gone = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no-such-recordings-folder");
+    SettingsManager::getInstance()->setStringSetting (REC_FOLDER_DIR, gone.getFullPathName());
+    editor->openRecordingFolder();
+    EXPECT_TRUE (launched.isEmpty());
+    EXPECT_EQ (reported, juce::StringArray (gone.getFullPathName()));
+}
+
 TEST_F (EditorWiringTest, SettingsPageActsOnTheProcessorAtOnce)
 {
     clickMenuItem (menu().settingsButton);

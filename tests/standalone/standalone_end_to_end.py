@@ -15,6 +15,10 @@ with a fresh home folder:
      screen comes back onto it; 21 quits (close button, SIGTERM, Ctrl+C) while the metronome
      and the amplifier play never crash and always write the settings; with a take unsaved,
      reset, load and the close button ask first and keep it, and the next start offers it.
+  5. a second start ends at once and leaves the first running; the JACK server stopped while a
+     take is recorded is reported, the take is kept, and the application reconnects when the
+     server returns; started with no server (and no ALSA card), it says so and connects once the
+     server starts.
 Each run ends like a session that ends (SIGTERM): the application must quit on its own, quickly,
 having written its settings and state. The window is captured after each start.
 
@@ -152,8 +156,8 @@ class App:
         deadline = began + 20
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
-                # The application allows one instance per user: a copy already running (for the
-                # same user, whatever its home folder) makes this one quit at once with code 0.
+                # The application allows one instance per settings folder and display: a copy
+                # already running there makes this one quit at once with code 0.
                 fail("the application exited at start with code %d (see %s)%s" % (
                     self.process.returncode, self.log_path,
                     "; is another instance of it running for this user?" if self.process.returncode == 0 else ""))
@@ -655,6 +659,181 @@ def life_scenarios(args, env, work_dir, jack, home, apps, settings_path, signal_
         pending_take_run(args, env, work_dir, jack, apps, home)
 
 
+def window_named(env, title, timeout_s):
+    """The id of a visible window with exactly this title, or None when none shows in time."""
+    deadline = time.monotonic() + timeout_s
+    while True:
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title) + "$"], env=env,
+                             capture_output=True, text=True).stdout.split()
+        if ids:
+            return ids[0]
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(0.2)
+
+
+def wait_for_app_ports(jack, timeout_s):
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        ports = jack.ports()
+        if APP_CLIENT + ":in_1" in ports and APP_CLIENT + ":out_1" in ports:
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def saved_takes(home):
+    return {os.path.join(root, name) for root, _, names in os.walk(home) for name in names
+            if name.startswith("riff_") and name.endswith(".wav")}
+
+
+def server_restart_run(args, env, work_dir, jack, home, apps, signal_path):
+    """The JACK server stops mid-session while a take is being recorded, then comes back: the user
+    is told, the take ends and is kept, and the application reconnects by itself and plays again."""
+    app = App(args.app, env, work_dir, "server-restart")
+    apps.append(app)
+    app.start(jack)
+    time.sleep(2.0)
+    window = Window(env)
+    takes_before = saved_takes(home)
+
+    window.click(0.5, 0.6)                                # the editor takes the keyboard
+    window.keys("r")                                      # record
+    time.sleep(2.5)
+    jack.stop()
+    notice = window_named(env, "Audio device stopped", 10)
+    if notice is None:
+        fail("the stopped JACK server was not reported (see %s)" % app.log_path)
+    if app.process.poll() is not None:
+        fail("the application ended with the JACK server (code %d)" % app.process.returncode)
+    time.sleep(0.5)
+    capture_window(env, os.path.join(args.screenshot_dir, "standalone-device-stopped.png"))
+
+    # The take ended with the server: its pop-up waits under the notice, which Return closes.
+    subprocess.run(["xdotool", "windowfocus", "--sync", notice], env=env, capture_output=True)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], env=env, check=True)
+    time.sleep(0.8)
+    if window_named(env, "Audio device stopped", 0) is not None:
+        fail("the notice about the stopped server did not close")
+    window.click(0.5 - 0.1378 * EDITOR_ASPECT, 0.59625)   # the take's "Save" button
+    deadline = time.monotonic() + 10
+    new_takes = set()
+    while time.monotonic() < deadline and not new_takes:
+        new_takes = saved_takes(home) - takes_before
+        time.sleep(0.2)
+    if not new_takes:
+        capture_window(env, os.path.join(work_dir, "server-restart-no-take.png"))
+        fail("the take recorded when the server stopped was not offered or not saved")
+    rate, take = wavfile.read(sorted(new_takes)[0])
+    if len(take) < 1.5 * rate:
+        fail("the take ended by the stopped server holds only %.2f s (about 2.5 s were recorded)" % (len(take) / rate))
+
+    problem = jack.start()
+    if problem is not None:
+        fail("the JACK server did not start again: " + problem)
+    began = time.monotonic()
+    if not wait_for_app_ports(jack, 15):
+        fail("the application did not reconnect within 15 s of the server's return (see %s)" % app.log_path)
+    reconnect_seconds = time.monotonic() - began
+    capture, _ = play_and_capture(args, env, work_dir, "after-restart", signal_path)
+    level = rms_db(capture[RATE // 2:])
+    app.stop()
+    log("server restart: reported, the take kept (%.2f s), reconnected after %.1f s, output %.1f dBFS"
+        % (len(take) / rate, reconnect_seconds, level))
+    if level < -60.0:
+        fail("after reconnecting the application plays nothing (%.1f dBFS)" % level)
+
+
+def no_server_at_start_run(args, env, work_dir, jack, apps):
+    """Started with no JACK server and no ALSA card: the user is told; the server's start is found
+    by itself."""
+    if os.path.exists("/proc/asound/cards") and open("/proc/asound/cards").read().strip() not in ("", "--- no soundcards ---"):
+        log("no server at start: not checked, this machine has an ALSA card the application may open instead")
+        return
+    jack.stop()
+    app = App(args.app, env, work_dir, "no-server")
+    apps.append(app)
+    app.process = subprocess.Popen([app.path], env=env, stdout=open(app.log_path, "w"), stderr=subprocess.STDOUT)
+    if window_named(env, "No audio device", 20) is None:
+        fail("a start without any audio device was not reported (see %s)" % app.log_path)
+    time.sleep(1.0)
+    capture_window(env, os.path.join(args.screenshot_dir, "standalone-no-device.png"))
+    problem = jack.start()
+    if problem is not None:
+        fail("the JACK server did not start: " + problem)
+    if not wait_for_app_ports(jack, 15):
+        fail("the application did not open the JACK server that started after it (see %s)" % app.log_path)
+    deadline = time.monotonic() + 3
+    while window_named(env, "No audio device", 0) is not None:
+        if time.monotonic() > deadline:
+            fail("the notice stayed on screen after the device opened")
+        time.sleep(0.2)
+    app.stop()
+    log("no server at start: reported, and connected once the server started")
+
+
+def stacking_order(env):
+    """The top-level windows' ids, bottom to top (xwininfo lists the top one first)."""
+    listing = subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True).stdout
+    return [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", listing, re.MULTILINE)][::-1]
+
+
+def is_above(env, upper, lower):
+    order = stacking_order(env)
+    return upper in order and lower in order and order.index(upper) > order.index(lower)
+
+
+def second_start_run(args, env, work_dir, jack, apps):
+    """A second start ends at once, leaves the running application alone and brings its window
+    to the front (checked against a window that covers it, where xmessage and xwininfo exist)."""
+    app = App(args.app, env, work_dir, "first-instance")
+    apps.append(app)
+    app.start(jack)
+    time.sleep(1.0)
+    window_named(env, APP_CLIENT, 10)
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(APP_CLIENT) + "$"], env=env,
+                         capture_output=True, text=True).stdout.split()
+    top_level = [int(i) for i in ids if int(i) in stacking_order(env)] if shutil.which("xwininfo") else []
+    app_window = top_level[0] if top_level else 0
+    cover = None
+    if shutil.which("xmessage") and shutil.which("xwininfo") and app_window:
+        cover = subprocess.Popen(["xmessage", "-geometry", "1920x1080+0+0", "a window over the application"], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cover_window = window_named(env, "xmessage", 10)
+        if cover_window is None or not is_above(env, int(cover_window), app_window):
+            cover.kill()
+            fail("the covering window did not come over the application's window")
+    second = subprocess.Popen([args.app], env=env, stdout=open(os.path.join(work_dir, "second-instance.log"), "w"),
+                              stderr=subprocess.STDOUT)
+    try:
+        code = second.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        second.kill()
+        second.wait()
+        fail("a second start did not end within 15 s")
+    if code != 0:
+        fail("a second start ended with code %d" % code)
+    if app.process.poll() is not None:
+        fail("the running application ended when a second one started")
+    if window_named(env, APP_CLIENT, 5) is None:
+        fail("the running application's window is not on screen after a second start")
+    if cover is not None:
+        deadline = time.monotonic() + 5
+        while not is_above(env, app_window, int(cover_window)):
+            if time.monotonic() > deadline:
+                cover.kill()
+                fail("a second start did not bring the running application's window to the front")
+            time.sleep(0.2)
+        cover.kill()
+        cover.wait()
+    clients = {line.split(":")[0] for line in jack.ports().splitlines() if line.startswith(APP_CLIENT)}
+    if len(clients) != 1:
+        fail("a second start opened its own JACK client: " + ", ".join(sorted(clients)))
+    app.stop()
+    log("second start: ended at once with code 0, the first kept running%s"
+        % (" and came to the front" if cover is not None else ""))
+
+
 def check_practice_take(path, rate, take, capture):
     """The take is the output without the click: the capture minus the aligned take leaves only
     clicks, 60 / 97 s apart."""
@@ -814,6 +993,12 @@ def run_once(args):
         else:
             practice = practice_run(args, env, args.work_dir, jack, home, apps)
             life_scenarios(args, env, args.work_dir, jack, home, apps, settings_path, signal_path)
+
+        # 5. The audio server: a second start, the server lost and back, no server at start.
+        second_start_run(args, env, args.work_dir, jack, apps)
+        if shutil.which("xdotool") is not None:
+            server_restart_run(args, env, args.work_dir, jack, home, apps, signal_path)
+            no_server_at_start_run(args, env, args.work_dir, jack, apps)
     finally:
         for app in apps:
             app.kill()

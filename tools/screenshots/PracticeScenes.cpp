@@ -162,6 +162,22 @@ screenshots::SceneRegistration confirmDelete { "practice/recording-confirm-delet
     });
 } };
 
+// A name with a character a file cannot hold, in a folder that has that take already.
+screenshots::SceneRegistration savedRenamed { "practice/recording-saved-renamed.png", [] {
+    return stage ([] (auto& e, auto&) {
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tonewick-screenshot-takes");
+        folder.deleteRecursively();
+        folder.createDirectory();
+        folder.getChildFile ("riff ab.wav").replaceWithText ("taken");
+        stopRecordingWithATake (e);
+        e.recordingManager.readRecordingFolderSetting = [folder] { return folder.getFullPathName(); };
+        e.recordingManager.readOggFormatSetting = [] { return false; };
+        recordingOf (e).fileNameEditor.setText ("riff a/b", juce::sendNotification);
+        recordingOf (e).saveButton.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    });
+} };
+
 screenshots::SceneRegistration saveFailed { "practice/recording-save-failed.png", [] {
     return stage ([] (auto& e, auto&) {
         stopRecordingWithATake (e);

@@ -104,6 +104,5 @@ void KXAboutWindow::gotoSite()
 {
     const auto url = getSiteUrl();
 
-    if (kx::ExternalLauncher::isWellFormedWebAddress (url))
-        launcher.openWebAddress (url);
+    launcher.openWebAddress (url);
 }

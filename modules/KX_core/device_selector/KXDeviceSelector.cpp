@@ -52,134 +52,127 @@ void SimpleDeviceManagerInputLevelMeter::paint (Graphics& g)
 }
 
 //==============================================================================
-class AudioDeviceSettingsPanel::ChannelSelectorListBox : public KXListBox, private ListBoxModel
+using ChannelSelectorListBox = AudioDeviceSettingsPanel::ChannelSelectorListBox;
+
+ChannelSelectorListBox::ChannelSelectorListBox (const AudioDeviceSetupDetails& setupDetails, BoxType boxType, const String& noItemsText)
+    : setup (setupDetails), type (boxType), noItemsMessage (noItemsText)
 {
-public:
-    enum BoxType { audioInputType, audioOutputType };
+    refresh();
+    setModel (this);
+    setOutlineThickness (1);
+}
 
-    ChannelSelectorListBox (const AudioDeviceSetupDetails& setupDetails, BoxType boxType, const String& noItemsText)
-        : setup (setupDetails), type (boxType), noItemsMessage (noItemsText)
+void ChannelSelectorListBox::refresh()
+{
+    items.clear();
+
+    if (auto* currentDevice = setup.manager->getCurrentAudioDevice())
     {
-        refresh();
-        setModel (this);
-        setOutlineThickness (1);
+        items = type == audioInputType ? currentDevice->getInputChannelNames() : currentDevice->getOutputChannelNames();
+
+        if (setup.useStereoPairs)
+        {
+            StringArray pairs;
+            for (int i = 0; i < items.size(); i += 2)
+                pairs.add (i + 1 < items.size() ? DeviceSelectorRules::getNameForChannelPair (items[i], items[i + 1])
+                                                : items[i].trim());
+            items = pairs;
+        }
     }
 
-    void refresh()
-    {
-        items.clear();
+    updateContent();
+    repaint();
+}
 
-        if (auto* currentDevice = setup.manager->getCurrentAudioDevice())
+void ChannelSelectorListBox::paintListBoxItem (int row, Graphics& g, int width, int height, bool)
+{
+    if (! isPositiveAndBelow (row, items.size()))
+        return;
+
+    const auto h = (float) height;
+    const auto rowHeight = (float) getRowHeight();
+    getLookAndFeel().drawTickBox (g, *this, rowHeight - 0.75f * h, (h - 0.75f * h) / 2.0f, 0.75f * h, 0.75f * h,
+                                  isActive (row), true, false, false);
+
+    g.setColour (findColour (ListBox::textColourId));
+    g.setFont ((*fonts)[1].withHeight (0.5f * h));
+    const auto x = (int) (rowHeight + 0.225f * h);
+    g.drawText (items[row], x, (int) (0.25f * h), (int) ((float) width - 0.75f * h - rowHeight - 0.225f * h), (int) (0.5f * h),
+                Justification::centredLeft, true);
+}
+
+void ChannelSelectorListBox::listBoxItemClicked (int row, const MouseEvent& e)
+{
+    selectRow (row);
+
+    if (e.x < getRowHeight())
+        flipEnablement (row, e.mods.isCommandDown() || e.mods.isCtrlDown());
+}
+
+void ChannelSelectorListBox::flipEnablement (int row, bool allowSeveral)
+{
+    if (! isPositiveAndBelow (row, items.size()))
+        return;
+
+    auto config = setup.manager->getAudioDeviceSetup();
+    const auto divisor = setup.useStereoPairs ? 2 : 1;
+
+    const auto flip = [&] (BigInteger bits, int minimum, int maximum) {
+        if (setup.useStereoPairs)
         {
-            items = type == audioInputType ? currentDevice->getInputChannelNames() : currentDevice->getOutputChannelNames();
-
-            if (setup.useStereoPairs)
+            BigInteger pairs;
+            for (int i = 0; i < 256; i += 2)
+                pairs.setBit (i / 2, bits[i] || bits[i + 1]);
+            pairs = DeviceSelectorRules::flipChannelWithLimits (pairs, row, minimum / divisor, maximum / divisor);
+            BigInteger result;
+            for (int i = 0; i < 128; ++i)
             {
-                StringArray pairs;
-                for (int i = 0; i < items.size(); i += 2)
-                    pairs.add (i + 1 < items.size() ? DeviceSelectorRules::getNameForChannelPair (items[i], items[i + 1])
-                                                    : items[i].trim());
-                items = pairs;
+                result.setBit (2 * i, pairs[i]);
+                result.setBit (2 * i + 1, pairs[i]);
             }
+            return result;
         }
+        return DeviceSelectorRules::flipChannelWithLimits (bits, row, minimum, maximum);
+    };
 
-        updateContent();
-        repaint();
-    }
-
-    int getNumRows() override { return items.size(); }
-
-    void paintListBoxItem (int row, Graphics& g, int width, int height, bool) override
+    if (type == audioInputType)
     {
-        if (! isPositiveAndBelow (row, items.size()))
-            return;
-
-        const auto h = (float) height;
-        const auto rowHeight = (float) getRowHeight();
-        getLookAndFeel().drawTickBox (g, *this, rowHeight - 0.75f * h, (h - 0.75f * h) / 2.0f, 0.75f * h, 0.75f * h,
-                                      isActive (row), true, false, false);
-
-        g.setColour (findColour (ListBox::textColourId));
-        g.setFont ((*fonts)[1].withHeight (0.5f * h));
-        const auto x = (int) (rowHeight + 0.225f * h);
-        g.drawText (items[row], x, (int) (0.25f * h), (int) ((float) width - 0.75f * h - rowHeight - 0.225f * h), (int) (0.5f * h),
-                    Justification::centredLeft, true);
+        config.useDefaultInputChannels = false;
+        config.inputChannels = flip (config.inputChannels, setup.minNumInputChannels,
+                                     allowSeveral ? setup.maxNumInputChannels : 1);
     }
-
-    void listBoxItemClicked (int row, const MouseEvent& e) override
+    else
     {
-        selectRow (row);
-
-        if (e.x < getRowHeight())
-            flipEnablement (row, e.mods.isCommandDown() || e.mods.isCtrlDown());
+        config.useDefaultOutputChannels = false;
+        config.outputChannels = flip (config.outputChannels, setup.minNumOutputChannels, setup.maxNumOutputChannels);
     }
 
-    void listBoxItemDoubleClicked (int row, const MouseEvent&) override { flipEnablement (row, false); }
-    void returnKeyPressed (int row) override { flipEnablement (row, false); }
+    setup.manager->setAudioDeviceSetup (config, true);
+}
 
-    void flipEnablement (int row, bool allowSeveral)
+bool ChannelSelectorListBox::isActive (int row) const
+{
+    if (auto* device = setup.manager->getCurrentAudioDevice())
     {
-        if (! isPositiveAndBelow (row, items.size()))
-            return;
-
-        auto config = setup.manager->getAudioDeviceSetup();
-        const auto divisor = setup.useStereoPairs ? 2 : 1;
-
-        const auto flip = [&] (BigInteger bits, int minimum, int maximum) {
-            if (setup.useStereoPairs)
-            {
-                BigInteger pairs;
-                for (int i = 0; i < 256; i += 2)
-                    pairs.setBit (i / 2, bits[i] || bits[i + 1]);
-                pairs = DeviceSelectorRules::flipChannelWithLimits (pairs, row, minimum / divisor, maximum / divisor);
-                BigInteger result;
-                for (int i = 0; i < 128; ++i)
-                {
-                    result.setBit (2 * i, pairs[i]);
-                    result.setBit (2 * i + 1, pairs[i]);
-                }
-                return result;
-            }
-            return DeviceSelectorRules::flipChannelWithLimits (bits, row, minimum, maximum);
-        };
-
-        if (type == audioInputType)
-        {
-            config.useDefaultInputChannels = false;
-            config.inputChannels = flip (config.inputChannels, setup.minNumInputChannels,
-                                         allowSeveral ? setup.maxNumInputChannels : 1);
-        }
-        else
-        {
-            config.useDefaultOutputChannels = false;
-            config.outputChannels = flip (config.outputChannels, setup.minNumOutputChannels, setup.maxNumOutputChannels);
-        }
-
-        setup.manager->setAudioDeviceSetup (config, true);
+        const auto bits = type == audioInputType ? device->getActiveInputChannels() : device->getActiveOutputChannels();
+        return setup.useStereoPairs ? (bits[2 * row] || bits[2 * row + 1]) : bits[row];
     }
-
-private:
-    bool isActive (int row) const
-    {
-        if (auto* device = setup.manager->getCurrentAudioDevice())
-        {
-            const auto bits = type == audioInputType ? device->getActiveInputChannels() : device->getActiveOutputChannels();
-            return setup.useStereoPairs ? (bits[2 * row] || bits[2 * row + 1]) : bits[row];
-        }
-        return false;
-    }
-
-    const AudioDeviceSetupDetails setup;
-    const BoxType type;
-    const String noItemsMessage;
-    StringArray items;
-    SharedResourcePointer<KXFonts> fonts;
-};
+    return false;
+}
 
 //==============================================================================
-AudioDeviceSettingsPanel::AudioDeviceSettingsPanel (AudioIODeviceType& t, AudioDeviceSetupDetails& setupDetails, bool)
-    : type (t), setup (setupDetails)
+AudioDeviceSettingsPanel::AudioDeviceSettingsPanel (AudioIODeviceType& t, AudioDeviceSetupDetails& setupDetails,
+                                                    bool hideAdvancedOptionsWithButtonToUse)
+    : type (t), setup (setupDetails), hideAdvancedOptionsWithButton (hideAdvancedOptionsWithButtonToUse)
 {
+    if (hideAdvancedOptionsWithButton)
+    {
+        showAdvancedSettingsButton = std::make_unique<TextButton> (TRANS ("Show advanced settings..."));
+        showAdvancedSettingsButton->setClickingTogglesState (true);
+        showAdvancedSettingsButton->onClick = [this] { toggleAdvancedSettings(); };
+        addAndMakeVisible (*showAdvancedSettingsButton);
+    }
+
     type.scanForDevices();
     setup.manager->addChangeListener (this);
 }
@@ -272,6 +265,119 @@ void AudioDeviceSettingsPanel::updateInputsComboBox()
     showCorrectDeviceName (inputDeviceDropDown.get(), true);
 }
 
+void AudioDeviceSettingsPanel::updateControlPanelButton()
+{
+    auto* currentDevice = setup.manager->getCurrentAudioDevice();
+    showUIButton.reset();
+
+    if (currentDevice != nullptr && currentDevice->hasControlPanel())
+    {
+        showUIButton = std::make_unique<TextButton> (TRANS ("Control Panel"), TRANS ("Opens the device's own control panel"));
+        addAndMakeVisible (*showUIButton);
+        showUIButton->onClick = [this] { showDeviceControlPanel(); };
+    }
+
+    resized();
+}
+
+void AudioDeviceSettingsPanel::updateResetButton()
+{
+    auto* currentDevice = setup.manager->getCurrentAudioDevice();
+
+    if (currentDevice != nullptr && currentDevice->hasControlPanel())
+    {
+        if (resetDeviceButton == nullptr)
+        {
+            resetDeviceButton = std::make_unique<TextButton> (TRANS ("Reset Device"),
+                                                              TRANS ("Resets the audio interface - sometimes needed after changing a device's properties in its custom control panel"));
+            addAndMakeVisible (*resetDeviceButton);
+            resetDeviceButton->onClick = [this] {
+                setup.manager->closeAudioDevice();
+                setup.manager->restartLastAudioDevice();
+            };
+            resized();
+        }
+    }
+    else
+    {
+        resetDeviceButton.reset();
+    }
+}
+
+void AudioDeviceSettingsPanel::showDeviceControlPanel()
+{
+    auto* device = setup.manager->getCurrentAudioDevice();
+
+    if (device == nullptr)
+        return;
+
+    // The device's own panel may run a loop of its own; an opaque modal component keeps this
+    // program's windows from taking input meanwhile.
+    Component modalWindow;
+    modalWindow.setOpaque (true);
+    modalWindow.addToDesktop (0);
+    modalWindow.enterModalState();
+
+    if (device->showControlPanel())
+    {
+        setup.manager->closeAudioDevice();
+        setup.manager->restartLastAudioDevice();
+
+        if (auto* top = getTopLevelComponent())
+            top->toFront (true);
+    }
+}
+
+void AudioDeviceSettingsPanel::toggleAdvancedSettings()
+{
+    if (showAdvancedSettingsButton == nullptr)
+        return;
+
+    const auto text = (showAdvancedSettingsButton->getToggleState() ? TRANS ("Hide ") : TRANS ("Show ")) + TRANS ("advanced settings...");
+    showAdvancedSettingsButton->setButtonText (text);
+    // The settings look-and-feel draws a button's name.
+    showAdvancedSettingsButton->setName (text);
+    resized();
+
+    // The selector's MIDI rows follow the rows on show.
+    if (auto* selector = findParentComponentOfClass<KXDeviceSelector>())
+        selector->resized();
+}
+
+bool AudioDeviceSettingsPanel::areAdvancedRowsShown() const noexcept
+{
+    return showAdvancedSettingsButton == nullptr || showAdvancedSettingsButton->getToggleState();
+}
+
+String AudioDeviceSettingsPanel::getNoDeviceExplanation (bool anyDeviceListed)
+{
+    if (anyDeviceListed)
+        return TRANS ("No audio device is open. Choose one above; a device that stopped is opened again by itself when it returns.");
+
+    return TRANS ("No audio device found. Start the JACK server or connect an audio interface: "
+                  "the device opens by itself as soon as it appears.");
+}
+
+void AudioDeviceSettingsPanel::updateNoDeviceNote (bool hasDevice)
+{
+    if (hasDevice)
+    {
+        noDeviceNote.reset();
+        return;
+    }
+
+    if (noDeviceNote == nullptr)
+    {
+        noDeviceNote = std::make_unique<Label>();
+        noDeviceNote->setJustificationType (Justification::topLeft);
+        noDeviceNote->setMinimumHorizontalScale (1.0f);
+        addAndMakeVisible (*noDeviceNote);
+    }
+
+    const auto anyListed = ! type.getDeviceNames (false).isEmpty() || ! type.getDeviceNames (true).isEmpty();
+    noDeviceNote->setText (getNoDeviceExplanation (anyListed), dontSendNotification);
+}
+
 void AudioDeviceSettingsPanel::updateSampleRateComboBox (AudioIODevice* currentDevice)
 {
     if (sampleRateDropDown == nullptr)
@@ -345,6 +451,7 @@ void AudioDeviceSettingsPanel::updateConfig (bool updateOutputDevice, bool updat
         error = setup.manager->setAudioDeviceSetup (config, true);
         showCorrectDeviceName (inputDeviceDropDown.get(), true);
         showCorrectDeviceName (outputDeviceDropDown.get(), false);
+        updateControlPanelButton();
         resized();
     }
     else if (updateSampleRate)
@@ -372,6 +479,8 @@ void AudioDeviceSettingsPanel::updateAllControls()
 {
     updateOutputsComboBox();
     updateInputsComboBox();
+    updateControlPanelButton();
+    updateResetButton();
 
     if (auto* currentDevice = setup.manager->getCurrentAudioDevice())
     {
@@ -429,6 +538,8 @@ void AudioDeviceSettingsPanel::updateAllControls()
             inputDeviceDropDown->setSelectedId (-1, dontSendNotification);
     }
 
+    updateNoDeviceNote (setup.manager->getCurrentAudioDevice() != nullptr);
+
     sendLookAndFeelChange();
     resized();
 
@@ -436,6 +547,18 @@ void AudioDeviceSettingsPanel::updateAllControls()
     for (auto* child : getChildren())
         bottom = jmax (bottom, child->getBottom());
     setSize (getWidth(), bottom + 4);
+
+    if (auto* selector = findParentComponentOfClass<KXDeviceSelector>())
+        selector->resized();
+}
+
+int AudioDeviceSettingsPanel::getContentBottom() const
+{
+    int bottom = 0;
+    for (auto* child : getChildren())
+        if (child->isVisible())
+            bottom = jmax (bottom, child->getBottom());
+    return bottom;
 }
 
 void AudioDeviceSettingsPanel::resized()
@@ -470,8 +593,17 @@ void AudioDeviceSettingsPanel::resized()
         }
     };
 
+    // Behind the advanced-settings button the channel, rate and buffer rows wait until asked for,
+    // and the rows under them move up.
+    const auto advanced = areAdvancedRowsShown();
     const auto y1 = y0 + a + e, y2 = y1 + a + e, y3 = y2 + 3.0f * a + e, y4 = y3 + 3.0f * a + e, y5 = y4 + a + e;
-    const auto y6 = y5 + a + 2.5f * e;
+    const auto y6 = advanced ? y5 + a + 2.5f * e : y2 + 1.7f * l + 2.5f * e;
+
+    for (Component* c : { (Component*) inputChanList.get(), (Component*) inputChanLabel.get(), (Component*) outputChanList.get(),
+                          (Component*) outputChanLabel.get(), (Component*) sampleRateDropDown.get(), (Component*) sampleRateLabel.get(),
+                          (Component*) bufferSizeDropDown.get(), (Component*) bufferSizeLabel.get() })
+        if (c != nullptr)
+            c->setVisible (advanced);
 
     placeBox (inputDeviceDropDown.get(), y0);
     placeLabel (inputDeviceLabel.get(), y0);
@@ -491,12 +623,108 @@ void AudioDeviceSettingsPanel::resized()
 
     if (inputLevelMeter != nullptr)
         inputLevelMeter->setBoundsFloat (b + 5.78f * l + 2.0f * (a - l), y6 + 0.1f * l, 5.78f * l, 1.5f * l);
+
+    // The device's own buttons sit in a row under the test button, half the control width each.
+    const auto y7 = y6 + 1.7f * l + e;
+    const auto half = 0.5f * f - 0.5f * e;
+    if (showUIButton != nullptr)
+        showUIButton->setBounds ((int) b, (int) y7, (int) half, (int) (1.7f * l));
+    if (resetDeviceButton != nullptr)
+        resetDeviceButton->setBounds ((int) (b + f - half), (int) y7, (int) half, (int) (1.7f * l));
+
+    if (showAdvancedSettingsButton != nullptr)
+    {
+        const auto top = advanced ? y7 + (showUIButton != nullptr || resetDeviceButton != nullptr ? 1.7f * l + e : 0.0f) : y2;
+        showAdvancedSettingsButton->setBounds ((int) b, (int) top, (int) f, (int) (1.7f * l));
+    }
+
+    if (noDeviceNote != nullptr)
+    {
+        noDeviceNote->setFont ((*fonts)[2].withHeight (l));
+        noDeviceNote->setBounds ((int) b, (int) y2, (int) f, (int) (3.0f * a));
+    }
 }
 
 //==============================================================================
+class KXDeviceSelector::MidiInputSelectorComponentListBox : public ListBox, private ListBoxModel
+{
+public:
+    MidiInputSelectorComponentListBox (AudioDeviceManager& dm, const String& noItems)
+        : ListBox ({}, nullptr), deviceManager (dm), noItemsMessage (noItems)
+    {
+        updateDevices();
+        setModel (this);
+        setOutlineThickness (1);
+    }
+
+    void updateDevices() { items = MidiInput::getAvailableDevices(); }
+
+    int getNumRows() override { return items.size(); }
+
+    void paintListBoxItem (int row, Graphics& g, int width, int height, bool rowIsSelected) override
+    {
+        if (! isPositiveAndBelow (row, items.size()))
+            return;
+
+        if (rowIsSelected)
+            g.fillAll (findColour (TextEditor::highlightColourId).withMultipliedAlpha (0.3f));
+
+        const auto item = items[row];
+        const auto enabled = deviceManager.isMidiInputDeviceEnabled (item.identifier);
+        const auto h = (float) height;
+        const auto rowHeight = getRowHeight();
+
+        getLookAndFeel().drawTickBox (g, *this, (float) rowHeight - 0.75f * h, (h - 0.75f * h) / 2.0f, 0.75f * h, 0.75f * h,
+                                      enabled, true, true, false);
+
+        g.setFont (0.5f * h);
+        g.setColour (findColour (ListBox::textColourId, true).withMultipliedAlpha (enabled ? 1.0f : 0.6f));
+        const auto name = item.name.containsChar (' ') ? item.name.fromLastOccurrenceOf (" ", false, false) : item.name;
+        g.drawText (name, rowHeight + 5, 0, width - rowHeight - 5, height, Justification::centredLeft, true);
+    }
+
+    void listBoxItemClicked (int row, const MouseEvent& e) override
+    {
+        selectRow (row);
+
+        if (e.x < getRowHeight())
+            flipEnablement (row);
+    }
+
+    void listBoxItemDoubleClicked (int row, const MouseEvent&) override { flipEnablement (row); }
+    void returnKeyPressed (int row) override { flipEnablement (row); }
+
+    void paintOverChildren (Graphics& g) override
+    {
+        ListBox::paintOverChildren (g);
+
+        if (items.isEmpty())
+        {
+            g.setColour (Colours::grey);
+            g.setFont (0.5f * (float) getRowHeight());
+            g.drawText (noItemsMessage, 0, 0, getWidth(), getHeight() / 2, Justification::centred, true);
+        }
+    }
+
+    void flipEnablement (int row)
+    {
+        if (isPositiveAndBelow (row, items.size()))
+        {
+            const auto identifier = items[row].identifier;
+            deviceManager.setMidiInputDeviceEnabled (identifier, ! deviceManager.isMidiInputDeviceEnabled (identifier));
+        }
+    }
+
+private:
+    AudioDeviceManager& deviceManager;
+    const String noItemsMessage;
+    Array<MidiDeviceInfo> items;
+};
+
+//==============================================================================
 KXDeviceSelector::KXDeviceSelector (AudioDeviceManager& dm, int minInputChannelsToUse, int maxInputChannelsToUse,
-                                    int minOutputChannelsToUse, int maxOutputChannelsToUse, bool, bool,
-                                    bool showChannelsAsStereoPairsToUse, bool hideAdvancedOptionsWithButtonToUse)
+                                    int minOutputChannelsToUse, int maxOutputChannelsToUse, bool showMidiInputOptions,
+                                    bool showMidiOutputSelector, bool showChannelsAsStereoPairsToUse, bool hideAdvancedOptionsWithButtonToUse)
     : deviceManager (dm),
       minOutputChannels (minOutputChannelsToUse), maxOutputChannels (maxOutputChannelsToUse),
       minInputChannels (minInputChannelsToUse), maxInputChannels (maxInputChannelsToUse),
@@ -520,6 +748,39 @@ KXDeviceSelector::KXDeviceSelector (AudioDeviceManager& dm, int minInputChannels
         addAndMakeVisible (*deviceTypeDropDownLabel);
     }
 
+    if (showMidiInputOptions)
+    {
+        midiInputsList = std::make_unique<MidiInputSelectorComponentListBox> (deviceManager,
+                                                                              "(" + TRANS ("No MIDI inputs available") + ")");
+        addAndMakeVisible (*midiInputsList);
+
+        midiInputsLabel = std::make_unique<Label> (String(), TRANS ("Active MIDI inputs:"));
+        midiInputsLabel->setJustificationType (Justification::topRight);
+        midiInputsLabel->attachToComponent (midiInputsList.get(), true);
+
+        if (BluetoothMidiDevicePairingDialogue::isAvailable())
+        {
+            bluetoothButton = std::make_unique<TextButton> (TRANS ("Bluetooth MIDI"), TRANS ("Scan for bluetooth MIDI devices"));
+            addAndMakeVisible (*bluetoothButton);
+            bluetoothButton->onClick = [] {
+                if (! RuntimePermissions::isGranted (RuntimePermissions::bluetoothMidi))
+                    RuntimePermissions::request (RuntimePermissions::bluetoothMidi, [] (bool) {});
+                else
+                    BluetoothMidiDevicePairingDialogue::open();
+            };
+        }
+    }
+
+    if (showMidiOutputSelector)
+    {
+        midiOutputSelector = std::make_unique<ComboBox>();
+        addAndMakeVisible (*midiOutputSelector);
+        midiOutputSelector->onChange = [this] { updateMidiOutput(); };
+
+        midiOutputLabel = std::make_unique<Label> ("lm", TRANS ("MIDI Output:"));
+        midiOutputLabel->attachToComponent (midiOutputSelector.get(), true);
+    }
+
     deviceManager.addChangeListener (this);
     updateAllControls();
     startTimer (1000);
@@ -535,6 +796,24 @@ void KXDeviceSelector::setRowMetrics (const RowMetrics& newMetrics)
     metrics = newMetrics;
 }
 
+juce::ListBox* KXDeviceSelector::getMidiInputSelectorListBox() const noexcept
+{
+    return midiInputsList.get();
+}
+
+void KXDeviceSelector::updateMidiOutput()
+{
+    if (midiOutputSelector == nullptr)
+        return;
+
+    const auto selectedId = midiOutputSelector->getSelectedId();
+
+    if (selectedId == -1)
+        deviceManager.setDefaultMidiOutputDevice ({});
+    else if (isPositiveAndBelow (selectedId - 1, currentMidiOutputs.size()))
+        deviceManager.setDefaultMidiOutputDevice (currentMidiOutputs[selectedId - 1].identifier);
+}
+
 void KXDeviceSelector::updateDeviceType()
 {
     if (auto* type = deviceManager.getAvailableDeviceTypes()[deviceTypeDropDown->getSelectedId() - 1])
@@ -547,6 +826,11 @@ void KXDeviceSelector::updateDeviceType()
 
 void KXDeviceSelector::updateAllControls()
 {
+    // With no device anywhere the manager settles on no type at all, which would leave the page
+    // empty: the first type is shown, so its device boxes and the explanation appear.
+    if (deviceManager.getCurrentAudioDeviceType().isEmpty() && ! deviceManager.getAvailableDeviceTypes().isEmpty())
+        deviceManager.setCurrentAudioDeviceType (deviceManager.getAvailableDeviceTypes().getFirst()->getTypeName(), false);
+
     if (deviceTypeDropDown != nullptr)
         deviceTypeDropDown->setText (deviceManager.getCurrentAudioDeviceType(), dontSendNotification);
 
@@ -575,6 +859,31 @@ void KXDeviceSelector::updateAllControls()
         }
     }
 
+    if (midiInputsList != nullptr)
+    {
+        midiInputsList->updateDevices();
+        midiInputsList->updateContent();
+        midiInputsList->repaint();
+    }
+
+    if (midiOutputSelector != nullptr)
+    {
+        midiOutputSelector->clear (dontSendNotification);
+        midiOutputSelector->addItem (DeviceSelectorRules::getNoDeviceString(), -1);
+        midiOutputSelector->addSeparator();
+
+        currentMidiOutputs = MidiOutput::getAvailableDevices();
+        const auto defaultOutput = deviceManager.getDefaultMidiOutputIdentifier();
+
+        for (int i = 0; i < currentMidiOutputs.size(); ++i)
+        {
+            midiOutputSelector->addItem (currentMidiOutputs[i].name, i + 1);
+
+            if (defaultOutput.isNotEmpty() && currentMidiOutputs[i].identifier == defaultOutput)
+                midiOutputSelector->setSelectedId (i + 1, dontSendNotification);
+        }
+    }
+
     resized();
 }
 
@@ -597,5 +906,35 @@ void KXDeviceSelector::resized()
     else if (audioDeviceSettingsComp != nullptr)
     {
         audioDeviceSettingsComp->setBoundsFloat (x, y, W, H);
+    }
+
+    // The MIDI rows follow the panel's own rows, in the panel's control column.
+    if (midiInputsList == nullptr && midiOutputSelector == nullptr)
+        return;
+
+    auto top = audioDeviceSettingsComp != nullptr
+                 ? (float) (audioDeviceSettingsComp->getY() + audioDeviceSettingsComp->getContentBottom()) + metrics.rowGap
+                 : y;
+    const auto controlWidth = 0.5f * W;
+
+    // The attached labels take their width from their font when their control moves: font first.
+    if (midiInputsList != nullptr)
+    {
+        midiInputsLabel->setFont ((*fonts)[2].withHeight (metrics.labelHeight));
+        midiInputsList->setRowHeight (jmax (1, (int) metrics.controlHeight));
+        midiInputsList->setBounds ((int) metrics.controlX, (int) top, (int) controlWidth, (int) (3.0f * metrics.controlHeight));
+        top += 3.0f * metrics.controlHeight + metrics.rowGap;
+
+        if (bluetoothButton != nullptr)
+        {
+            bluetoothButton->setBounds ((int) metrics.controlX, (int) top, (int) controlWidth, (int) metrics.controlHeight);
+            top += metrics.controlHeight + metrics.rowGap;
+        }
+    }
+
+    if (midiOutputSelector != nullptr)
+    {
+        midiOutputLabel->setFont ((*fonts)[2].withHeight (metrics.labelHeight));
+        midiOutputSelector->setBounds ((int) metrics.controlX, (int) top, (int) controlWidth, (int) metrics.controlHeight);
     }
 }

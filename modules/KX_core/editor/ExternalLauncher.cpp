@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kx
@@ -19,12 +20,23 @@ bool hasControlCharacters (const juce::String& text)
             return true;
     return false;
 }
-} // namespace
 
-bool ExternalLauncher::startDetached (const juce::StringArray& arguments)
+int reap (pid_t child)
+{
+    int status = 0;
+    while (waitpid (child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return status;
+}
+
+/** Starts the program from a forked child, in a session of its own; through an intermediate
+    child that exits at once when asked, so the program belongs to init. The direct child's id
+    (to be reaped) and whether the program was found and started. */
+std::pair<pid_t, bool> spawn (const juce::StringArray& arguments, bool throughIntermediate)
 {
     if (arguments.isEmpty() || arguments[0].isEmpty())
-        return false;
+        return { -1, false };
 
     // Everything the children use is made before forking: a fork of a threaded host may only
     // call async-signal-safe functions until it executes the program.
@@ -41,30 +53,36 @@ bool ExternalLauncher::startDetached (const juce::StringArray& arguments)
     // exec writes its errno into it.
     int report[2];
     if (pipe2 (report, O_CLOEXEC) != 0)
-        return false;
+        return { -1, false };
 
-    const pid_t intermediate = fork();
+    const pid_t child = fork();
 
-    if (intermediate < 0)
+    if (child < 0)
     {
         close (report[0]);
         close (report[1]);
-        return false;
+        return { -1, false };
     }
 
-    if (intermediate == 0)
+    if (child == 0)
     {
         close (report[0]);
-        const pid_t program = fork();
 
-        if (program == 0)
-        {
+        const auto runProgram = [&argv, &report] {
             setsid();
             execvp (argv[0], argv.data());
             const int error = errno;
             [[maybe_unused]] const auto written = write (report[1], &error, sizeof (error));
             _exit (127);
-        }
+        };
+
+        if (! throughIntermediate)
+            runProgram();
+
+        const pid_t program = fork();
+
+        if (program == 0)
+            runProgram();
 
         if (program < 0)
         {
@@ -77,12 +95,6 @@ bool ExternalLauncher::startDetached (const juce::StringArray& arguments)
 
     close (report[1]);
 
-    // The intermediate child exits at once; waiting for it is what keeps it from lingering.
-    int status = 0;
-    while (waitpid (intermediate, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-
     int error = 0;
     ssize_t got = 0;
     do
@@ -90,7 +102,19 @@ bool ExternalLauncher::startDetached (const juce::StringArray& arguments)
     while (got < 0 && errno == EINTR);
     close (report[0]);
 
-    return got == 0;
+    return { child, got == 0 };
+}
+} // namespace
+
+bool ExternalLauncher::startDetached (const juce::StringArray& arguments)
+{
+    // The intermediate child exits at once; waiting for it is what keeps it from lingering.
+    const auto [intermediate, started] = spawn (arguments, true);
+
+    if (intermediate > 0)
+        reap (intermediate);
+
+    return started;
 }
 
 bool ExternalLauncher::isWellFormedWebAddress (const juce::String& address)
@@ -143,11 +167,63 @@ juce::StringArray ExternalLauncher::argumentsForWebAddress (const juce::String& 
     return { "xdg-open", address };
 }
 
-bool ExternalLauncher::start (const juce::StringArray& arguments) const
+bool ExternalLauncher::startWatched (const juce::StringArray& arguments, std::function<void()> onError)
 {
-    if (arguments.isEmpty())
-        return false;
+    const auto [program, started] = spawn (arguments, false);
 
-    return starter ? starter (arguments) : startDetached (arguments);
+    if (! started)
+    {
+        if (program > 0)
+            reap (program);
+        return false;
+    }
+
+    // The opener may stay for as long as what it opened (a browser in the foreground): its
+    // status is awaited off the message thread.
+    std::thread ([program = program, onError = std::move (onError)] {
+        const auto status = reap (program);
+
+        if (! (WIFEXITED (status) && WEXITSTATUS (status) == 0) && onError != nullptr)
+            juce::MessageManager::callAsync (onError);
+    }).detach();
+
+    return true;
+}
+
+std::pair<juce::String, juce::String> ExternalLauncher::describeCannotOpen (const juce::String& target)
+{
+    const auto what = target.isNotEmpty() ? target : TRANS ("(no address)");
+    return { TRANS ("Cannot open"),
+             TRANS ("This could not be opened:") + "\n\n" + what + "\n\n"
+                 + TRANS ("It is missing, or no program to open it was found, or that program reported an error. "
+                          "You can open it by hand.") };
+}
+
+void ExternalLauncher::showCannotOpenMessage (const juce::String& target)
+{
+    const auto [title, message] = describeCannotOpen (target);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, message);
+}
+
+bool ExternalLauncher::start (const juce::StringArray& arguments, const juce::String& target) const
+{
+    // A copy of the handler: the opener's status may arrive after this launcher is gone.
+    const auto failed = [handler = onFailure, target] {
+        if (handler)
+            handler (target);
+    };
+
+    if (arguments.isEmpty())
+    {
+        failed();
+        return false;
+    }
+
+    const auto started = starter ? starter (arguments) : startWatched (arguments, failed);
+
+    if (! started)
+        failed();
+
+    return started;
 }
 } // namespace kx

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
@@ -23,12 +23,26 @@ public:
     static juce::StringArray argumentsForFile (const juce::File& file);
     static juce::StringArray argumentsForWebAddress (const juce::String& address);
 
-    bool openDirectory (const juce::String& path) const { return start (argumentsForDirectory (path)); }
-    bool openFile (const juce::File& file) const { return start (argumentsForFile (file)); }
-    bool openWebAddress (const juce::String& address) const { return start (argumentsForWebAddress (address)); }
+    bool openDirectory (const juce::String& path) const { return start (argumentsForDirectory (path), path); }
+    bool openFile (const juce::File& file) const { return start (argumentsForFile (file), file.getFullPathName()); }
+    bool openWebAddress (const juce::String& address) const { return start (argumentsForWebAddress (address), address); }
 
-    /** Default: startDetached. */
+    /** Default: startWatched. */
     Starter starter;
+
+    /** Told, on the message thread, the folder, file or address that could not be opened: it
+        was missing or not allowed, no opener could be started, or the opener ended with an error. */
+    std::function<void (const juce::String& target)> onFailure;
+
+    /** A pop-up that names what could not be opened, so the user can open it by hand. */
+    static void showCannotOpenMessage (const juce::String& target);
+    /** Its title and text. */
+    static std::pair<juce::String, juce::String> describeCannotOpen (const juce::String& target);
+
+    /** Starts arguments[0] (looked up on PATH) as a child of its own session and reaps it on a
+        thread of its own, so no exited child is left behind; onError runs on the message thread
+        when the program ends with an error. True when the program was found and started. */
+    static bool startWatched (const juce::StringArray& arguments, std::function<void()> onError);
 
     /** Starts arguments[0] (looked up on PATH) with the arguments, detached from this process:
         an intermediate child starts the program and exits at once, so the program belongs to
@@ -37,6 +51,6 @@ public:
     static bool startDetached (const juce::StringArray& arguments);
 
 private:
-    bool start (const juce::StringArray& arguments) const;
+    bool start (const juce::StringArray& arguments, const juce::String& target) const;
 };
 } // namespace kx

@@ -10,6 +10,7 @@
 
 const juce::String KorvaneEditorBase::dspQualityParameterId { "DSP-Quality" };
 const juce::String KorvaneEditorBase::productId { "TonewickGemel" };
+const juce::String KorvaneEditorBase::manualFileName { "Tonewick - Gemel - User Manual.html" };
 const juce::String KorvaneEditorBase::productsQuery { "?utm_source=App&utm_medium=menu&utm_campaign=seeOurProducts&utm_id=" };
 
 namespace
@@ -31,6 +32,9 @@ KorvaneEditorBase::KorvaneEditorBase (KorvaneProcessorBase& p, juce::AudioProces
       hasGateSettings (gateSettings),
       showDspQualityOption (dspQualityOption)
 {
+    // Whatever cannot be opened is named in a pop-up, so the user can open it by hand.
+    launcher.onFailure = [] (const juce::String& target) { kx::ExternalLauncher::showCannotOpenMessage (target); };
+
     coreGuiStateFunctions[KorvaneProcessorBase::numInputChannelsId] = [this] (const juce::var&)
     {
         refreshCurrentSettingsPage();
@@ -84,11 +88,7 @@ void KorvaneEditorBase::createMenuAndWindows()
 
     auto aboutPopup = std::make_unique<KXAboutWindow>();
     // The about page opens through the editor's launcher, so one seam covers every link out.
-    aboutPopup->launcher.starter = [this] (const juce::StringArray& arguments) {
-        kx::ExternalLauncher forward;
-        forward.starter = launcher.starter;
-        return forward.openWebAddress (arguments[1]);
-    };
+    aboutPopup->launcher.starter = [this] (const juce::StringArray& arguments) { return launcher.openWebAddress (arguments[1]); };
     aboutWindow = std::move (aboutPopup);
 
     // The standalone application shows its settings page on a tab beside its audio devices; a
@@ -797,19 +797,17 @@ void KorvaneEditorBase::placeTunerPopup()
 //==============================================================================
 juce::File KorvaneEditorBase::getManualFile()
 {
-    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
-        .getChildFile ("Application Support")
-        .getChildFile ("Korvane Digital")
-        .getChildFile ("Tonewick - Gemel")
-        .getChildFile ("Tonewick - Gemel - User Manual.pdf");
+    // The manual ships where the skin archive does: Contents/Resources of the plug-in bundle, and
+    // beside the standalone application's program.
+    const auto code = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const auto bundled = code.getParentDirectory().getSiblingFile ("Resources").getChildFile (manualFileName);
+
+    return bundled.existsAsFile() ? bundled : code.getSiblingFile (manualFileName);
 }
 
 void KorvaneEditorBase::openManual()
 {
-    const auto manual = getManualFile();
-
-    if (manual.existsAsFile())
-        launcher.openFile (manual);
+    launcher.openFile (getManualFile());
 }
 
 juce::String KorvaneEditorBase::getProductsPageUrl() const
@@ -821,8 +819,7 @@ void KorvaneEditorBase::goToProductsSite()
 {
     const auto url = getProductsPageUrl();
 
-    if (kx::ExternalLauncher::isWellFormedWebAddress (url))
-        launcher.openWebAddress (url);
+    launcher.openWebAddress (url);
 }
 
 void KorvaneEditorBase::openRecordingFolder()

@@ -55,6 +55,8 @@ public:
     static const juce::String dspQualityParameterId;
     static const juce::String productId;
     static const juce::String productsQuery;
+    /** The user manual's file name, in the bundle's resources or beside the program. */
+    static const juce::String manualFileName;
 
     KorvaneEditorBase (KorvaneProcessorBase& processor, juce::AudioProcessorValueTreeState& state, bool hasGateSettings,
                        bool showDspQualityOption);
@@ -105,6 +107,10 @@ public:
     /** The standalone window's "Input / Output" page, for the application to set up with its
         device manager and feedback-protection value; none in a plug-in. */
     KXStandaloneInOutSettingsComponent* getStandaloneInOutPage() const;
+
+    /** The audio device stopped under a running take: it ends as if the player had stopped it, so
+        what was recorded is offered for saving. */
+    void endTakeBecauseTheDeviceStopped();
 
     //==============================================================================
     // What the settings pages' rows do (the same on the tabbed page and the preferences page).

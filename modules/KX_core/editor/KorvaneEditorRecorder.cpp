@@ -260,6 +260,12 @@ void KorvaneEditorBase::startRecordingClicked()
     }
 }
 
+void KorvaneEditorBase::endTakeBecauseTheDeviceStopped()
+{
+    if (stopRecordingButton != nullptr && stopRecordingButton->isVisible())
+        stopRecordingClicked();
+}
+
 void KorvaneEditorBase::stopRecordingClicked()
 {
     const auto result = recordingManager.stopRecording();
@@ -299,7 +305,7 @@ void KorvaneEditorBase::saveRecordingClicked (const juce::String& name)
     popup->saveButton.setEnabled (false);
     popup->dontSaveButton.setEnabled (false);
 
-    recordingManager.saveToFileAsync (name, [this, popup] (juce::Result result) {
+    recordingManager.saveToFileAsync (name, [this, popup, name] (juce::Result result) {
         popup->saveButton.setEnabled (popup->fileNameEditor.getText().isNotEmpty());
         popup->dontSaveButton.setEnabled (true);
 
@@ -316,5 +322,10 @@ void KorvaneEditorBase::saveRecordingClicked (const juce::String& name)
 
         if (auto* folder = dynamic_cast<RecordingFolderButton*> (recordingFolderButton.get()))
             folder->startBlinking (4);
+
+        // A name that had to change is confirmed with the name the file really got.
+        const auto renamed = RecordingManager::describeRenamedTake (name, recordingManager.getLastSavedFile());
+        if (renamed.isNotEmpty())
+            showRecordingMessage (renamed);
     });
 }

@@ -4,6 +4,7 @@ PresetManagerComponent::PresetManagerComponent (juce::Component& host, StateAndP
     : showUndoRedo (showUndoAndRedo), hostComponent (host), presetManager (manager)
 {
     jassert (presetManager != nullptr);
+    folderLauncher.onFailure = [] (const juce::String& target) { kx::ExternalLauncher::showCannotOpenMessage (target); };
     addAllComponents();
 
     barDeleteButton.setEnabled (false);
@@ -316,8 +317,7 @@ void PresetManagerComponent::openPresetFolder()
 {
     const auto folder = StateAndPresetManager::presetDirectory;
 
-    if (folder.isDirectory())
-        folderLauncher.openDirectory (folder.getFullPathName());
+    folderLauncher.openDirectory (folder.getFullPathName());
 
     presetList.hidePopup();
 }

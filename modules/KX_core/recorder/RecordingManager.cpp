@@ -213,6 +213,26 @@ juce::String RecordingManager::toLegalRecordingName (const juce::String& typedNa
     return legal.trimCharactersAtStart (". ").trimEnd();
 }
 
+juce::String RecordingManager::describeRenamedTake (const juce::String& typedName, const juce::File& savedFile)
+{
+    const auto typed = typedName.trim();
+    const auto legal = toLegalRecordingName (typedName);
+    const auto finalName = savedFile.getFileNameWithoutExtension();
+
+    if (savedFile == juce::File() || finalName == typed)
+        return {};
+
+    juce::StringArray reasons;
+
+    if (legal != typed)
+        reasons.add (TRANS ("characters a file name cannot hold were left out"));
+
+    if (finalName != legal)
+        reasons.add (TRANS ("a file named") + " \"" + legal + savedFile.getFileExtension() + "\" " + TRANS ("was already there"));
+
+    return TRANS ("Saved as") + " \"" + savedFile.getFileName() + "\":\n" + reasons.joinIntoString ("; ") + ".";
+}
+
 juce::File RecordingManager::findFreeTarget (const juce::File& folder, const juce::String& name, const juce::String& extension)
 {
     const auto legal = toLegalRecordingName (name);

@@ -73,6 +73,9 @@ public:
     static juce::File findFreeTarget (const juce::File& folder, const juce::String& name, const juce::String& extension);
     /** The typed name made safe for a file name, or empty when nothing usable is left. */
     static juce::String toLegalRecordingName (const juce::String& typedName);
+    /** What the player is told when the saved file's name is not the typed one (characters left
+        out, a number added): the final file name and why; empty when the name was kept. */
+    static juce::String describeRenamedTake (const juce::String& typedName, const juce::File& savedFile);
     /** The product's folder in the user's data folder: $XDG_DATA_HOME/Korvane Digital/
         Tonewick - Gemel, or under ~/.local/share when that is not set. */
     static juce::File getDefaultTakeFolder();

@@ -7,6 +7,7 @@
 #include "KX_core/standalone/KorvaneStandalonePluginHolder.h"
 #include "KX_core/standalone/StandaloneWindowPlacement.h"
 #include "KX_core/editor/KorvaneEditorBase.h"
+#include "KX_core/standalone/AudioDeviceNotice.h"
 
 namespace juce
 {
@@ -53,6 +54,7 @@ public:
             setUsingNativeTitleBar (true);
 
         updateContent();
+        watchAudioDevice();
 
         // Resizable first: the window's border, and with it the resize limits, depend on it.
         if (auto* processor = getAudioProcessor())
@@ -444,6 +446,27 @@ private:
         return {};
     }
 
+    /** A device that stops ends a running take (kept for saving) and is reported; the report
+        closes by itself when the device is back. */
+    void watchAudioDevice()
+    {
+        pluginHolder->deviceWatchdog.onEvent = [this] (kx::AudioDeviceWatchdog::Event event, const String& deviceName) {
+            if (event == kx::AudioDeviceWatchdog::Event::reopened)
+            {
+                audioDeviceNotice.dismiss();
+                return;
+            }
+
+            if (event == kx::AudioDeviceWatchdog::Event::deviceStopped)
+                if (auto* content = getMainContent())
+                    if (auto* editor = dynamic_cast<KorvaneEditorBase*> (content->getEditor()))
+                        editor->endTakeBecauseTheDeviceStopped();
+
+            const auto [title, message] = kx::AudioDeviceWatchdog::describe (event, deviceName);
+            audioDeviceNotice.show (title, message, this);
+        };
+    }
+
     void updateContent()
     {
         setContentOwned (new MainContentComponent (*this), true);
@@ -487,6 +510,7 @@ private:
     }
 
     TextButton optionsButton;
+    kx::AudioDeviceNotice audioDeviceNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaneStandaloneFilterWindow)
 };

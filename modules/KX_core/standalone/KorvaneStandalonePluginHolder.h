@@ -15,6 +15,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "KX_core/standalone/AudioDeviceWatchdog.h"
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -137,6 +139,7 @@ public:
         and none will start. */
     void stopAudioDevice()
     {
+        deviceWatchdog.stop();
         deviceManager.removeAudioCallback (&maxSizeEnforcer);
         deviceManager.closeAudioDevice();
         audioStopped = true;
@@ -397,6 +400,8 @@ public:
     OptionalScopedPointer<PropertySet> settings;
     std::unique_ptr<AudioProcessor> processor;
     AudioDeviceManager deviceManager;
+    /** Reports a device that stops or cannot be opened and reopens it when it returns. */
+    kx::AudioDeviceWatchdog deviceWatchdog { deviceManager };
     AudioProcessorPlayer player;
     Array<PluginInOuts> channelConfiguration;
 
@@ -456,6 +461,9 @@ private:
         setupAudioDevices (enableAudioInput, preferredDefaultDeviceName, options.get());
         reloadPluginState();
         startPlaying();
+
+        const auto savedDeviceState = settings != nullptr ? settings->getXmlValue ("audioSetup") : nullptr;
+        deviceWatchdog.start (savedDeviceState.get());
 
         if (autoOpenMidiDevices)
             startTimer (500);

@@ -1,0 +1,221 @@
+#include "KX_core/standalone/AudioDeviceWatchdog.h"
+
+namespace kx
+{
+AudioDeviceWatchdog::AudioDeviceWatchdog (juce::AudioDeviceManager& m, int whileOpenMs, int whileClosedMs)
+    : manager (m), checkWhileOpenMs (whileOpenMs), retryWhileClosedMs (whileClosedMs)
+{
+}
+
+AudioDeviceWatchdog::~AudioDeviceWatchdog()
+{
+    stopTimer();
+}
+
+void AudioDeviceWatchdog::remember (const juce::String& typeName, const juce::AudioDeviceManager::AudioDeviceSetup& setup)
+{
+    rememberedType = typeName;
+    rememberedSetup = setup;
+}
+
+juce::String AudioDeviceWatchdog::getDeviceName() const
+{
+    return rememberedSetup.outputDeviceName.isNotEmpty() ? rememberedSetup.outputDeviceName : rememberedSetup.inputDeviceName;
+}
+
+void AudioDeviceWatchdog::start (const juce::XmlElement* savedState)
+{
+    auto* device = manager.getCurrentAudioDevice();
+
+    if (device != nullptr && device->isOpen())
+    {
+        remember (manager.getCurrentAudioDeviceType(), manager.getAudioDeviceSetup());
+        waiting = false;
+        startTimer (checkWhileOpenMs);
+        return;
+    }
+
+    if (savedState != nullptr && savedState->hasTagName ("DEVICESETUP"))
+    {
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+        setup.outputDeviceName = savedState->getStringAttribute ("audioOutputDeviceName");
+        setup.inputDeviceName = savedState->getStringAttribute ("audioInputDeviceName");
+        setup.sampleRate = savedState->getDoubleAttribute ("audioDeviceRate");
+        setup.bufferSize = savedState->getIntAttribute ("audioDeviceBufferSize");
+
+        if (savedState->hasAttribute ("audioDeviceInChans"))
+        {
+            setup.inputChannels.parseString (savedState->getStringAttribute ("audioDeviceInChans"), 2);
+            setup.useDefaultInputChannels = false;
+        }
+
+        if (savedState->hasAttribute ("audioDeviceOutChans"))
+        {
+            setup.outputChannels.parseString (savedState->getStringAttribute ("audioDeviceOutChans"), 2);
+            setup.useDefaultOutputChannels = false;
+        }
+
+        remember (savedState->getStringAttribute ("deviceType"), setup);
+    }
+
+    // Reported from the first check, so whoever listens can be wired up after the start.
+    waiting = true;
+    startReportPending = true;
+    startTimer (firstCheckMs);
+}
+
+bool AudioDeviceWatchdog::userChoseNoDevice() const
+{
+    // Choosing "none" is recorded as the chosen set-up; a device that died leaves the record alone.
+    if (auto state = manager.createStateXml())
+        return state->getStringAttribute ("audioOutputDeviceName").isEmpty()
+            && state->getStringAttribute ("audioInputDeviceName").isEmpty();
+    return false;
+}
+
+void AudioDeviceWatchdog::check()
+{
+    if (std::exchange (startReportPending, false))
+        report (Event::noDeviceAtStart);
+
+    auto* device = manager.getCurrentAudioDevice();
+
+    if (device != nullptr && device->isOpen())
+    {
+        remember (manager.getCurrentAudioDeviceType(), manager.getAudioDeviceSetup());
+
+        if (std::exchange (waiting, false))
+            report (Event::reopened);
+
+        startTimer (checkWhileOpenMs);
+        return;
+    }
+
+    // A device with every channel cleared is left unopened on purpose.
+    const auto setup = manager.getAudioDeviceSetup();
+    const auto noChannelChosen = setup.inputChannels.isZero() && setup.outputChannels.isZero();
+
+    if (device != nullptr && noChannelChosen && ! waiting)
+    {
+        startTimer (checkWhileOpenMs);
+        return;
+    }
+
+    if (device != nullptr)
+    {
+        // Stopped under us: close it, so the settings show no device and a reopen starts afresh.
+        manager.closeAudioDevice();
+
+        if (! waiting)
+        {
+            waiting = true;
+            report (Event::deviceStopped);
+        }
+    }
+    else if (waiting && userChoseNoDevice())
+    {
+        waiting = false;
+    }
+
+    if (! waiting)
+    {
+        startTimer (checkWhileOpenMs);
+        return;
+    }
+
+    if (tryToReopen())
+    {
+        waiting = false;
+        report (Event::reopened);
+        startTimer (checkWhileOpenMs);
+        return;
+    }
+
+    startTimer (retryWhileClosedMs);
+}
+
+bool AudioDeviceWatchdog::tryToReopen()
+{
+    const auto& types = manager.getAvailableDeviceTypes();
+    juce::AudioIODeviceType* type = nullptr;
+
+    for (auto* t : types)
+        if (t->getTypeName() == rememberedType)
+            type = t;
+
+    auto setup = rememberedSetup;
+
+    if (type == nullptr || (setup.inputDeviceName.isEmpty() && setup.outputDeviceName.isEmpty()))
+    {
+        // Nothing remembered: the first type that lists a device, with its default device.
+        for (auto* t : types)
+        {
+            t->scanForDevices();
+            const auto outputs = t->getDeviceNames (false), inputs = t->getDeviceNames (true);
+
+            if (! outputs.isEmpty() || ! inputs.isEmpty())
+            {
+                type = t;
+                setup = {};
+                setup.outputDeviceName = outputs[juce::jmax (0, t->getDefaultDeviceIndex (false))];
+                setup.inputDeviceName = inputs[juce::jmax (0, t->getDefaultDeviceIndex (true))];
+                break;
+            }
+        }
+
+        if (type == nullptr)
+            return false;
+    }
+    else
+    {
+        type->scanForDevices();
+        const auto listed = [type] (const juce::String& name, bool input) {
+            return name.isEmpty() || type->getDeviceNames (input).contains (name);
+        };
+
+        if (! listed (setup.outputDeviceName, false) || ! listed (setup.inputDeviceName, true))
+            return false;
+    }
+
+    if (manager.getCurrentAudioDeviceType() != type->getTypeName())
+        manager.setCurrentAudioDeviceType (type->getTypeName(), false);
+
+    // Not recorded as a choice: a failed attempt leaves the saved set-up as the user made it.
+    manager.setAudioDeviceSetup (setup, false);
+
+    auto* device = manager.getCurrentAudioDevice();
+    return device != nullptr && device->isOpen();
+}
+
+void AudioDeviceWatchdog::report (Event event)
+{
+    if (onEvent)
+        onEvent (event, getDeviceName());
+}
+
+std::pair<juce::String, juce::String> AudioDeviceWatchdog::describe (Event event, const juce::String& deviceName)
+{
+    const auto name = deviceName.isNotEmpty() ? "\"" + deviceName + "\"" : TRANS ("The audio device");
+
+    switch (event)
+    {
+        case Event::deviceStopped:
+            return { TRANS ("Audio device stopped"),
+                     name + TRANS (" stopped: the audio server quit or the interface was disconnected. "
+                                   "A recording in progress was ended and kept.\n\n"
+                                   "Start the JACK server again or reconnect the interface: the device opens again by itself "
+                                   "as soon as it is back.") };
+        case Event::noDeviceAtStart:
+            return { TRANS ("No audio device"),
+                     TRANS ("No audio device could be opened.\n\n"
+                            "Start the JACK server or connect an audio interface: ")
+                         + (deviceName.isNotEmpty() ? name : TRANS ("the first device found"))
+                         + TRANS (" opens by itself as soon as it appears. You can also choose a device in Settings, "
+                                  "Input / Output.") };
+        case Event::reopened:
+            return { TRANS ("Audio device open"), name + TRANS (" is open again.") };
+    }
+
+    return {};
+}
+} // namespace kx

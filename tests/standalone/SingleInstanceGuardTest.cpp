@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "KX_core/standalone/SingleInstanceGuard.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+using kx::SingleInstanceGuard;
+
+namespace
+{
+juce::String uniqueName (const char* what)
+{
+    return "tonewick-guard-test-" + juce::String (what) + "-" + juce::String (juce::Time::getHighResolutionTicks());
+}
+} // namespace
+
+TEST (SingleInstanceGuard, ALaterStartKnocksAndTheFirstHearsItUntilItEnds)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto name = uniqueName ("knock");
+
+    auto first = std::make_unique<SingleInstanceGuard> (name);
+    ASSERT_TRUE (first->isFirstInstance());
+    int starts = 0;
+    first->onAnotherStart = [&starts] { ++starts; };
+
+    {
+        SingleInstanceGuard later (name);
+        EXPECT_FALSE (later.isFirstInstance());
+        EXPECT_TRUE (later.askFirstInstanceToShow());
+    }
+
+    for (int i = 0; i < 40 && starts == 0; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (25);
+    EXPECT_EQ (starts, 1);
+
+    // Another name (another settings folder or display) is another application.
+    SingleInstanceGuard elsewhere (uniqueName ("elsewhere"));
+    EXPECT_TRUE (elsewhere.isFirstInstance());
+
+    // The name is free again as soon as the first ends: nothing stale is left behind.
+    first = nullptr;
+    SingleInstanceGuard next (name);
+    EXPECT_TRUE (next.isFirstInstance());
+}
+
+TEST (SingleInstanceGuard, NamesDependOnTheSettingsFolderAndTheDisplay)
+{
+    const juce::File home ("/home/player/.config/Korvane Digital/Tonewick - Gemel");
+    const auto name = SingleInstanceGuard::makeName ("Tonewick - Gemel", home, ":0");
+
+    EXPECT_TRUE (name.startsWith ("tonewick-gemel-")) << name;
+    EXPECT_LT (name.length(), 100) << "fits a socket address";
+    EXPECT_EQ (name, SingleInstanceGuard::makeName ("Tonewick - Gemel", home, ":0"));
+    EXPECT_NE (name, SingleInstanceGuard::makeName ("Tonewick - Gemel", home, ":1"));
+    EXPECT_NE (name, SingleInstanceGuard::makeName ("Tonewick - Gemel", juce::File ("/home/other/.config/x"), ":0"));
+}
