@@ -401,8 +401,12 @@ juce::String describeSize (size_t numBytes)
 
     const auto inUnits = [numBytes] (size_t unit, const char* name)
     {
-        const auto places = numBytes % unit == 0 || numBytes >= 10 * unit ? 0 : 1;
-        return juce::String ((double) numBytes / (double) unit, places) + name;
+        const auto units = (double) numBytes / (double) unit;
+
+        if (numBytes % unit == 0 || numBytes >= 10 * unit)
+            return juce::String (juce::roundToInt (units)) + name;
+
+        return juce::String (units, 1) + name;
     };
 
     if (numBytes >= mega)

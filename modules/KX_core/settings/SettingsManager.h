@@ -32,6 +32,9 @@ public:
     SettingsManager();
     ~SettingsManager() override;
 
+    /** A larger file is not read (nor ever written over): ours holds a few hundred bytes. */
+    static constexpr size_t maximumFileBytes = 1024u * 1024u;
+
     JUCE_DECLARE_SINGLETON (SettingsManager, false)
 
     // Where the settings file lives: the user's application-data folder, then the maker's and the
