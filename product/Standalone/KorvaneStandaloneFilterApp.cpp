@@ -2,6 +2,8 @@
 
 #include "StandaloneAudioSettingsDialog.h"
 
+#include "KX_core/settings/SettingsFileGuard.h"
+
 #include <csignal>
 
 namespace juce
@@ -76,11 +78,25 @@ PropertiesFile::Options KorvaneStandaloneFilterApp::makeStorageOptions (const St
     return options;
 }
 
+PropertySet* KorvaneStandaloneFilterApp::openUserSettings()
+{
+    // Checked before JUCE's properties file parses it: a file nested thousands deep would crash
+    // every start, and one it could read only in part would be written back over.
+    const auto file = makeStorageOptions (getApplicationName()).getDefaultFile();
+    const auto guarded = kx::setAsideUnreadableSettingsFile (file, maximumSettingsFileBytes);
+
+    if (guarded.wasOk())
+        return appProperties.getUserSettings();
+
+    refusedSettingsMessage = guarded.getErrorMessage();
+    return file.existsAsFile() ? &settingsInMemory : appProperties.getUserSettings();
+}
+
 KorvaneStandaloneFilterWindow* KorvaneStandaloneFilterApp::createWindow()
 {
     return new KorvaneStandaloneFilterWindow (getApplicationName(),
                                               LookAndFeel::getDefaultLookAndFeel().findColour (ResizableWindow::backgroundColourId),
-                                              appProperties.getUserSettings(), false, {}, nullptr, {}, false);
+                                              openUserSettings(), false, {}, nullptr, {}, false);
 }
 
 void KorvaneStandaloneFilterApp::initialise (const String&)
@@ -96,6 +112,9 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
     mainWindow->setVisible (true);
 
     quitSignalWatcher = std::make_unique<QuitSignalWatcher>();
+
+    if (refusedSettingsMessage.isNotEmpty())
+        AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Settings not read"), refusedSettingsMessage);
 }
 
 void KorvaneStandaloneFilterApp::shutdown()
