@@ -29,12 +29,13 @@ juce::Result setAsideUnreadableSettingsFile (const juce::File& file, size_t maxi
     const auto refused = refusedSettingsFileFor (file);
     refused.deleteFile();
 
-    const auto reason = file.getFullPathName() + " could not be read: it is " + verdict.reason + ".";
+    const auto reason = file.getFileName() + " could not be read: it is " + verdict.reason + ".";
+    const auto folder = file.getParentDirectory().getFullPathName();
 
     if (! file.moveFileTo (refused))
-        return juce::Result::fail (reason + " It could not be set aside either; the default settings are used and it is not saved over.");
+        return juce::Result::fail (reason + "\nIt stays as it is in " + folder + ", and this session uses the default settings without saving them.");
 
     juce::Logger::writeToLog ("Settings: " + reason + " Kept as " + refused.getFullPathName() + "; the default settings are used.");
-    return juce::Result::fail (reason + "\nIt was kept as " + refused.getFileName() + " and the default settings are used.");
+    return juce::Result::fail (reason + "\nIt was kept as " + refused.getFileName() + " in " + folder + ", and the default settings are used.");
 }
 } // namespace kx
