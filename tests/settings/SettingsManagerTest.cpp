@@ -239,6 +239,7 @@ TEST_F (SettingsManagerTest, ADamagedFileIsKeptUnchangedAndTheLogSaysWhyNothingI
         EXPECT_TRUE (logger.text().contains (expectedFile().getFullPathName())) << logger.text();
         EXPECT_TRUE (logger.text().contains ("\"rec-ogg-format\" not saved")) << logger.text();
         EXPECT_TRUE (logger.text().contains (reason)) << logger.text().substring (0, 2000);
+        EXPECT_TRUE (settings.getLoadError().contains (reason)) << settings.getLoadError();
 
         SettingsManager::deleteInstance();
         EXPECT_EQ (expectedFile().loadFileAsString(), before) << "shut-down must not write either";

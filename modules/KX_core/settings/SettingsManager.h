@@ -67,6 +67,8 @@ public:
     juce::File getSettingsFile() const { return settingsFile; }
     // False when the file could not be parsed at start-up: the store is then read-only.
     bool isUsable() const { return ! hasXmlError; }
+    /** Why the file could not be read ("it is nested deeper than 64 levels"); empty when usable. */
+    juce::String getLoadError() const { return hasXmlError ? loadError : juce::String(); }
     // The outcome of the last save; a failure is also written to the log.
     juce::Result getLastSaveResult() const { return lastSaveResult; }
 
