@@ -254,7 +254,7 @@ TEST_F (StandaloneWindow, RefusedStateFilesSayWhyAndChangeNothing)
         { write ("other.bin", "refused bytes"), "it is not a saved state of Stereo test" },
         { write ("empty.bin", {}), "it is not a saved state of Stereo test" },
         { huge, "it is too large to be a saved state of Stereo test" },
-        { folder.getChildFile ("missing.bin"), "the file does not exist" },
+        { folder.getChildFile ("missing.bin"), "it does not exist" },
     };
 
     const auto loads = processorOf (*window).stateLoads;
@@ -267,7 +267,7 @@ TEST_F (StandaloneWindow, RefusedStateFilesSayWhyAndChangeNothing)
         EXPECT_TRUE (result.failed());
         EXPECT_EQ (result.getErrorMessage(), c.reason);
         EXPECT_EQ (juce::KorvaneStandalonePluginHolder::describeRefusedLoad (c.file, result),
-                   c.file.getFileName() + " was not loaded: " + c.reason + ".\nThe current settings are kept.");
+                   c.file.getFileName() + " was not loaded.\nI" + c.reason.substring (1) + ".\nThe current settings are kept.");
     }
 
     EXPECT_EQ (processorOf (*window).stateLoads, loads);

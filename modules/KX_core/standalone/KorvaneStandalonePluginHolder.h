@@ -250,17 +250,21 @@ public:
 
             setLastFile (fc);
 
+            // Shown once the file chooser has closed, so the message is not left over it.
             if (const auto loaded = loadStateFromFile (fc.getResult()); loaded.failed())
-                AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"),
-                                                  describeRefusedLoad (fc.getResult(), loaded));
+                MessageManager::callAsync ([message = describeRefusedLoad (fc.getResult(), loaded)]
+                {
+                    AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"), message);
+                });
         });
     }
 
     /** What the user is told when Load refuses a file: its name, why, and that nothing changed. */
     static String describeRefusedLoad (const File& file, const Result& loaded)
     {
-        return file.getFileName() + TRANS (" was not loaded: ") + loaded.getErrorMessage() + ".\n"
-               + TRANS ("The current settings are kept.");
+        const auto reason = loaded.getErrorMessage();
+        return file.getFileName() + TRANS (" was not loaded.") + "\n" + reason.substring (0, 1).toUpperCase() + reason.substring (1)
+               + ".\n" + TRANS ("The current settings are kept.");
     }
 
     /** Writes the plug-in state (the bytes a host stores) to the file; false when it cannot be written. */
@@ -282,16 +286,16 @@ public:
         MemoryBlock data;
 
         if (processor == nullptr)
-            return Result::fail (TRANS ("there is no plug-in to load it into"));
+            return Result::fail (TRANS ("the plug-in is not running"));
 
         if (! file.existsAsFile())
-            return Result::fail (TRANS ("the file does not exist"));
+            return Result::fail (TRANS ("it does not exist"));
 
         if (file.getSize() > (int64) maximumStateFileBytes)
             return Result::fail (TRANS ("it is too large to be a saved state of ") + processor->getName());
 
         if (! file.loadFileAsData (data))
-            return Result::fail (TRANS ("the file cannot be read"));
+            return Result::fail (TRANS ("it cannot be read"));
 
         if (data.isEmpty() || data.getSize() > maximumStateFileBytes)
             return Result::fail (TRANS ("it is not a saved state of ") + processor->getName());
