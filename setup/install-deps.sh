@@ -15,9 +15,10 @@ packages=(
   libeigen3-dev nlohmann-json3-dev libssl-dev libkissfft-dev libfftw3-dev libzstd-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-  # the standalone application's end-to-end test: a JACK server with its dummy driver, and
-  # xdotool to drive the practice tools through the window
-  jackd2 xdotool
+  # the standalone application's end-to-end test: a JACK server with its dummy driver,
+  # xdotool to drive the practice tools through the window, a window manager and the X tools
+  # that read where it put the window
+  jackd2 xdotool openbox x11-utils
   # asset tools
   python3 python3-numpy python3-scipy python3-cairo python3-pil sox
   fonts-noto-core fonts-dseg imagemagick

@@ -11,18 +11,20 @@ namespace fftw_plans
 {
 namespace
 {
-    // Destroyed at exit, after every user is gone, so nothing is left to a leak checker.
     struct PlanCache
     {
         std::mutex lock;
         std::map<std::pair<Transform, int>, fftwf_plan> plans;
-
-        ~PlanCache()
-        {
-            for (auto& entry : plans)
-                fftwf_destroy_plan (entry.second);
-        }
     };
+
+    /** Never destroyed: at exit an audio or loader thread of the host may still be running a
+        plan, and a static destructor would pull it from under that thread. The cache stays
+        reachable through this pointer, so a leak checker does not count it as lost. */
+    PlanCache& planCache()
+    {
+        static PlanCache* const cache = new PlanCache();
+        return *cache;
+    }
 
     struct FftwFree
     {
@@ -53,7 +55,7 @@ namespace
 
 fftwf_plan planFor (Transform transform, int size)
 {
-    static PlanCache cache;
+    auto& cache = planCache();
 
     const std::lock_guard<std::mutex> lock (cache.lock);
     const auto key = std::make_pair (transform, size);

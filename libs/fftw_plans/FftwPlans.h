@@ -17,7 +17,8 @@ enum class Transform
 
     FFTW's planner is not re-entrant: plans are made here under one lock, estimated rather than
     measured (planning stays quick and the same plan, so the same arithmetic, is chosen on every
-    run, so renders repeat exactly), and kept until exit, shared by every user of that size.
+    run, so renders repeat exactly), and shared by every user of that size. Plans are never
+    destroyed, not even at exit, when a thread may still be running one.
     Execute them with FFTW's new-array functions on arrays aligned like fftwf_malloc's (any
     64-byte boundary is). Throws std::runtime_error if FFTW cannot plan.
 */

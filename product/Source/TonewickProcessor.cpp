@@ -299,6 +299,11 @@ std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> TonewickProcessor::creat
     return std::make_unique<KorvaneDigital::UILoading::PackedAssetImageLoader> (nw::packedassets::createDefaultSource());
 }
 
+juce::String TonewickProcessor::describeDamagedFiles()
+{
+    return nw::packedassets::describeDefaultArchiveDamage();
+}
+
 void TonewickProcessor::registerGUIFactories()
 {
     TonewickProcessorBase::registerGUIFactories();

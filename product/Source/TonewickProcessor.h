@@ -48,6 +48,8 @@ public:
     void onCabSelectionChanged (int index) override;
     /** Both skins read the packed asset archive that ships with the plug-in. */
     std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> createUIImageLoader() override;
+    /** That archive's state: missing, unreadable or failing its checksums. */
+    juce::String describeDamagedFiles() override;
     /** The amplifier panel and the effects panel the editor builds. */
     juce::StringArray getSkinLayoutNames() const override { return { "metadata.xml", "metadata-fx.xml" }; }
     /** The family's skin widgets, and the hover-frame button for "HOOVERABLE" elements. */

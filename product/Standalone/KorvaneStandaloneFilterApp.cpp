@@ -1,6 +1,7 @@
 #include "KorvaneStandaloneFilterApp.h"
 
 #include "StandaloneAudioSettingsDialog.h"
+#include "KX_core/settings/SettingsManager.h"
 
 #include "KX_core/settings/SettingsFileGuard.h"
 
@@ -96,11 +97,23 @@ KorvaneStandaloneFilterWindow* KorvaneStandaloneFilterApp::createWindow()
 {
     return new KorvaneStandaloneFilterWindow (getApplicationName(),
                                               LookAndFeel::getDefaultLookAndFeel().findColour (ResizableWindow::backgroundColourId),
-                                              openUserSettings(), false, {}, nullptr, {}, false);
+                                              openUserSettings(), false, {}, nullptr, {}, false, true);
 }
 
 void KorvaneStandaloneFilterApp::initialise (const String&)
 {
+    // The window's state (the pedals, the devices) is written at quit: a file that cannot be
+    // written then is said on the settings page now, not lost in silence.
+    if (auto* userSettings = appProperties.getUserSettings())
+    {
+        const auto file = userSettings->getFile();
+        const auto folder = file.getParentDirectory();
+
+        if ((file.exists() && ! file.hasWriteAccess()) || (folder.exists() && ! folder.hasWriteAccess()) || file.isDirectory()
+            || (folder.exists() && ! folder.isDirectory()))
+            SettingsManager::getInstance()->reportUnwritableFile (file, "the file or its folder cannot be written");
+    }
+
     mainWindow.reset (createWindow());
 
     // Until the editor offers its own settings window, the Options menu and the band's button
@@ -108,7 +121,6 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
     auto* holder = mainWindow->getPluginHolder();
     holder->onShowFallbackAudioSettings = [holder] { showStandaloneAudioSettingsDialog (*holder); };
 
-    mainWindow->setUsingNativeTitleBar (true);
     mainWindow->setVisible (true);
 
     quitSignalWatcher = std::make_unique<QuitSignalWatcher>();
@@ -120,6 +132,13 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
 void KorvaneStandaloneFilterApp::shutdown()
 {
     quitSignalWatcher = nullptr;
+
+    // The settings are on disk and the audio device is closed before the window, the editor and
+    // the processor go: nothing torn down below can still be reached from an audio callback.
+    if (mainWindow != nullptr)
+        mainWindow->storeStateAndStopAudio();
+
+    appProperties.saveIfNeeded();
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using Error = ImpulseResponseFileReader::Error;
 
 namespace
@@ -65,4 +67,58 @@ TEST (ImpulseResponseFileReader, KeepsTheFirstSecondOfUpToTwoChannelsAndRefusesW
 
     const auto missing = ImpulseResponseFileReader::read (formats, juce::File ("/nonexistent/folder/cabinet.wav"));
     EXPECT_EQ (missing.error, Error::missingFile);
+}
+
+TEST (ImpulseResponseFileReader, RefusalsSayWhyInWordsTheUserCanAct)
+{
+    using cabinet_test::makeResponse;
+    using cabinet_test::makeWavImage;
+
+    const auto withSample = [] (juce::AudioBuffer<float> response, int channel, int index, float value)
+    {
+        response.setSample (channel, index, value);
+        return response;
+    };
+
+    juce::AudioBuffer<float> zeros (2, 4800);
+    zeros.clear();
+    auto inaudible = zeros;
+    inaudible.setSample (0, 10, 5.0e-5f); // -86 dB: nothing a listener could hear through it
+    auto quietButAudible = zeros;
+    quietButAudible.setSample (1, 10, 0.01f);
+
+    const auto infinity = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock image;
+        Error error;
+        const char* reasonMentions;
+    };
+
+    const Case cases[] = {
+        { "a NaN in the middle", makeWavImage (withSample (makeResponse (4800), 0, 2400, std::numeric_limits<float>::quiet_NaN()), 48000.0), Error::nonFiniteSamples, "NaN" },
+        { "an infinity first", makeWavImage (withSample (makeResponse (4800), 0, 0, infinity), 48000.0), Error::nonFiniteSamples, "infinity" },
+        { "minus infinity on the second channel", makeWavImage (withSample (makeResponse (4800, 2), 1, 4799, -infinity), 48000.0), Error::nonFiniteSamples, "NaN" },
+        { "all zeros", makeWavImage (zeros, 48000.0), Error::silent, "silent" },
+        { "one sample at -86 dB", makeWavImage (inaudible, 48000.0), Error::silent, "silent" },
+        { "one sample at -40 dB", makeWavImage (quietButAudible, 48000.0), Error::none, "" },
+        { "no samples", makeWavImage (juce::AudioBuffer<float> (1, 0), 48000.0), Error::noSamples, "no samples" },
+        { "7,999 Hz", makeWavImage (makeResponse (800), 7999.0), Error::unsupportedSampleRate, "7,999 Hz" },
+        { "1 GHz", makeWavImage (makeResponse (800), 1.0e9), Error::unsupportedSampleRate, "1,000,000,000 Hz" },
+        { "16 s gives the limit", makeWavImage (makeResponse (16 * 8000), 8000.0, 16), Error::tooLong, "limit is 15 seconds" },
+        { "not audio", juce::MemoryBlock ("plain text, no audio at all", 28), Error::unreadable, "not an audio file" },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (const auto& c : cases)
+    {
+        const auto result = ImpulseResponseFileReader::read (formats, std::make_unique<juce::MemoryInputStream> (c.image, false));
+        EXPECT_EQ (result.error, c.error) << c.name << ": " << result.message;
+        EXPECT_TRUE (result.message.contains (c.reasonMentions)) << c.name << ": " << result.message;
+        EXPECT_EQ (result.samples.getNumSamples() > 0, c.error == Error::none) << c.name;
+    }
 }

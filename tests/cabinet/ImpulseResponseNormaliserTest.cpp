@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using kx::ImpulseResponseNormaliser;
 
 namespace
@@ -123,4 +125,25 @@ TEST (ImpulseResponseNormaliser, TrimmingCutsTheSilenceSharedByAllChannels)
         else
             EXPECT_EQ (response.getMagnitude (0, response.getNumSamples()), 0.0f) << c.name;
     }
+}
+
+TEST (ImpulseResponseNormaliser, AResponseHoldingANaNOrAnInfinityIsLeftAloneAndRefused)
+{
+    for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        auto response = cabinet_test::makeResponse (1000, 2);
+        response.setSample (1, 500, bad);
+        const auto before = response;
+
+        ImpulseResponseNormaliser normaliser;
+        normaliser.prepare ({ 48000.0, 1000, 2 });
+        EXPECT_FALSE (normaliser.normaliseImpulseResponse (response, 48000.0, true)) << bad;
+        EXPECT_EQ (response.getSample (0, 0), before.getSample (0, 0)) << bad;
+        EXPECT_FALSE (ImpulseResponseNormaliser::isFinite (response)) << bad;
+    }
+
+    auto good = cabinet_test::makeResponse (1000, 2);
+    ImpulseResponseNormaliser normaliser;
+    normaliser.prepare ({ 48000.0, 1000, 2 });
+    EXPECT_TRUE (normaliser.normaliseImpulseResponse (good, 48000.0, true));
 }

@@ -6,7 +6,10 @@
 #include "common/ProcessorTestSupport.h"
 #include "editor/TonewickEditor.h"
 #include "KX_core/tuner_display/TunerComponent.h"
+#include "kx_ui_loader/components/KnobComponent.h"
 #include "kx_ui_loader/components/SwitchComponent.h"
+#include "kx_ui_loader/loader/PackedAssetImageLoader.h"
+#include "nimbleworks/packedassets/DefaultSource.h"
 
 #include <cstdlib>
 
@@ -418,4 +421,57 @@ TEST_F (ProductEditor, DisplayScaleChangingKeepsBothPanelsLaidOut)
         EXPECT_TRUE (editor.getLocalBounds().contains (volume->getBoundsInParent()));
         EXPECT_GT (volume->getWidth(), 100); // 400 design px of 2430 at about 1000 px wide
     }
+}
+
+// The numbers printed around each dial are its parameter's range (a dial once read 0 to 10 while
+// "Amp-Gain" runs from 1 to 10), and at any value the pointer stands where that value is printed.
+TEST_F (ProductEditor, EveryDialPrintsItsParametersScaleAndPointsAtTheHostsValue)
+{
+    TonewickProcessor processor;
+    TonewickEditor editor (processor);
+    dynamic_cast<juce::Button*> (editor.getMainBindings()->getBoundComponent ("FX Button"))->onClick();
+    ASSERT_TRUE (editor.isFXPanelBuilt());
+
+    KorvaneDigital::UILoading::PackedAssetImageLoader archive (nw::packedassets::createDefaultSource());
+    ASSERT_NE (archive.getSource(), nullptr) << "assets.pak is not beside the test executable";
+
+    int dials = 0;
+    for (const auto& [layout, panel] : { std::pair { "metadata.xml", SkinPanel::main }, { "metadata-fx.xml", SkinPanel::effects } })
+    {
+        const auto root = juce::parseXML (archive.getStringFromAsset (layout));
+        ASSERT_NE (root, nullptr) << layout;
+
+        for (const auto* element : root->getChildWithTagNameIterator ("KNOB"))
+        {
+            const auto name = element->getStringAttribute ("name");
+            SCOPED_TRACE (juce::String (layout) + ": " + name);
+            ++dials;
+
+            const auto& rows = TonewickGemel::getSkinBindings();
+            const auto row = std::find_if (rows.begin(), rows.end(), [&] (const auto& r) { return r.panel == panel && name == r.componentName; });
+            ASSERT_NE (row, rows.end()) << "a dial the editor does not bind";
+            auto* parameter = processor.parameters.getParameter (row->parameterId);
+            ASSERT_NE (parameter, nullptr);
+            const auto& range = parameter->getNormalisableRange();
+
+            ASSERT_TRUE (element->hasAttribute ("scaleStart") && element->hasAttribute ("scaleEnd"));
+            const auto printedStart = (float) element->getDoubleAttribute ("scaleStart");
+            const auto printedEnd = (float) element->getDoubleAttribute ("scaleEnd");
+            EXPECT_EQ (printedStart, range.start);
+            EXPECT_EQ (printedEnd, range.end);
+            EXPECT_EQ (range.skew, 1.0f) << "the printed marks are evenly spaced";
+
+            auto* knob = dynamic_cast<KorvaneDigital::UILoading::KnobComponent*> (boundComponent (editor, *row));
+            ASSERT_NE (knob, nullptr);
+            const auto lastFrame = (float) (element->getIntAttribute ("numberOfFrames") - 1);
+
+            for (const float value : { range.start, 3.0f, 5.5f, 7.0f, range.end })
+            {
+                parameter->setValueNotifyingHost (range.convertTo0to1 (value));
+                const auto markFrame = (value - printedStart) / (printedEnd - printedStart) * lastFrame;
+                EXPECT_NEAR ((float) knob->getFrameIndex(), markFrame, 0.5f) << "at " << parameter->getCurrentValueAsText();
+            }
+        }
+    }
+    EXPECT_EQ (dials, 5);
 }

@@ -35,6 +35,31 @@ public:
     void refreshCurrentSettingsPage() override { ++settingsRefreshes; }
 };
 
+/** A temporary folder of tiny WAV files. */
+struct WavFolder
+{
+    explicit WavFolder (std::initializer_list<const char*> names)
+    {
+        folder.deleteRecursively();
+        folder.createDirectory();
+        for (auto* name : names)
+            write (folder.getChildFile (name));
+    }
+    ~WavFolder() { folder.deleteRecursively(); }
+
+    static void write (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> buffer (1, 64);
+        buffer.clear();
+        buffer.setSample (0, 0, 0.5f);
+        writer->writeFromAudioSampleBuffer (buffer, 0, 64);
+    }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("editor-shell-irs-" + juce::Uuid().toString());
+};
+
 /** Runs the message loop briefly so posted calls are delivered. */
 inline void pumpMessages (int milliseconds = 30)
 {

@@ -1,11 +1,15 @@
+#include "AccessibilityFixture.h"
 #include "EditorTestSupport.h"
+#include "ui_loader/SkinTestSupport.h"
 #include "widget_kit_controls/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 using EditorTest::Editor;
+using EditorTest::WavFolder;
 
 namespace
 {
@@ -18,31 +22,6 @@ struct FamilyEditorTest : ::testing::Test
         auto* power = processor.parameters.getParameter ("Bypass");
         power->setValueNotifyingHost (on ? 1.0f : 0.0f);
     }
-};
-
-/** A temporary folder of tiny WAV files. */
-struct WavFolder
-{
-    explicit WavFolder (std::initializer_list<const char*> names)
-    {
-        folder.deleteRecursively();
-        folder.createDirectory();
-        for (auto* name : names)
-            write (folder.getChildFile (name));
-    }
-    ~WavFolder() { folder.deleteRecursively(); }
-
-    static void write (const juce::File& file)
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
-        juce::AudioBuffer<float> buffer (1, 64);
-        buffer.clear();
-        buffer.setSample (0, 0, 0.5f);
-        writer->writeFromAudioSampleBuffer (buffer, 0, 64);
-    }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("editor-shell-irs-" + juce::Uuid().toString());
 };
 } // namespace
 
@@ -100,6 +79,29 @@ TEST_F (FamilyEditorTest, MetersDecayJumpAndHoldTheirClipMarksPerChannel)
     EXPECT_FALSE (editor.inputMeterR.clipped);
 }
 
+TEST_F (FamilyEditorTest, MetersNeverReadBelowTheLatestPeak)
+{
+    Editor editor (processor);
+    auto& tree = processor.guiState;
+    auto* gate = editor.getGateSettingsComponent();
+    ASSERT_NE (gate, nullptr);
+    processor.parameters.getParameter ("Gate-Enable")->setValueNotifyingHost (1.0f);
+    gate->applyEnableState();
+    ASSERT_TRUE (gate->meter.isLit);
+
+    struct Case { const juce::Identifier& id; float& level; };
+    for (auto c : { Case { TonewickProcessorBase::inputPeakLId, editor.inputMeterL.level },
+                    Case { TonewickProcessorBase::outputPeakRId, editor.outputMeterR.level },
+                    Case { TonewickProcessorBase::postGatePeakLId, gate->meter.level } })
+    {
+        c.level = 0.8f;
+        tree.setProperty (c.id, 0.78f, nullptr); // between 0.95 x 0.8 and 0.8
+        EXPECT_FLOAT_EQ (c.level, 0.78f) << c.id.toString();
+        tree.setProperty (c.id, 0.1f, nullptr);
+        EXPECT_NEAR (c.level, 0.741f, 1.0e-6f) << c.id.toString();
+    }
+}
+
 TEST_F (FamilyEditorTest, LedBackgroundFadesOverFortySevenTicks)
 {
     setPower (true);
@@ -149,6 +151,70 @@ TEST_F (FamilyEditorTest, ControlsReportTheirParameters)
         EXPECT_EQ (editor.getControlParameterIndex (*control), parameter != nullptr ? parameter->getParameterIndex() : -1) << id;
     }
     EXPECT_EQ (editor.getControlParameterIndex (editor.cabMenuButton), -1);
+
+    // The gate window's controls: a host relates them to their parameters too.
+    auto* gate = editor.getGateSettingsComponent();
+    ASSERT_NE (gate, nullptr);
+    for (auto [control, id] : { std::pair<juce::Component*, const char*> { &gate->thresholdSlider, "Gate-Threshold" },
+                                { &gate->enableSwitch, "Gate-Enable" }, { &gate->modeSwitch, "Gate-Mode" } })
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        EXPECT_EQ (editor.getControlParameterIndex (*control), parameter->getParameterIndex()) << id;
+    }
+}
+
+TEST_F (FamilyEditorTest, AccessibilityTextsReachTheEditorsControlsThenTheSkins)
+{
+    /** A skin with one switch, read from memory. */
+    struct SkinnedProcessor : EditorTest::Processor
+    {
+        std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> createUIImageLoader() override
+        {
+            auto loader = std::make_unique<SkinTest::MemoryImageLoader>();
+            loader->addStrip ("sw_", { juce::Colours::red, juce::Colours::green });
+            loader->texts["metadata.xml"] = R"(<SKIN width="300" height="200">
+                <SWITCH name="Pedal Switch" imageType="raster" x="10" y="10" width="40" height="60" fileNamePrefix="sw_" numberOfFrames="2" fileNameSuffix=".png"/>
+              </SKIN>)";
+            return loader;
+        }
+    } skinned;
+    Editor editor (skinned);
+    EXPECT_TRUE (editor.cabMenuButton.getTitle().isEmpty()); // the product ships no texts
+
+    editor.setAccessibilityProperties (AccessibilityFixture::table());
+
+    EXPECT_EQ (editor.cabMenuButton.getTitle(), "Cabinet");
+    EXPECT_EQ (editor.cabMenuButton.getDescription(), "Chooses the cabinet");
+    EXPECT_EQ (editor.cabMenuButton.getHelpText(), "Click to open the cabinet list");
+    EXPECT_EQ (editor.cabMenuButton.getExplicitFocusOrder(), 3);
+    EXPECT_EQ (editor.irComboBox.getTitle(), "Impulse responses");
+    ASSERT_NE (editor.tunerButton, nullptr);
+    EXPECT_EQ (editor.tunerButton->getDescription(), "Shows the tuner over the amplifier");
+    EXPECT_EQ (editor.inputFader.getHelpText(), "Drag to set the input level");
+    EXPECT_TRUE (editor.outputFader.getHelpText().isEmpty());
+
+    // A name none of the editor's controls has is looked up in the skin.
+    auto* pedal = skinned.getUILoader().getComponent ("Pedal Switch");
+    ASSERT_NE (pedal, nullptr);
+    EXPECT_EQ (pedal->getDescription(), "Switches the pedal in");
+    EXPECT_EQ (editor.findAccessibleComponent ("No Such Control"), nullptr);
+
+    // A table without the file changes nothing.
+    editor.setAccessibilityProperties (ResourceTable {});
+    EXPECT_EQ (editor.cabMenuButton.getTitle(), "Cabinet");
+}
+
+TEST_F (FamilyEditorTest, PressingTheTunerButtonClosesTheMainMenu)
+{
+    Editor editor (processor);
+    ASSERT_NE (editor.tunerButton, nullptr);
+    editor.showBurgerDropDownMenu();
+    ASSERT_TRUE (editor.burgerMenu->isVisible());
+
+    // Straight to the button: the product's editor leaves desktop-wide clicks alone.
+    editor.tunerButton->mouseDown (syntheticMouseEvent (*editor.tunerButton, leftButton));
+    EXPECT_FALSE (editor.burgerMenu->isVisible());
 }
 
 TEST_F (FamilyEditorTest, ChannelLayoutShowsAndPlacesTheSecondInputMeter)
@@ -225,6 +291,8 @@ TEST_F (FamilyEditorTest, LoadErrorNamesTheFileThatFailedAndShowsOnce)
     editor.timerCallback();
     EXPECT_TRUE (editor.irErrorPopup.isVisible());
     EXPECT_EQ (editor.irErrorPopup.messageLabel.getText(), "Unable to load external IR: broken.wav");
+    EXPECT_EQ (editor.irErrorPopup.detailLabel.getText(), "It is not an audio file this plug-in can read.");
+    EXPECT_TRUE (editor.irErrorPopup.detailLabel.isVisible());
     EXPECT_FALSE (processor.customIrReadError.load() || processor.customIrTooLongError.load() || processor.customIrLoadError.load());
     EXPECT_EQ (processor.cabIrValue.load(), 2); // the good response keeps playing
 }
@@ -290,4 +358,90 @@ TEST_F (FamilyEditorTest, BackgroundIsResampledOffTheMessageThreadOncePerSize)
     editor.placeComponents(); // same size again: no new pass
     editor.backgroundResampler->startPendingNow();
     EXPECT_EQ (editor.backgroundResampler->getNumberOfPasses(), 1);
+}
+
+TEST_F (FamilyEditorTest, ARefusedResponseIsNamedWithItsReasonBelowTheMessage)
+{
+    WavFolder irs { "good.wav" };
+    Editor editor (processor);
+    editor.loadExternalIR (irs.folder.getChildFile ("good.wav").getFullPathName(), false);
+
+    const auto write = [&] (const char* name, const juce::AudioBuffer<float>& samples, double rate)
+    {
+        const auto file = irs.folder.getChildFile (name);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+        return file;
+    };
+
+    juce::AudioBuffer<float> zeros (1, 64), withNaN (1, 64), long16s (1, 16 * 8000);
+    zeros.clear();
+    withNaN.clear();
+    withNaN.setSample (0, 3, std::numeric_limits<float>::quiet_NaN());
+    long16s.clear();
+    long16s.setSample (0, 0, 0.5f);
+
+    const struct
+    {
+        juce::File file;
+        const char *message, *reasonMentions;
+    } cases[] = {
+        { write ("nan.wav", withNaN, 48000.0), "Unable to load external IR: nan.wav", "NaN" },
+        { write ("zeros.wav", zeros, 48000.0), "Unable to load external IR: zeros.wav", "silent" },
+        { write ("empty.wav", juce::AudioBuffer<float> (1, 0), 48000.0), "Unable to load external IR: empty.wav", "no samples" },
+        { write ("slow.wav", zeros, 7999.0), "Unable to load external IR: slow.wav", "7,999 Hz" },
+        { write ("long.wav", long16s, 8000.0), "File too long", "limit is 15 seconds" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.message);
+        editor.irErrorPopup.setVisible (false);
+        editor.loadExternalIR (c.file.getFullPathName(), true);
+        editor.timerCallback();
+
+        EXPECT_TRUE (editor.irErrorPopup.isVisible());
+        EXPECT_EQ (editor.irErrorPopup.messageLabel.getText(), c.message);
+        EXPECT_TRUE (editor.irErrorPopup.detailLabel.getText().contains (c.reasonMentions)) << editor.irErrorPopup.detailLabel.getText();
+        EXPECT_TRUE (processor.getCustomIrErrorReason().isEmpty()); // shown once
+        EXPECT_EQ (juce::File (juce::String (processor.getCustomIRPath())).getFileName(), "good.wav");
+    }
+}
+
+TEST_F (FamilyEditorTest, DamagedFilesAreSaidOverTheWholeEditorWhileTheHostKeepsTheParameters)
+{
+    {
+        Editor healthy (processor);
+        EXPECT_EQ (healthy.damagedFilesNotice, nullptr);
+    }
+
+    struct DamagedProcessor : EditorTest::Processor
+    {
+        juce::String describeDamagedFiles() override { return "Its asset archive is empty or cannot be read: /opt/x/assets.pak"; }
+    } damaged;
+
+    Editor editor (damaged);
+    ASSERT_NE (editor.damagedFilesNotice, nullptr);
+    const auto& notice = *editor.damagedFilesNotice;
+    EXPECT_TRUE (notice.isVisible());
+    EXPECT_EQ (notice.getBounds(), editor.getLocalBounds());
+    EXPECT_EQ (notice.getHeadline(), "The plug-in's files are damaged");
+    EXPECT_TRUE (notice.getDetails().contains ("/opt/x/assets.pak"));
+
+    // It stays over everything, also after a resize and with a pop-up open.
+    editor.setSize (800, (int) (800 * FamilyEditorRules::aspectRatio));
+    editor.showCustomIrErrorPopup ("Unable to load external IR: x.wav");
+    EXPECT_EQ (notice.getBounds(), editor.getLocalBounds());
+    // Only the always-on-top resize corner may lie above it.
+    for (auto index = editor.getIndexOfChildComponent (&notice) + 1; index < editor.getNumChildComponents(); ++index)
+        EXPECT_TRUE (editor.getChildComponent (index)->isAlwaysOnTop()) << index;
+    EXPECT_GE (editor.getIndexOfChildComponent (&editor.irErrorPopup), 0);
+    EXPECT_LT (editor.getIndexOfChildComponent (&editor.irErrorPopup), editor.getIndexOfChildComponent (&notice));
+
+    // The host still reaches every parameter and the plug-in follows it.
+    auto* power = damaged.parameters.getParameter ("Bypass");
+    ASSERT_NE (power, nullptr);
+    power->setValueNotifyingHost (0.0f);
+    EXPECT_EQ (power->getValue(), 0.0f);
 }

@@ -90,3 +90,20 @@ TEST (FamilyEditorRules, MeterDecayAndClipHold)
     EXPECT_FLOAT_EQ (FamilyEditorRules::ledBackgroundAlpha (23, 47), 0.0f);
     EXPECT_FLOAT_EQ (FamilyEditorRules::ledBackgroundAlpha (47, 47), 1.0f);
 }
+
+TEST (FamilyEditorRules, MeterShowsTheLargerOfThePeakAndTheDecayedLevel)
+{
+    // Peaks between 0.95 of the shown level and the level itself: the meter must not read below them.
+    struct Case { float shown, peak, expected; };
+    for (auto c : { Case { 0.8f, 0.78f, 0.78f }, Case { 0.8f, 0.8f, 0.8f }, Case { 0.8f, 0.761f, 0.761f }, Case { 0.8f, 0.7f, 0.76f },
+                    Case { 0.0f, 0.0f, 0.0f }, Case { 0.3f, 0.9f, 0.9f } })
+        EXPECT_NEAR (FamilyEditorRules::nextMeterLevel (c.shown, c.peak), c.expected, 1.0e-6f) << c.shown << " " << c.peak;
+
+    // A steady tone reads steady: no flicker between the peak and 0.95 of it.
+    float shown = 0.0f;
+    for (int i = 0; i < 8; ++i)
+    {
+        shown = FamilyEditorRules::nextMeterLevel (shown, 0.5f);
+        EXPECT_FLOAT_EQ (shown, 0.5f) << i;
+    }
+}

@@ -1,9 +1,12 @@
 #include "EditorTestSupport.h"
+#include "KX_core/editor/WebsiteNewsManager.h"
+#include "KX_core/menus/KXBurgerDropDownMenu.h"
 #include "KX_core/settings/SettingsManager.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <thread>
 
 namespace
@@ -203,6 +206,103 @@ TEST_F (ShellTest, SettingsRowsAndNewsWriteThroughToTheProcessorAndTheStore)
     EXPECT_FALSE (dotShown);
     EXPECT_EQ (SettingsManager::getInstance()->getIntSettingFor (LAST_STORE_VERSION_CHECKED), 1);
     EXPECT_TRUE (SettingsManager::getInstance()->getSettingsFile().isAChildOf (juce::File (std::getenv ("HOME"))));
+}
+
+TEST_F (ShellTest, SeeOurProductsMarksTheNewsAsSeen)
+{
+    RecordingShell shell (processor, false);
+    juce::StringArray launched;
+    shell.launcher.starter = [&launched] (const juce::StringArray& arguments) { launched.addArray (arguments); return true; };
+    bool dotShown = true;
+    shell.newsManager->setNotificationDotsVisible = [&dotShown] (bool visible) { dotShown = visible; };
+    SettingsManager::getInstance()->setIntSetting (LAST_STORE_VERSION_CHECKED, 0);
+
+    auto* menu = dynamic_cast<KXBurgerDropDownMenu*> (shell.burgerMenu.get());
+    ASSERT_NE (menu, nullptr);
+    shell.showBurgerDropDownMenu();
+    menu->productsButton.triggerClick();
+    EditorTest::pumpMessages();
+
+    EXPECT_FALSE (menu->isVisible());
+    EXPECT_FALSE (dotShown);
+    EXPECT_EQ (SettingsManager::getInstance()->getIntSettingFor (LAST_STORE_VERSION_CHECKED), 1);
+    EXPECT_TRUE (launched.joinIntoString (" ").contains ("utm_campaign=seeOurProducts")) << launched.joinIntoString (" ");
+}
+
+namespace
+{
+WebsiteNewsGetter::Record newsRecord (int version)
+{
+    auto record = std::make_unique<WebsiteNews::WebsiteNewsInfo>();
+    record->state = std::make_unique<WebsiteNews::WebsiteState>();
+    record->state->version = version;
+    record->state->url = juce::URL ("https://example.org/news");
+    return record;
+}
+
+void handIn (WebsiteNewsGetter& getter, WebsiteNewsGetter::Record record)
+{
+    std::promise<WebsiteNewsGetter::Record> promise;
+    getter.setPendingResult (promise.get_future());
+    promise.set_value (std::move (record));
+}
+} // namespace
+
+TEST_F (ShellTest, NewsGetterHandsItsRecordOutOnce)
+{
+    WebsiteNewsGetter getter ({});
+    EXPECT_EQ (getter.getWebsiteNews (2000), nullptr); // nothing pending: no wait, no record
+
+    std::promise<WebsiteNewsGetter::Record> late;
+    getter.setPendingResult (late.get_future());
+    EXPECT_EQ (getter.getWebsiteNews (0), nullptr); // not ready in time: still pending
+    EXPECT_TRUE (getter.hasResult());
+
+    late.set_value (newsRecord (4));
+    const auto record = getter.getWebsiteNews (2000);
+    ASSERT_NE (record, nullptr);
+    ASSERT_NE (record->state, nullptr);
+    EXPECT_EQ (record->state->version, 4);
+    EXPECT_EQ (getter.getWebsiteNews (2000), nullptr); // taken
+    EXPECT_FALSE (getter.hasResult());
+}
+
+TEST_F (ShellTest, NewsRecordSetsTheBaselineThenShowsTheDotForNewerNews)
+{
+    auto* settings = SettingsManager::getInstance();
+    settings->removeSetting (LAST_STORE_VERSION_CHECKED);
+
+    WebsiteNewsGetter getter ({});
+    WebsiteNewsManager manager (&getter);
+    juce::Array<bool> dots;
+    manager.setNotificationDotsVisible = [&dots] (bool visible) { dots.add (visible); };
+
+    struct Case { int version; bool dotShown; int stored; };
+    const Case cases[] { { 5, false, 5 },  // first record: stored as the baseline, no dot
+                         { 5, false, 5 },  // nothing new
+                         { 3, false, 5 },  // older than what was seen
+                         { 6, true, 5 } }; // newer: the dot, the store waits for the visit
+    for (const auto& c : cases)
+    {
+        dots.clear();
+        handIn (getter, newsRecord (c.version));
+        manager.checkWebsiteNews();
+        EXPECT_EQ (dots.contains (true), c.dotShown) << c.version;
+        EXPECT_EQ (settings->getIntSettingFor (LAST_STORE_VERSION_CHECKED), c.stored) << c.version;
+        EXPECT_EQ (manager.latestVersion, c.version);
+    }
+
+    manager.setWebsiteNewsChecked();
+    EXPECT_EQ (settings->getIntSettingFor (LAST_STORE_VERSION_CHECKED), 6);
+    EXPECT_EQ (dots.getLast(), false);
+
+    // A record without a state is no news.
+    dots.clear();
+    handIn (getter, std::make_unique<WebsiteNews::WebsiteNewsInfo>());
+    manager.checkWebsiteNews();
+    EXPECT_FALSE (getter.hasResult());
+    EXPECT_TRUE (dots.isEmpty());
+    EXPECT_EQ (manager.latestVersion, 6);
 }
 
 TEST_F (ShellTest, RKeyStartsAndStopsARecordingInTheStandaloneApplication)

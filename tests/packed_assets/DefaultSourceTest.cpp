@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 using namespace packed_assets_test;
 using nw::packedassets::findArchiveForCodeFile;
 
@@ -84,4 +86,67 @@ TEST (DefaultSource, OpensTheArchiveBesideTheBinaryOncePerProcess)
     const auto later = nw::packedassets::createDefaultSource();
     EXPECT_EQ (later, seen[0]);
     EXPECT_EQ (later->getBytes ("metadata.xml"), bytesOf ("<SKIN/>"));
+}
+
+TEST (DefaultSource, ADamagedArchiveIsDescribedAndAPipeOrFolderInItsPlaceIsNeverOpened)
+{
+    TemporaryFolder temp;
+    const auto key = testKey();
+    const auto intact = nw::packedassets::pack ({ { "metadata.xml", bytesOf ("<SKIN><KNOB x=\"120\" y=\"40\"/></SKIN>") },
+                                                  { "background.png", randomBytes (4000, 3) } },
+                                                key);
+
+    const auto write = [&] (const char* name, const Bytes& bytes)
+    {
+        const auto file = temp.folder.getChildFile (name);
+        file.replaceWithData (bytes.data(), bytes.size());
+        return file;
+    };
+
+    auto truncated = intact;
+    truncated.pop_back();
+    auto flipped = intact;
+    flipped[flipped.size() - 100] ^= 0x10;
+    auto wrongCount = intact;
+    setHeaderWord (wrongCount, 12, headerWord (intact, 12) + 1);
+
+    const auto folderInPlace = temp.folder.getChildFile ("folder.pak");
+    folderInPlace.createDirectory();
+    const auto pipeInPlace = temp.folder.getChildFile ("pipe.pak");
+    ASSERT_EQ (::mkfifo (pipeInPlace.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const struct
+    {
+        const char* name;
+        juce::File file;
+        const char* mentions; // empty: nothing wrong
+    } cases[] = {
+        { "intact", write ("intact.pak", intact), "" },
+        { "one byte short", write ("truncated.pak", truncated), "damaged" },
+        { "empty", write ("empty.pak", {}), "empty" },
+        { "a flipped payload byte", write ("flipped.pak", flipped), "1 of 2 files fail their checksum" },
+        { "an entry count one too high", write ("count.pak", wrongCount), "damaged" },
+        { "missing", temp.folder.getChildFile ("missing.pak"), "missing" },
+        { "a folder", folderInPlace, "not a regular file" },
+        { "a pipe", pipeInPlace, "not a regular file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto description = nw::packedassets::describeArchiveDamage (c.file, key);
+        EXPECT_EQ (description.isEmpty(), juce::String (c.mentions).isEmpty()) << description;
+        EXPECT_TRUE (description.contains (c.mentions)) << description;
+
+        if (description.isNotEmpty())
+            EXPECT_TRUE (description.contains (c.file.getFullPathName())) << description;
+    }
+
+    // Looking for the archive passes over a pipe or a folder of its name.
+    const auto code = temp.make ("Standalone/Gemel");
+    ASSERT_EQ (::mkfifo (code.getSiblingFile ("assets.pak").getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (findArchiveForCodeFile (code), juce::File());
+    const auto plugin = temp.make ("Gemel.vst3/Contents/x86_64-linux/Gemel.so");
+    plugin.getParentDirectory().getSiblingFile ("Resources").getChildFile ("assets.pak").createDirectory();
+    EXPECT_EQ (findArchiveForCodeFile (plugin), juce::File());
 }

@@ -9,6 +9,11 @@
 #include <thread>
 
 using namespace plugin_state_test;
+using test_support::countBadSamples;
+using test_support::onEveryInput;
+using test_support::peakOf;
+using test_support::pluckedNote;
+using test_support::render;
 
 namespace
 {
@@ -182,20 +187,30 @@ TEST (PluginState, AnEmbeddedResponseOutsideTheLimitsIsRefusedAndThePreviousOneK
     const ResponseFile previousFile (makeResponse (4800), 48000.0);
     const auto goodText = audioBufferToBase64 (makeResponse (2400), 48000.0);
 
+    const auto withSample = [] (float value)
+    {
+        auto response = makeResponse (2400);
+        response.setSample (0, 1200, value);
+        return audioBufferToBase64 (response, 48000.0);
+    };
+
+    juce::AudioBuffer<float> zeros (1, 2400);
+    zeros.clear();
+
     const struct
     {
         const char* name;
         juce::String text;
         double rate;
     } cases[] = {
-        { "rate 0", goodText, 0.0 },
-        { "rate 4 kHz", goodText, 4000.0 },
-        { "rate 1 GHz", goodText, 1.0e9 },
-        { "negative rate", goodText, -48000.0 },
-        { "rate not a number", goodText, std::numeric_limits<double>::quiet_NaN() },
         { "text that is not base-64", "not base 64 at all", 48000.0 },
         { "a byte count the text cannot carry", "2000000000.AAAAAAAA", 48000.0 },
         { "a WAV that claims 1 GHz", test_support::makeWavImage (makeResponse (2400), 1.0e9).toBase64Encoding(), 48000.0 },
+        { "a WAV at 7,999 Hz", test_support::makeWavImage (makeResponse (2400), 7999.0).toBase64Encoding(), 7999.0 },
+        { "a NaN", withSample (std::numeric_limits<float>::quiet_NaN()), 48000.0 },
+        { "an infinity", withSample (-std::numeric_limits<float>::infinity()), 48000.0 },
+        { "all zeros", test_support::makeWavImage (zeros, 48000.0).toBase64Encoding(), 48000.0 },
+        { "text longer than any response", juce::String::repeatedString ("A", state_audio::maximumEmbeddedTextLength + 1), 48000.0 },
     };
 
     for (const auto& c : cases)
@@ -214,6 +229,133 @@ TEST (PluginState, AnEmbeddedResponseOutsideTheLimitsIsRefusedAndThePreviousOneK
         EXPECT_EQ (processor.getCustomImpulseResponse().getSampleRate(), 48000.0);
         EXPECT_EQ (juce::String (processor.getCustomIRPath()), previousFile.path());
         EXPECT_FALSE (processor.isSuspended());
+    }
+}
+
+TEST (PluginState, TheEmbeddedWavsOwnRateWinsOverTheRateWrittenBesideIt)
+{
+    const auto response = makeResponse (2400);
+    const auto text = audioBufferToBase64 (response, 48000.0);
+
+    for (const auto attribute : { 44100.0, 96000.0, 0.0, 4000.0, 1.0e9, -48000.0, std::numeric_limits<double>::quiet_NaN() })
+    {
+        SCOPED_TRACE (attribute);
+        TonewickProcessor processor;
+        auto xml = stateXmlOf (processor);
+        xml->setAttribute ("customIrWavData", text);
+        xml->setAttribute ("customIrSampleRate", attribute);
+        xml->setAttribute ("cabIrValue", (int) CabProcessor::customCabinet);
+        load (processor, *xml);
+
+        EXPECT_EQ (processor.getCustomImpulseResponse().getSampleRate(), 48000.0);
+        EXPECT_TRUE (sameSamples (processor.getCustomImpulseResponse().getSamples(), 0, response, 0));
+        EXPECT_EQ (processor.cabIrValue.load(), (int) CabProcessor::customCabinet);
+        EXPECT_EQ (stateXmlOf (processor)->getDoubleAttribute ("customIrSampleRate"), 48000.0);
+    }
+}
+
+TEST (PluginState, AResponseThatCouldOnlyGiveBrokenOrNoSoundIsRefusedByTheMenuAndByAState)
+{
+    const ResponseFile previousFile (makeResponse (4800), 48000.0);
+
+    const auto withSample = [] (float value)
+    {
+        auto response = makeResponse (2400, 2);
+        response.setSample (1, 100, value);
+        return response;
+    };
+
+    juce::AudioBuffer<float> zeros (1, 2400), inaudible (1, 2400);
+    zeros.clear();
+    inaudible.clear();
+    inaudible.setSample (0, 0, 5.0e-5f);
+
+    const struct
+    {
+        const char* name;
+        juce::AudioBuffer<float> response;
+    } cases[] = {
+        { "a NaN", withSample (std::numeric_limits<float>::quiet_NaN()) },
+        { "an infinity", withSample (std::numeric_limits<float>::infinity()) },
+        { "all zeros", zeros },
+        { "one sample at -86 dB", inaudible },
+    };
+
+    const auto note = pluckedNote (48000.0, 9600);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TonewickProcessor processor;
+        processor.prepareToPlay (48000.0, 64);
+        ASSERT_TRUE (processor.setCustomIRPath (previousFile.path()));
+
+        const auto keptThePreviousResponse = [&]
+        {
+            EXPECT_EQ (processor.getCustomImpulseResponse().getSamples().getNumSamples(), 4800);
+            EXPECT_EQ (juce::String (processor.getCustomIRPath()), previousFile.path());
+            EXPECT_EQ (processor.cabIrValue.load(), (int) CabProcessor::customCabinet);
+
+            const auto output = render (processor, onEveryInput (processor, note), 64);
+            EXPECT_EQ (countBadSamples (output, output.getNumChannels(), output.getNumSamples()), 0);
+            EXPECT_GT (peakOf (output, output.getNumChannels(), 0, output.getNumSamples()), 1.0e-3f);
+        };
+
+        // Through the cabinet menu.
+        const ResponseFile badFile (c.response, 48000.0);
+        EXPECT_FALSE (processor.setCustomIRPath (badFile.path()));
+        EXPECT_EQ (raisedFlags (processor), 1);
+        keptThePreviousResponse();
+
+        // Through a project that embeds it.
+        auto xml = stateXmlOf (processor);
+        xml->setAttribute ("customIrWavData", test_support::makeWavImage (c.response, 48000.0).toBase64Encoding());
+        xml->setAttribute ("customIrPath", badFile.path());
+        load (processor, *xml);
+        keptThePreviousResponse();
+    }
+}
+
+TEST (PluginState, AStateNamingTheUsersCabinetWithoutItsResponseLeavesStateAndSoundAgreeing)
+{
+    const ResponseFile previousFile (makeResponse (4800), 48000.0);
+    const ResponseFile namedFile (makeResponse (2400), 48000.0);
+    auto withNaN = makeResponse (2400);
+    withNaN.setSample (0, 7, std::numeric_limits<float>::quiet_NaN());
+    const ResponseFile brokenFile (withNaN, 48000.0);
+
+    const struct
+    {
+        const char* name;
+        juce::String path;
+        int cabinet, samples;
+    } cases[] = {
+        { "the file it names is loaded", namedFile.path(), CabProcessor::customCabinet, 2400 },
+        { "a file that is gone: no cabinet", "/nonexistent/folder/cabinet.wav", CabProcessor::noCabinet, 0 },
+        { "no file at all: no cabinet", "", CabProcessor::noCabinet, 0 },
+        { "a file holding a NaN: no cabinet", brokenFile.path(), CabProcessor::noCabinet, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TonewickProcessor processor;
+        processor.prepareToPlay (48000.0, 64);
+        ASSERT_TRUE (processor.setCustomIRPath (previousFile.path()));
+
+        auto xml = stateXmlOf (processor);
+        xml->setAttribute ("customIrWavData", "");
+        xml->setAttribute ("customIrPath", c.path);
+        load (processor, *xml);
+
+        EXPECT_EQ (processor.cabIrValue.load(), c.cabinet);
+        EXPECT_EQ (processor.cabProcessor->getSelectedIndex(), c.cabinet);
+        EXPECT_EQ (processor.getCustomImpulseResponse().getSamples().getNumSamples(), c.samples);
+
+        // What is saved next is what plays now.
+        const auto saved = stateXmlOf (processor);
+        EXPECT_EQ (saved->getIntAttribute ("cabIrValue"), c.cabinet);
+        EXPECT_EQ (saved->getStringAttribute ("customIrWavData").isNotEmpty(), c.cabinet == CabProcessor::customCabinet);
     }
 }
 

@@ -1,5 +1,4 @@
 #include "PluginStateTestSupport.h"
-#include "common/LogCapture.h"
 
 #include "nimbleworks/graph/Base64Block.h"
 
@@ -179,23 +178,4 @@ TEST (StateRefusal, ADeeplyNestedModuleStateKeepsThatModulesSettings)
     EXPECT_TRUE (other.loadStateReportingResult (deepState.getData(), (int) deepState.getSize()).wasOk());
     EXPECT_FLOAT_EQ (other.parameters.getRawParameterValue (outputGainId)->load(), -3.0f);
     EXPECT_EQ (stateOf (other), saved);
-}
-
-// The embedded response's size is checked before its text is decoded.
-TEST (StateRefusal, AnOversizedEmbeddedResponseIsRefusedBeforeDecoding)
-{
-    const ResponseFile file (makeResponse (2400), 48000.0);
-    TonewickProcessor processor;
-    ASSERT_TRUE (processor.setCustomIRPath (file.path()));
-
-    auto xml = stateXmlOf (processor);
-    juce::String text ("20000000.");
-    xml->setAttribute ("customIrWavData", text.paddedRight ('Q', TonewickProcessorBase::maximumEmbeddedIrTextLength + 1));
-
-    test_support::LogCapture log;
-    const auto state = binaryOf (*xml);
-    EXPECT_TRUE (processor.loadStateReportingResult (state.getData(), (int) state.getSize()).wasOk());
-
-    EXPECT_TRUE (log.messages.joinIntoString ("\n").contains ("embedded IR is too large"));
-    EXPECT_EQ (processor.getCustomImpulseResponse().getSamples().getNumSamples(), 2400);
 }

@@ -39,6 +39,19 @@ struct PracticeEditorTest : ::testing::Test
     RecordingPopupWindow& recording() { return *dynamic_cast<RecordingPopupWindow*> (editor->recordingPopup.get()); }
     ConfirmDeleteRecordingPopupWindow& confirm() { return *dynamic_cast<ConfirmDeleteRecordingPopupWindow*> (editor->confirmDeletePopup.get()); }
     KXInfoPopupWindow& info() { return *dynamic_cast<KXInfoPopupWindow*> (editor->infoPopup.get()); }
+    UnsavedTakePopupWindow& question() { return *dynamic_cast<UnsavedTakePopupWindow*> (editor->unsavedTakePopup.get()); }
+
+    /** A short take, stopped: its pop-up is open. */
+    void recordAndStop()
+    {
+        processor->recorder.setSampleRate (48000.0);
+        click (*editor->startRecordingButton);
+        juce::AudioBuffer<float> block (2, 4800);
+        block.clear();
+        block.setSample (0, 10, 0.5f);
+        processor->recorder.addSamples (block.getArrayOfReadPointers(), 2, 4800);
+        click (*editor->stopRecordingButton);
+    }
     Metronome& engine() { return processor->metronome; }
 
     void click (juce::Button& button)
@@ -274,4 +287,110 @@ TEST_F (PracticeEditorTest, AReopenedEditorShowsATakeStillRecording)
     EXPECT_FALSE (processor->recorder.isRecording());
     EXPECT_TRUE (recording().isVisible());
     editor->recordingManager.discardRecording();
+}
+
+TEST_F (PracticeEditorTest, WhatWouldEndAnUnsavedTakeWaitsForTheAnswer)
+{
+    auto& recorder = processor->recorder;
+    auto& manager = editor->recordingManager;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("practice-recordings-" + juce::Uuid().toString());
+    folder.createDirectory();
+    manager.readRecordingFolderSetting = [folder] { return folder.getFullPathName(); };
+    manager.readOggFormatSetting = [] { return false; };
+
+    int proceeded = 0;
+    const auto askToEndTheTake = [&] {
+        editor->askBeforeEndingTake ([&proceeded] { ++proceeded; });
+        pump();
+    };
+
+    // No take: at once.
+    askToEndTheTake();
+    EXPECT_EQ (proceeded, 1);
+    EXPECT_FALSE (question().isVisible());
+
+    enum class Answer { cancel, escape, discard, save };
+    const struct
+    {
+        Answer answer;
+        bool proceeds, takeKept;
+        int filesSaved;
+    } cases[] = {
+        { Answer::cancel, false, true, 0 },
+        { Answer::escape, false, true, 0 },
+        { Answer::discard, true, false, 0 },
+        { Answer::save, true, false, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.answer);
+        proceeded = 0;
+
+        // A running take stops first and is the take asked about.
+        recorder.setSampleRate (48000.0);
+        click (*editor->startRecordingButton);
+        ASSERT_TRUE (recorder.isRecording());
+        askToEndTheTake();
+        EXPECT_FALSE (recorder.isRecording());
+        EXPECT_TRUE (question().isVisible());
+        EXPECT_TRUE (recording().isVisible());
+        EXPECT_TRUE (recording().veil.isVisible());
+        EXPECT_EQ (proceeded, 0);
+
+        switch (c.answer)
+        {
+            case Answer::cancel:  click (question().cancelButton); break;
+            case Answer::escape:  question().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); pump(); break;
+            case Answer::discard: click (question().discardButton); break;
+            case Answer::save:    click (question().saveButton); pump(); break;
+        }
+
+        EXPECT_FALSE (question().isVisible());
+        EXPECT_FALSE (recording().veil.isVisible());
+        EXPECT_EQ (proceeded, c.proceeds ? 1 : 0);
+        EXPECT_EQ (manager.getTemporaryFile().existsAsFile(), c.takeKept);
+        EXPECT_EQ (recording().isVisible(), c.takeKept);
+        EXPECT_EQ (editor->startRecordingButton->isEnabled(), ! c.takeKept);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.wav"), c.filesSaved);
+
+        if (c.takeKept)
+        {
+            click (recording().dontSaveButton);
+            click (confirm().confirmButton);
+            EXPECT_EQ (proceeded, 0); // a cancelled wait stays cancelled
+        }
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST_F (PracticeEditorTest, ATakeLeftUnsavedIsOfferedWhenTheEditorOpensAgain)
+{
+    // The application ended with the take's pop-up open: the next start offers it.
+    recordAndStop();
+    ASSERT_TRUE (recording().isVisible());
+    editor.reset();
+    ASSERT_TRUE (processor->recorder.getTakeSampleRate() > 0.0);
+
+    editor = std::make_unique<EditorTest::Editor> (*processor);
+    editor->setSize (1000, 713);
+    pump();
+
+    EXPECT_TRUE (recording().isVisible());
+    EXPECT_NE (recording().textLabel.getText(), juce::String (RecordingPopupWindow::title));
+    EXPECT_FALSE (editor->startRecordingButton->isEnabled());
+    EXPECT_TRUE (editor->hasUnsavedTake());
+
+    click (recording().dontSaveButton);
+    click (confirm().confirmButton);
+    EXPECT_FALSE (editor->hasUnsavedTake());
+    EXPECT_EQ (recording().textLabel.getText(), juce::String (RecordingPopupWindow::title));
+
+    // Nothing left: the next editor opens without the pop-up.
+    editor.reset();
+    editor = std::make_unique<EditorTest::Editor> (*processor);
+    editor->setSize (1000, 713);
+    pump();
+    EXPECT_FALSE (recording().isVisible());
 }

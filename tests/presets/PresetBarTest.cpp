@@ -44,6 +44,13 @@ std::vector<Entry> entriesOf (const juce::PopupMenu& menu)
     return entries;
 }
 
+/** Where a float-placed control lies in its parent, from its integer position and float rectangle. */
+juce::Rectangle<float> placedIn (juce::Component& component)
+{
+    auto* positioner = dynamic_cast<FloatPrecisionPositioner*> (&component);
+    return positioner != nullptr ? positioner->localFloatBounds + component.getPosition().toFloat() : juce::Rectangle<float>();
+}
+
 const juce::PopupMenu* subMenuNamed (const juce::PopupMenu& menu, const juce::String& title)
 {
     for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)
@@ -428,4 +435,168 @@ TEST (PresetControls, NameEditorRefusesThe36thCharacter)
     editor.setSize (400, 30);
     editor.insertTextAtCaret (juce::String::repeatedString ("x", 40));
     EXPECT_EQ (editor.getText().length(), 35);
+}
+
+// The bar laid out at (0.5, 0.25, 1200 x 60) in a 1000 x 701 host, and both panels: every control at
+// its place to within a hundredth of a pixel, so each sits centred and sized as designed.
+TEST_F (PresetBarTest, BarAndPanelsPlaceEveryControl)
+{
+    build();
+    host.setSize (1000, 701);
+    bar->setBoundsFloat (0.5f, 0.25f, 1200.0f, 60.0f);
+    bar->openSavePanel();
+    auto* save = bar->savePanel.getComponent();
+    ASSERT_NE (save, nullptr);
+
+    struct Placement
+    {
+        const char* what;
+        juce::Component* component;
+        juce::Rectangle<float> expected;
+    };
+    const Placement onTheBar[] = {
+        { "preset list", &bar->presetList, { 366.816f, 6.25f, 467.368f, 48.0f } },
+        { "previous arrow", &bar->previousPresetButton, { 385.864f, 20.65f, 8.64f, 19.2f } },
+        { "next arrow", &bar->nextPresetButton, { 806.496f, 20.65f, 8.64f, 19.2f } },
+        { "snapshot A", &bar->snapshotAButton, { 5.003f, 20.41f, 29.52f, 19.68f } },
+        { "copy A to B", &bar->copyAToBButton, { 37.475f, 20.41f, 19.68f, 19.68f } },
+        { "copy B to A", &bar->copyBToAButton, { 36.491f, 20.41f, 19.68f, 19.68f } },
+        { "snapshot B", &bar->snapshotBButton, { 60.107f, 20.41f, 29.52f, 19.68f } },
+        { "redo", &bar->redoButton, { 1167.974f, 18.25f, 26.526f, 24.0f } },
+        { "undo", &bar->undoButton, { 1118.9f, 18.25f, 26.526f, 24.0f } },
+        { "save panel", save, { 331.76f, 238.34f, 336.48f, 168.24f } },
+        { "save title", &save->panelTitle, { 92.451f, 36.512f, 153.098f, 21.871f } },
+        { "name editor", &save->presetNameEditor, { 37.773f, 86.142f, 262.454f, 20.189f } },
+        { "SAVE", &save->panelConfirmButton, { 37.907f, 126.52f, 127.593f, 20.189f } },
+        { "CANCEL (save)", &save->panelCancelButton, { 172.499f, 126.52f, 127.593f, 20.189f } },
+    };
+
+    auto check = [] (const auto& rows)
+    {
+        for (const auto& row : rows)
+        {
+            const auto placed = placedIn (*row.component);
+            EXPECT_NEAR (placed.getX(), row.expected.getX(), 0.01f) << row.what;
+            EXPECT_NEAR (placed.getY(), row.expected.getY(), 0.01f) << row.what;
+            EXPECT_NEAR (placed.getWidth(), row.expected.getWidth(), 0.01f) << row.what;
+            EXPECT_NEAR (placed.getHeight(), row.expected.getHeight(), 0.01f) << row.what;
+        }
+    };
+    check (onTheBar);
+
+    // The arrows' click areas: their integer bounds grown by 10 pixels.
+    EXPECT_EQ (bar->previousPresetOverlay.getBounds(), juce::Rectangle<int> (375, 10, 30, 40));
+    EXPECT_EQ (bar->nextPresetOverlay.getBounds(), juce::Rectangle<int> (796, 10, 30, 40));
+
+    save->cancel();
+    bar->openDeletePanel();
+    auto* remove = bar->deletePanel.getComponent();
+    ASSERT_NE (remove, nullptr);
+
+    const Placement deletion[] = {
+        { "delete panel", remove, { 344.378f, 266.38f, 311.244f, 168.24f } },
+        { "delete title", &remove->panelTitle, { 26.455f, 23.934f, 259.09f, 37.013f } },
+        { "DELETE", &remove->panelConfirmButton, { 53.037f, 103.848f, 100.103f, 28.601f } },
+        { "CANCEL (delete)", &remove->panelCancelButton, { 158.86f, 103.848f, 100.103f, 28.601f } },
+    };
+    check (deletion);
+    remove->cancel();
+}
+
+namespace
+{
+template <typename Button>
+juce::Image paintedButton (Button& button, bool highlighted, bool down)
+{
+    juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+    juce::Graphics g (image);
+    button.paintButton (g, highlighted, down);
+    return image;
+}
+
+bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 2)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+}
+} // namespace
+
+// The panels' buttons: plain ones dark, custom ones light while enabled; a custom colour shows only
+// on a disabled button, at 30 % of its brightness and alpha 0.7.
+TEST (PresetControls, PanelButtonFillsFollowStyleAndState)
+{
+    const auto darkened = [] (juce::Colour c) { return c.withMultipliedBrightness (0.3f).withAlpha (0.7f); };
+    const struct
+    {
+        const char* what;
+        std::function<void (PresetManagerPopupWindowButton&)> set;
+        bool enabled, highlighted;
+        juce::Colour fill;
+    } cases[] = {
+        { "plain", [] (auto&) {}, true, false, juce::Colour (89, 89, 89) },
+        { "plain, hovered", [] (auto&) {}, true, true, juce::Colour (80, 80, 80) },
+        { "plain, disabled", [] (auto&) {}, false, false, juce::Colour (45, 45, 45) },
+        { "white", [] (auto& b) { b.setColor (juce::Colours::white); }, true, false, juce::Colour (217, 217, 217) },
+        { "white, hovered", [] (auto& b) { b.setColor (juce::Colours::white); }, true, true, juce::Colour (234, 234, 234) },
+        { "white, disabled", [] (auto& b) { b.setColor (juce::Colours::white); }, false, false, darkened (juce::Colours::white) },
+        { "crimson, disabled", [] (auto& b) { b.setColor (juce::Colours::crimson); }, false, false, darkened (juce::Colours::crimson) },
+        { "reset to plain, disabled", [] (auto& b) { b.setColor (juce::Colours::crimson); b.resetNoColor(); }, false, false, juce::Colour (45, 45, 45) },
+    };
+
+    for (const auto& c : cases)
+    {
+        PresetManagerPopupWindowButton button ("SAVE");
+        button.setSize (120, 40);
+        c.set (button);
+        button.setEnabled (c.enabled);
+        // Left of the caption, clear of the rounded corners.
+        const auto fill = paintedButton (button, c.highlighted, false).getPixelAt (12, 20);
+        EXPECT_TRUE (sameColour (fill, c.fill)) << c.what << ": " << fill.toDisplayString (true) << " for " << c.fill.toDisplayString (true);
+    }
+}
+
+// The quit cross: grey alone at rest; light over a translucent square when hovered or pressed.
+TEST (PresetControls, QuitButtonCrossAndFillFollowTheMouse)
+{
+    PresetManagerQuitButton quit;
+    quit.setSize (101, 101);
+
+    const struct
+    {
+        bool highlighted, down;
+        juce::Colour cross, fill;
+    } cases[] = {
+        { false, false, juce::Colour (150, 150, 150), juce::Colours::transparentBlack },
+        { true, false, juce::Colour (200, 200, 200), juce::Colour (55, 55, 55).withAlpha (0.8f) },
+        { false, true, juce::Colour (200, 200, 200), juce::Colour (70, 70, 70).withAlpha (0.8f) },
+        { true, true, juce::Colour (200, 200, 200), juce::Colour (70, 70, 70).withAlpha (0.8f) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto image = paintedButton (quit, c.highlighted, c.down);
+        const auto where = juce::String ("highlighted ") + (c.highlighted ? "yes" : "no") + ", down " + (c.down ? "yes" : "no");
+        // Where the two strokes cross, the cross covers the pixel; beside it only the fill shows.
+        EXPECT_TRUE (sameColour (image.getPixelAt (50, 50).withAlpha ((juce::uint8) 255), c.cross, 6)) << where << ": " << image.getPixelAt (50, 50).toDisplayString (true);
+        EXPECT_TRUE (sameColour (image.getPixelAt (50, 15), c.fill)) << where << ": " << image.getPixelAt (50, 15).toDisplayString (true);
+    }
+}
+
+// A menu entry without an owner box is sized as in a 38 pixel high box; with one, by the box.
+TEST (PresetControls, WrappedMenuEntryTakesItsHeightFromTheOwnerOr38)
+{
+    juce::Label content;
+    juce::ComboBox box38, box60;
+    box38.setSize (200, 38);
+    box60.setSize (200, 60);
+
+    KX_Core::PresetButtonComponentWrapper alone (content, nullptr), in38 (content, &box38), in60 (content, &box60);
+    int w = 0, h = 0, w38 = 0, h38 = 0, w60 = 0, h60 = 0;
+    alone.getIdealSize (w, h);
+    in38.getIdealSize (w38, h38);
+    in60.getIdealSize (w60, h60);
+
+    EXPECT_GT (w, 0);
+    EXPECT_EQ (std::pair (w, h), std::pair (w38, h38));
+    EXPECT_GT (h60, h38);
 }

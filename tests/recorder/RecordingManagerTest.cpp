@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include <unistd.h>
+#include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -46,15 +47,94 @@ struct RecordingManagerTest : ::testing::Test
 };
 } // namespace
 
-TEST_F (RecordingManagerTest, TheTakeIsPerProcess)
+TEST_F (RecordingManagerTest, TheTakeHasOneNameInTheUsersDataFolder)
 {
     const auto take = manager.getTemporaryFile();
-    EXPECT_EQ (take.getParentDirectory(), takeFolder);
-    EXPECT_TRUE (take.getFileName().contains (juce::String ((int) ::getpid())));
+    EXPECT_EQ (take, takeFolder.getChildFile (RecordingManager::temporaryTakeName));
     EXPECT_TRUE (take.hasFileExtension ("wav"));
+
+    const juce::File home ("/home/player");
+    const struct
+    {
+        const char* dataHome;
+        const char* expected;
+    } cases[] = {
+        { "", "/home/player/.local/share/Korvane Digital/Tonewick - Gemel" },
+        { "/srv/data", "/srv/data/Korvane Digital/Tonewick - Gemel" },
+        { "relative/data", "/home/player/.local/share/Korvane Digital/Tonewick - Gemel" }, // not absolute: ignored
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.dataHome);
+        EXPECT_EQ (RecordingManager::getTakeFolderIn (c.dataHome, home).getFullPathName(), juce::String (c.expected));
+    }
 
     RecordingManager defaultPlace;
     EXPECT_TRUE (defaultPlace.getTemporaryFile().isAChildOf (RecordingManager::getDefaultTakeFolder()));
+}
+
+TEST_F (RecordingManagerTest, ATakeLeftUnsavedIsPendingForTheNextRunUntilSavedOrDiscarded)
+{
+    EXPECT_FALSE (manager.hasPendingTake());
+
+    recorder.setSampleRate (48000.0);
+    ASSERT_TRUE (manager.startRecording().wasOk());
+    EXPECT_FALSE (manager.hasPendingTake()); // still running
+    manager.stopRecording();
+    EXPECT_TRUE (manager.hasPendingTake());
+
+    // The next run's manager finds the same take.
+    RecordingManager nextRun { takeFolder };
+    EXPECT_EQ (nextRun.getTemporaryFile(), manager.getTemporaryFile());
+    EXPECT_TRUE (nextRun.hasPendingTake());
+
+    nextRun.discardRecording();
+    EXPECT_FALSE (manager.hasPendingTake());
+    EXPECT_EQ (takeFolder.getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+TEST_F (RecordingManagerTest, ATakeWhoseWriterNeverFinishedIsRepaired)
+{
+    recordTake (4800, 48000.0, 2);
+    const auto take = manager.getTemporaryFile();
+    juce::MemoryBlock complete;
+    ASSERT_TRUE (take.loadFileAsData (complete));
+
+    // What the file holds when the application ends before the writer closes: the sizes of
+    // the header written when the take started.
+    const auto* begin = static_cast<const char*> (complete.getData());
+    const char dataTag[] = { 'd', 'a', 't', 'a' };
+    const auto dataOffset = (size_t) (std::search (begin, begin + complete.getSize(), dataTag, dataTag + 4) - begin);
+    ASSERT_LT (dataOffset + 8, complete.getSize());
+    juce::MemoryBlock unfinished (complete);
+    auto* bytes = static_cast<char*> (unfinished.getData());
+    const auto headerOnly = juce::ByteOrder::swapIfBigEndian ((juce::uint32) dataOffset);
+    std::memcpy (bytes + 4, &headerOnly, 4);
+    std::memset (bytes + dataOffset + 4, 0, 4);
+    ASSERT_TRUE (take.replaceWithData (unfinished.getData(), unfinished.getSize()));
+
+    const auto lengthOf = [&take] {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (take.createInputStream().release(), true));
+        return reader != nullptr ? reader->lengthInSamples : (juce::int64) -1;
+    };
+    EXPECT_EQ (lengthOf(), 0);
+
+    EXPECT_TRUE (RecordingManager::repairTakeLengths (take));
+    EXPECT_EQ (lengthOf(), 4800);
+    juce::MemoryBlock repaired;
+    ASSERT_TRUE (take.loadFileAsData (repaired));
+    EXPECT_TRUE (repaired == complete);
+
+    EXPECT_TRUE (RecordingManager::repairTakeLengths (take)); // a whole take stays as it is
+    juce::MemoryBlock again;
+    ASSERT_TRUE (take.loadFileAsData (again));
+    EXPECT_TRUE (again == complete);
+
+    const auto notWav = root.getChildFile ("notes.txt");
+    ASSERT_TRUE (notWav.replaceWithText (juce::String::repeatedString ("not a recording ", 10)));
+    EXPECT_FALSE (RecordingManager::repairTakeLengths (notWav));
+    EXPECT_FALSE (RecordingManager::repairTakeLengths (root.getChildFile ("missing.wav")));
 }
 
 TEST_F (RecordingManagerTest, SavingAsWavCopiesTheTakeByteForByteAndNumbersClashes)

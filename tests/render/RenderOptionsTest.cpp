@@ -55,6 +55,8 @@ TEST (RenderOptions, RejectsBadCommandLines)
         { { "--rate", "fast", "in.wav", "out.wav" }, "Bad --rate" },
         { { "--rate", "100", "in.wav", "out.wav" }, "Bad --rate" },
         { { "--rate", "1e9", "in.wav", "out.wav" }, "Bad --rate" },
+        { { "--rate", "22050", "in.wav", "out.wav" }, "Bad --rate" },
+        { { "--rate", "384000", "in.wav", "out.wav" }, "Bad --rate" },
         { { "--block", "0", "in.wav", "out.wav" }, "Bad --block" },
         { { "--block", "12.5", "in.wav", "out.wav" }, "Bad --block" },
         { { "--block", "99999999999", "in.wav", "out.wav" }, "Bad --block" },

@@ -3,6 +3,12 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <csignal>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+
 namespace
 {
 const juce::File renderTool { TONEWICK_RENDER_TOOL };
@@ -209,5 +215,206 @@ TEST_F (RenderToolTest, FailuresExitNonZeroAndLeaveTheOutputAlone)
         EXPECT_TRUE (result.output.contains (c.message)) << result.output;
         EXPECT_EQ (output.loadFileAsString(), sentinel);
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3) << "no temporary file is left behind";
+    }
+}
+
+namespace
+{
+/** A WAV file written byte by byte, so its header can say what the test wants. */
+struct RawWave
+{
+    int formatTag = 3; // floating point
+    int channels = 1;
+    juce::uint32 sampleRate = 48000;
+    int bitsPerSample = 32;
+    int numFrames = 4800;
+    std::optional<juce::uint32> claimedDataBytes; // the data chunk's size field, when it lies
+    int framesWritten = -1;                       // fewer frames than the header gives: a file cut short
+
+    void writeTo (const juce::File& file) const
+    {
+        juce::MemoryOutputStream out;
+        const auto bytesPerFrame = channels * bitsPerSample / 8;
+        const auto frames = framesWritten >= 0 ? framesWritten : numFrames;
+        const auto dataBytes = (juce::uint32) (numFrames * bytesPerFrame);
+
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (36 + dataBytes));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort ((short) formatTag);
+        out.writeShort ((short) channels);
+        out.writeInt ((int) sampleRate);
+        out.writeInt ((int) (sampleRate * (juce::uint32) bytesPerFrame));
+        out.writeShort ((short) bytesPerFrame);
+        out.writeShort ((short) bitsPerSample);
+        out.write ("data", 4);
+        out.writeInt ((int) claimedDataBytes.value_or (dataBytes));
+
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+            {
+                const auto sample = 0.25 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / 48000.0);
+
+                if (bitsPerSample == 64)
+                    out.writeDouble (sample);
+                else if (bitsPerSample == 32 && formatTag == 3)
+                    out.writeFloat ((float) sample);
+                else
+                    out.writeShort ((short) (sample * 32767.0));
+            }
+
+        file.replaceWithData (out.getData(), out.getDataSize());
+    }
+};
+
+juce::int64 lengthOf (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    return reader != nullptr ? reader->lengthInSamples : -1;
+}
+
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+} // namespace
+
+TEST_F (RenderToolTest, RefusesInputsItCannotRenderWithTheReason)
+{
+    const auto make = [this] (const char* name, RawWave wave) {
+        auto file = folder.getChildFile (name);
+        wave.writeTo (file);
+        return file;
+    };
+
+    const auto fifo = folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    struct Case
+    {
+        juce::File input;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { make ("low-rate.wav", { .sampleRate = 22050 }), "made for 44100 to 192000 Hz" },
+        { make ("high-rate.wav", { .sampleRate = 384000 }), "made for 44100 to 192000 Hz" },
+        { make ("20MHz.wav", { .sampleRate = 20000000 }), "this tool reads files from 8000 to 768000 Hz" },
+        { make ("1GHz.wav", { .sampleRate = 1000000000 }), "this tool reads files from 8000 to 768000 Hz" },
+        { make ("double.wav", { .bitsPerSample = 64 }), "a WAV file of 64-bit floating-point samples" },
+        { make ("adpcm.wav", { .formatTag = 2, .bitsPerSample = 16 }), "a WAV file of ADPCM samples" },
+        { fifo, "it is a FIFO" },
+        { folder, "it is a folder" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.input.getFileName());
+        output.deleteFile();
+        const auto result = runTool ({ c.input.getFullPathName(), output.getFullPathName() });
+
+        EXPECT_EQ (result.exitCode, 1);
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_FALSE (output.exists());
+    }
+
+    // A rate the plug-in is not made for is fine when the input is resampled to one it is.
+    const auto resampled = runTool ({ "--rate", "48000", "--set", "Reverb On=0", "--set", "Room=0",
+                                      make ("resampled.wav", { .sampleRate = 22050, .numFrames = 2205 }).getFullPathName(),
+                                      output.getFullPathName() });
+    ASSERT_EQ (resampled.exitCode, 0) << resampled.output;
+    EXPECT_EQ (lengthOf (output), 4800 + 6 * 48000);
+}
+
+TEST_F (RenderToolTest, RendersOnlyTheAudioAFileHoldsWhateverItsHeaderSays)
+{
+    struct Case
+    {
+        const char* name;
+        RawWave wave;
+        bool warns;
+    };
+
+    // 4800 frames of 32-bit float mono: 19,200 bytes of data.
+    const Case cases[] = {
+        { "honest.wav", {}, false },
+        { "size-field-all-ones.wav", { .claimedDataBytes = 0xffffffffu }, true },
+        { "size-field-100-times.wav", { .claimedDataBytes = 19200u * 100u }, true },
+        { "cut-short.wav", { .framesWritten = 3000 }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+        c.wave.writeTo (file);
+        const auto held = c.wave.framesWritten >= 0 ? c.wave.framesWritten : c.wave.numFrames;
+
+        const auto result = runTool ({ "--set", "Reverb On=0", file.getFullPathName(), output.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        EXPECT_EQ (result.output.contains ("holds only " + juce::String (held)), c.warns) << result.output;
+        EXPECT_EQ (lengthOf (output), held + 6 * 48000);
+    }
+}
+
+TEST_F (RenderToolTest, NeverReplacesAnOutputThatIsNotARegularFile)
+{
+    // A FIFO is refused and stays a FIFO.
+    const auto fifo = folder.getChildFile ("out-pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto refused = runTool ({ input.getFullPathName(), fifo.getFullPathName() });
+    EXPECT_EQ (refused.exitCode, 1);
+    EXPECT_TRUE (refused.output.contains ("it is a FIFO")) << refused.output;
+    struct stat info {};
+    ASSERT_EQ (::stat (fifo.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+
+    // A character device (a null device of the test's own where the system allows one, so a
+    // fault never touches the machine's /dev/null) is written to directly and stays a device.
+    const auto device = folder.getChildFile ("null");
+    if (::mknod (device.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here";
+
+    const auto rendered = runTool ({ "--set", "Reverb On=0", input.getFullPathName(), device.getFullPathName() });
+    EXPECT_EQ (rendered.exitCode, 0) << rendered.output;
+    ASSERT_EQ (::stat (device.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISCHR (info.st_mode));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3) << "no temporary file is left behind";
+}
+
+TEST_F (RenderToolTest, AStoppedRenderLeavesNoTemporaryFile)
+{
+    // Long enough that the render is still running when it is stopped.
+    RawWave { .numFrames = 48000 * 120 }.writeTo (input);
+    output.replaceWithText ("an earlier render");
+
+    for (const auto signalNumber : { SIGTERM, SIGINT })
+    {
+        SCOPED_TRACE (signalNumber);
+        const auto tool = renderTool.getFullPathName().toStdString(), plugin = bundle.getFullPathName().toStdString(),
+                   in = input.getFullPathName().toStdString(), out = output.getFullPathName().toStdString();
+        std::vector<char*> argv { const_cast<char*> (tool.c_str()), const_cast<char*> ("--plugin"), const_cast<char*> (plugin.c_str()),
+                                  const_cast<char*> (in.c_str()), const_cast<char*> (out.c_str()), nullptr };
+        pid_t pid = 0;
+        ASSERT_EQ (::posix_spawn (&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+
+        // Stopped once its temporary file is there.
+        const auto started = juce::Time::getMillisecondCounter();
+        while (folder.getNumberOfChildFiles (juce::File::findFiles) < 3 && juce::Time::getMillisecondCounter() - started < 30000)
+            juce::Thread::sleep (20);
+        ASSERT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3) << "the render never started writing";
+
+        ::kill (pid, signalNumber);
+        int status = 0;
+        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signalNumber);
+
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2) << "the temporary file was left behind";
+        EXPECT_EQ (output.loadFileAsString(), "an earlier render");
     }
 }

@@ -3,6 +3,8 @@
 #include "KX_core/settings/SettingsManager.h"
 #include "settings/SettingsTestSupport.h"
 
+#include <functional>
+
 namespace
 {
 class SettingsManagerTest : public ::testing::Test
@@ -366,4 +368,61 @@ TEST_F (SettingsManagerTest, CallbacksMayAddAndRemoveCallbacksWhileTheyRun)
     settings.setBoolSetting (VALUE_POPUPS_OFF, true);
     EXPECT_EQ (calls, (std::vector<std::string> { "self" }));
     EXPECT_FALSE (settings.getBoolSettingFor (REC_OGG_FORMAT));
+}
+
+TEST_F (SettingsManagerTest, TheUserIsToldWhereAndWhySettingsAreNotSaved)
+{
+    const auto folder = expectedFile().getParentDirectory();
+    const auto otherFile = home.getFolder().getChildFile (".config/Korvane Digital/Tonewick - Gemel.settings");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (SettingsManager&)> damage; // run on a fresh store
+        std::vector<const char*> mentions;            // empty: nothing to tell
+    };
+
+    const Case cases[] = {
+        { "a store that saves", [] (SettingsManager& s) { s.setBoolSetting (REC_OGG_FORMAT, true); }, {} },
+        { "garbage in Settings.xml", [this] (SettingsManager&) { writeFile ("not xml at all"); restart(); },
+          { "could not be read", "Settings.xml" } },
+        { "a file where the folder was",
+          [&] (SettingsManager& s)
+          {
+              folder.deleteRecursively();
+              folder.replaceWithText ("in the way");
+              s.setBoolSetting (REC_OGG_FORMAT, true);
+          },
+          { "cannot be saved to", "Settings.xml" } },
+        { "the standalone's file reported", [&] (SettingsManager& s) { s.reportUnwritableFile (otherFile, "read-only"); },
+          { "cannot be saved to", "Tonewick - Gemel.settings", "read-only" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SettingsManager::deleteInstance();
+        folder.deleteRecursively();
+        folder.deleteFile();
+
+        c.damage (*SettingsManager::getInstance());
+        const auto problem = SettingsManager::getInstance()->describeSaveProblem();
+
+        EXPECT_EQ (problem.isEmpty(), c.mentions.empty()) << problem;
+        for (const auto* text : c.mentions)
+            EXPECT_TRUE (problem.contains (text)) << problem;
+    }
+
+    // Once a save succeeds again there is nothing left to tell.
+    SettingsManager::deleteInstance();
+    folder.deleteFile();
+    auto& settings = *SettingsManager::getInstance();
+    folder.deleteRecursively();
+    folder.replaceWithText ("in the way");
+    settings.setBoolSetting (REC_OGG_FORMAT, true);
+    EXPECT_TRUE (settings.describeSaveProblem().isNotEmpty());
+    folder.deleteFile();
+    folder.createDirectory();
+    settings.setBoolSetting (REC_OGG_FORMAT, false);
+    EXPECT_TRUE (settings.describeSaveProblem().isEmpty()) << settings.describeSaveProblem();
 }

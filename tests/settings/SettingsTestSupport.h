@@ -9,7 +9,7 @@
 #include <optional>
 
 // Points HOME at a fresh temporary folder for the lifetime of the object, so the settings file
-// lands there instead of in the real user's configuration.
+// and the temporary recording land there instead of in the real user's folders.
 class RedirectedHome
 {
 public:
@@ -25,14 +25,19 @@ public:
         if (const char* previous = std::getenv ("XDG_CONFIG_HOME"))
             previousConfigHome = previous;
 
+        if (const char* previous = std::getenv ("XDG_DATA_HOME"))
+            previousDataHome = previous;
+
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         ::unsetenv ("XDG_CONFIG_HOME");
+        ::unsetenv ("XDG_DATA_HOME");
     }
 
     ~RedirectedHome()
     {
         restore ("HOME", previousHome);
         restore ("XDG_CONFIG_HOME", previousConfigHome);
+        restore ("XDG_DATA_HOME", previousDataHome);
         home.deleteRecursively();
     }
 
@@ -48,7 +53,7 @@ private:
     }
 
     juce::File home;
-    std::optional<juce::String> previousHome, previousConfigHome;
+    std::optional<juce::String> previousHome, previousConfigHome, previousDataHome;
 };
 
 // Collects what is written to the JUCE logger while it exists.

@@ -159,8 +159,9 @@ TEST_F (SettingsPageFixture, FirstStartCreatesAndStoresTheDefaultRecordingFolder
     EXPECT_EQ (row->pathLabel.getText(), folder.getFullPathName());
 }
 
-// The folder's path was once shown upper-cased, which on Linux names a different folder.
-TEST_F (SettingsPageFixture, ChosenFolderIsShownAndStoredExactlyAsChosen)
+// A chosen folder is shown in capitals, but stored exactly as chosen: on Linux another case names
+// another folder.
+TEST_F (SettingsPageFixture, ChosenFolderIsShownInCapitalsAndStoredExactlyAsChosen)
 {
     const auto chosen = home.getFolder().getChildFile ("My Takes").getChildFile ("Riffs-b");
     ASSERT_TRUE (chosen.createDirectory());
@@ -169,12 +170,14 @@ TEST_F (SettingsPageFixture, ChosenFolderIsShownAndStoredExactlyAsChosen)
     auto* row = dynamic_cast<KXLocationSelectorComponent*> (page.getRecordingSection()->findRow ("Save to:"));
     row->folderChosen (chosen);
 
-    EXPECT_EQ (row->pathLabel.getText(), chosen.getFullPathName());
+    EXPECT_EQ (row->pathLabel.getText(), chosen.getFullPathName().toUpperCase());
+    EXPECT_TRUE (row->pathLabel.getText().endsWith ("/MY TAKES/RIFFS-B"));
     EXPECT_EQ (store().getStringSettingFor (REC_FOLDER_DIR), chosen.getFullPathName());
     EXPECT_EQ (row->getStartFolder(), chosen);
 
     row->folderChosen (juce::File()); // cancelled
     EXPECT_EQ (store().getStringSettingFor (REC_FOLDER_DIR), chosen.getFullPathName());
+    EXPECT_EQ (row->pathLabel.getText(), chosen.getFullPathName().toUpperCase());
 
     // A new page shows what is stored, as stored.
     KXSettingsComponent again (true, false);
@@ -221,4 +224,29 @@ TEST_F (SettingsPageFixture, PreferencesWindowTitlesThePage)
     EXPECT_FLOAT_EQ (plugin.contentHeightRatio, 0.2f);
     EXPECT_FLOAT_EQ (standalone.quitButtonOffset, 5.0f);
     EXPECT_FLOAT_EQ (standalone.contentHeightRatio, 0.33f);
+}
+
+// A store that cannot save used to leave the user with a placeholder for a path and no word.
+TEST_F (SettingsPageFixture, AStoreThatCannotSaveShowsRealValuesAndSaysWhereItCannotWrite)
+{
+    const auto file = SettingsManager::getDefaultSettingsFile();
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("not xml at all");
+
+    KXSettingsComponent page (true, false);
+    page.setBoundsFloat (0.0f, 0.0f, 600.0f, 500.0f);
+    auto* row = dynamic_cast<KXLocationSelectorComponent*> (page.getRecordingSection()->findRow ("Save to:"));
+    ASSERT_NE (row, nullptr);
+
+    EXPECT_EQ (row->pathLabel.getText(), KXLocationSelectorComponent::getDefaultRecordingFolder().getFullPathName());
+    EXPECT_TRUE (page.saveProblemLabel.isVisible());
+    EXPECT_TRUE (page.saveProblemLabel.getText().contains (file.getFullPathName())) << page.saveProblemLabel.getText();
+    EXPECT_GT (page.saveProblemLabel.getHeight(), 0);
+    EXPECT_GE (page.saveProblemLabel.getY() + 1, page.getRecordingSection()->getBottom()); // below it, to a pixel's rounding
+
+    // A healthy store says nothing.
+    SettingsManager::deleteInstance();
+    file.replaceWithText ({});
+    KXSettingsComponent healthy (true, false);
+    EXPECT_FALSE (healthy.saveProblemLabel.isVisible());
 }

@@ -285,3 +285,68 @@ TEST_F (StandaloneWindow, ResizeLimitsFollowTheEditorPlusBandAndMenuBar)
     EXPECT_EQ (constrainer->getMinimumHeight(), 400 + 16 + m + 4);
     EXPECT_EQ (constrainer->getMaximumHeight(), 800 + 16 + m + 4);
 }
+
+TEST (StandaloneWindowPlacement, AWindowIsKeptWhollyOnTheDisplayItOverlapsMost)
+{
+    using juce::Rectangle;
+    const juce::Array<Rectangle<int>> displays { Rectangle<int> (0, 0, 1920, 1080), Rectangle<int> (1920, 0, 1280, 1024) };
+
+    const struct
+    {
+        const char* what;
+        Rectangle<int> stored, expected;
+    } cases[] = {
+        { "wholly on the first display", { 100, 50, 1000, 800 }, { 100, 50, 1000, 800 } },
+        { "below the first display's bottom", { 100, 600, 1000, 800 }, { 100, 280, 1000, 800 } },
+        { "above and left of everything", { -300, -40, 1000, 800 }, { 0, 0, 1000, 800 } },
+        { "mostly on the second display", { 1800, 100, 1000, 800 }, { 1920, 100, 1000, 800 } },
+        { "on a display that is gone", { 4000, 300, 1000, 800 }, { 920, 280, 1000, 800 } },
+        { "larger than the display", { 50, 50, 2000, 1200 }, { 0, 0, 2000, 1200 } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (juce::StandaloneWindowPlacement::keepOnDisplays (c.stored, displays), c.expected) << c.what;
+}
+
+TEST_F (StandaloneWindow, APlaceOffEveryScreenBringsTheWindowWhollyOntoOne)
+{
+    settings->setValue ("windowX", 5000);
+    settings->setValue ("windowY", 3000);
+    settings->setValue ("windowFrame", "22 1 5 1");
+
+    auto window = makeWindow();
+    const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    // The frame the window knows (none around JUCE's own title bar), else the stored one, fits too.
+    const auto known = window->getPeer()->getFrameSizeIfPresent();
+    const auto frame = known ? *known : juce::BorderSize<int> (22, 1, 5, 1);
+    EXPECT_EQ (window->getRight() + frame.getRight(), display.getRight());
+    EXPECT_EQ (window->getBottom() + frame.getBottom(), display.getBottom());
+    EXPECT_TRUE (display.contains (window->getBounds()));
+}
+
+TEST_F (StandaloneWindow, QuittingWritesTheSettingsFileBeforeTheAudioDeviceCloses)
+{
+    auto window = makeWindow();
+    window->setTopLeftPosition (140, 90);
+    processorOf (*window).stateText = "played";
+    const auto file = settings->getFile();
+    ASSERT_FALSE (file.existsAsFile());
+
+    window->storeStateAndStopAudio();
+
+    EXPECT_TRUE (window->getPluginHolder()->isAudioStopped());
+    EXPECT_EQ (window->getDeviceManager().getCurrentAudioDevice(), nullptr);
+    ASSERT_TRUE (file.existsAsFile()); // on disk, not only in memory
+    juce::PropertiesFile written (file, options);
+    EXPECT_EQ (written.getIntValue ("windowX"), 140);
+    EXPECT_EQ (written.getIntValue ("windowY"), 90);
+    EXPECT_TRUE (written.containsKey ("audioSetup"));
+    juce::MemoryBlock state;
+    ASSERT_TRUE (state.fromBase64Encoding (written.getValue ("filterState")));
+    EXPECT_EQ (state.toString(), "played");
+
+    // The window's end later changes nothing that was written.
+    window->setTopLeftPosition (300, 300);
+    window = nullptr;
+    EXPECT_EQ (settings->getIntValue ("windowX"), 140);
+}

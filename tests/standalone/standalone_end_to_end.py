@@ -11,6 +11,10 @@ with a fresh home folder:
   3. third start, the practice tools driven through the window (xdotool): the metronome at
      97 BPM, then 10 s recorded while the guitar signal plays; the saved WAV holds what was
      played at the device's rate without a gap, and not the click, which the output carries.
+  4. under openbox: three restarts bring the window back exactly, and a stored place off the
+     screen comes back onto it; 21 quits (close button, SIGTERM, Ctrl+C) while the metronome
+     and the amplifier play never crash and always write the settings; with a take unsaved,
+     reset, load and the close button ask first and keep it, and the next start offers it.
 Each run ends like a session that ends (SIGTERM): the application must quit on its own, quickly,
 having written its settings and state. The window is captured after each start.
 
@@ -365,6 +369,292 @@ def practice_run(args, env, work_dir, jack, home, apps):
     return saved[0], rate, take, capture
 
 
+class WindowManager:
+    """Openbox on the test's display while it lives: it draws frames around windows and places
+    them the way desktops do, which is what the window's stored place has to survive."""
+
+    def __init__(self, env, work_dir):
+        self.env, self.process = env, None
+        self.log_path = os.path.join(work_dir, "openbox.log")
+
+    def __enter__(self):
+        openbox = shutil.which("openbox")
+        if openbox is None:
+            return None
+        self.process = subprocess.Popen([openbox, "--sm-disable"], env=self.env, stdout=open(self.log_path, "w"), stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True, text=True)
+            if "window id" in check.stdout:
+                return self
+            time.sleep(0.1)
+        fail("openbox did not start (see %s)" % self.log_path)
+
+    def __exit__(self, *exc):
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+
+
+def find_window_id(env, timeout_s=20.0):
+    """The application's largest visible window, once it is mapped."""
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + APP_CLIENT + "$"], env=env,
+                             capture_output=True, text=True).stdout.split()
+        areas = {wid: client_geometry(env, wid) for wid in ids}
+        areas = {wid: g[2] * g[3] for wid, g in areas.items() if g is not None}
+        if areas:
+            return max(areas, key=areas.get)
+        time.sleep(0.2)
+    fail("the application's window did not appear")
+
+
+def client_geometry(env, wid):
+    """The window's inside area on the screen (x, y, width, height), whatever frame a window
+    manager drew around it (xdotool reports the frame's corner); None when it is gone or unmapped."""
+    info = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True, text=True).stdout
+    if "IsViewable" not in info:
+        return None
+    value = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
+    return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
+
+
+def frame_extents(env, wid):
+    """left, right, top, bottom of the frame around the window (zeros without a window manager)."""
+    out = subprocess.run(["xprop", "-id", wid, "_NET_FRAME_EXTENTS"], env=env, capture_output=True, text=True).stdout
+    numbers = re.findall(r"\d+", out.split("=")[-1]) if "=" in out else []
+    return tuple(int(n) for n in numbers) if len(numbers) == 4 else (0, 0, 0, 0)
+
+
+class ManagedWindow(Window):
+    """The editor inside a window with a frame: placed from the inside area."""
+
+    def __init__(self, env):
+        self.env = env
+        # The window is shown once it has its place; wait until the same window stays put.
+        deadline = time.monotonic() + 20
+        previous = None
+        while True:
+            self.wid = find_window_id(env)
+            geometry = client_geometry(env, self.wid)
+            if geometry is not None and (self.wid, geometry) == previous:
+                break
+            if time.monotonic() > deadline:
+                fail("the application's window did not settle")
+            previous = (self.wid, geometry)
+            time.sleep(0.3)
+        x, y, w, h = geometry
+        self.left, self.width = x, w
+        self.height = int(round(w * EDITOR_ASPECT))
+        self.top = y + h - self.height
+        self.client_top = y
+
+    def click(self, fx, fy, button=1):
+        # Without --sync: xdotool waits for ever-moving pointers, and a pointer already in place
+        # (the same button in the next run) never moves.
+        x, y = self.at(fx, fy)
+        subprocess.run(["xdotool", "mousemove", x, y, "sleep", "0.1", "click", str(button)], env=self.env, check=True)
+        time.sleep(0.4)
+
+    def keys(self, *names):
+        subprocess.run(["xdotool", "windowactivate", "--sync", self.wid], env=self.env, capture_output=True)
+        super().keys(*names)
+
+    def options_item(self, downs):
+        """Opens the Options menu of the window's menu bar and picks the item `downs` down."""
+        subprocess.run(["xdotool", "mousemove", str(self.left + 25), str(self.client_top + 8), "sleep", "0.1", "click", "1"], env=self.env, check=True)
+        time.sleep(0.6)
+        for _ in range(downs):
+            subprocess.run(["xdotool", "key", "Down"], env=self.env, check=True)
+            time.sleep(0.1)
+        subprocess.run(["xdotool", "key", "Return"], env=self.env, check=True)
+        time.sleep(1.0)
+
+
+def remove_settings_values(path, keys):
+    _, text = read_settings(path)
+    for key in keys:
+        text = re.sub(r'\s*<VALUE name="%s" val="[^"]*"/>' % key, "", text)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def set_settings_values(path, values):
+    _, text = read_settings(path)
+    for key, value in values.items():
+        text, count = re.subn(r'<VALUE name="%s" val="[^"]*"/>' % key, '<VALUE name="%s" val="%s"/>' % (key, value), text)
+        if count == 0:
+            text = text.replace("</PROPERTIES>", '  <VALUE name="%s" val="%s"/>\n</PROPERTIES>' % (key, value))
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def window_restart_run(args, env, work_dir, jack, apps, settings_path):
+    """Under a window manager, each start brings the window back exactly where and as large as
+    it was left; a place off every screen comes back wholly onto the screen."""
+    places = []
+    for start in range(3):
+        app = App(args.app, env, work_dir, "window-%d" % start)
+        apps.append(app)
+        app.start(jack)
+        find_window_id(env)
+        time.sleep(1.0)  # the window manager has drawn the frame
+        places.append(client_geometry(env, find_window_id(env)))
+        app.stop()
+    log("window: inside area at each start %s" % ", ".join("%d,%d %dx%d" % p for p in places))
+    if len(set(places)) != 1:
+        fail("the window moved or changed size between starts: %s" % places)
+
+    set_settings_values(settings_path, {"windowX": 5000, "windowY": 3000})
+    app = App(args.app, env, work_dir, "window-off-screen")
+    apps.append(app)
+    app.start(jack)
+    find_window_id(env)
+    time.sleep(1.0)
+    wid = find_window_id(env)
+    x, y, w, h = client_geometry(env, wid)
+    left, right, top, bottom = frame_extents(env, wid)
+    app.stop()
+    log("window: stored off the screen, came back at %d,%d %dx%d inside a frame of %s" % (x, y, w, h, (left, right, top, bottom)))
+    if x - left < 0 or y - top < 0 or x + w + right > 1920 or y + h + bottom > 1080:
+        fail("a window stored off the screen is not wholly on the 1920 x 1080 screen: %d,%d %dx%d" % (x, y, w, h))
+
+
+def quit_under_load_run(args, env, work_dir, jack, apps, settings_path, signal_path, rounds=21):
+    """Quits by the window's close button, SIGTERM and Ctrl+C while the metronome clicks and the
+    amplifier plays: none crashes, each writes the settings."""
+    methods = ("close", "SIGTERM", "SIGINT")
+    for round_index in range(rounds):
+        method = methods[round_index % len(methods)]
+        app = App(args.app, env, work_dir, "quit-%d" % round_index)
+        apps.append(app)
+        # Without a stored place the settings differ from what the application holds at its
+        # end, so a quit that writes them is seen.
+        remove_settings_values(settings_path, ("windowX", "windowY"))
+        app.start(jack)
+        window = ManagedWindow(env)
+        window.click(0.809, 0.9605, button=3)  # metronome on
+        loopback = subprocess.Popen(
+            [args.loopback, "--play-to", APP_CLIENT + ":in_1", "--capture-from", APP_CLIENT + ":out_1",
+             "--input", signal_path, "--output", os.path.join(work_dir, "quit-capture.f32"), "--tail", "0.5", "--timeout", "20"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.8)
+        if method == "close":
+            subprocess.run(["xdotool", "windowactivate", "--sync", window.wid], env=env, capture_output=True)
+            subprocess.run(["xdotool", "key", "alt+F4"], env=env, check=True)
+        else:
+            app.process.send_signal(signal.SIGTERM if method == "SIGTERM" else signal.SIGINT)
+        try:
+            code = app.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            app.kill()
+            fail("quit %d (%s) under load: no exit within 10 s" % (round_index + 1, method))
+        finally:
+            loopback.kill()
+            loopback.wait()
+        if code != 0:
+            fail("quit %d (%s) under load ended with %s (see %s)" % (
+                round_index + 1, method, ("signal %d" % -code) if code < 0 else ("code %d" % code), app.log_path))
+        values, _ = read_settings(settings_path)
+        for key in ("filterState", "audioSetup", "shouldMuteInput", "windowX", "windowY"):
+            if key not in values:
+                fail("quit %d (%s) under load: the settings lack \"%s\"" % (round_index + 1, method, key))
+    log("quits under load: %d (%s), every one clean, settings written each time" % (rounds, ", ".join(methods)))
+
+
+def find_takes(home, prefix):
+    return sorted(os.path.join(root, name) for root, _, names in os.walk(home) for name in names
+                  if name.startswith(prefix) and name.endswith(".wav"))
+
+
+def pending_take_run(args, env, work_dir, jack, apps, home):
+    """With a take's save pop-up open, "Reset to default state", "Load a saved state" and the
+    close button ask first and, cancelled, keep the take; a session's end keeps it too, and the
+    next start offers it again."""
+    take_folder = os.path.join(home, ".local", "share", "Korvane Digital", APP_CLIENT)
+    app = App(args.app, env, work_dir, "pending-take")
+    apps.append(app)
+    app.start(jack)
+    time.sleep(1.0)
+    window = ManagedWindow(env)
+    window.keys("r")
+    time.sleep(1.5)
+    window.keys("r")
+    time.sleep(1.0)
+    takes = find_takes(home, "TmpRec")
+    if len(takes) != 1 or os.path.dirname(takes[0]) != take_folder:
+        fail("the unsaved take is not the one file in %s: %s" % (take_folder, takes))
+    take = takes[0]
+    kept = lambda: os.path.exists(take) and (os.path.getsize(take), os.stat(take).st_mtime_ns) == before
+    before = (os.path.getsize(take), os.stat(take).st_mtime_ns)
+
+    def record_again():
+        # A reset that went ahead leaves a fresh editor whose record key replaces the take.
+        window.keys("r")
+        time.sleep(1.0)
+        window.keys("r")
+        time.sleep(0.8)
+
+    window.options_item(4)  # Reset to default state
+    window.keys("Escape")
+    record_again()
+    if not kept():
+        fail("\"Reset to default state\" with a take pending did not ask: the take was replaced or lost")
+
+    window.options_item(3)  # Load a saved state...
+    chooser = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Load a saved state"], env=env,
+                             capture_output=True, text=True).stdout.split()
+    window.keys("Escape")
+    if chooser:
+        fail("\"Load a saved state\" with a take pending opened the file chooser without asking")
+    record_again()
+    if not kept():
+        fail("\"Load a saved state\" with a take pending lost the take")
+
+    subprocess.run(["xdotool", "windowactivate", "--sync", window.wid], env=env, capture_output=True)
+    subprocess.run(["xdotool", "key", "alt+F4"], env=env, check=True)
+    time.sleep(1.5)
+    if app.process.poll() is not None:
+        fail("the close button with a take pending quit without asking")
+    window.keys("Escape")
+    app.stop()  # a session's end cannot wait for an answer: the take stays for the next start
+    if not kept():
+        fail("quitting with a take pending lost the take")
+
+    saved_before = set(find_takes(home, "riff_"))
+    app = App(args.app, env, work_dir, "pending-take-offered")
+    apps.append(app)
+    app.start(jack)
+    time.sleep(2.0)
+    window = ManagedWindow(env)
+    window.click(0.5 - 0.1378 * EDITOR_ASPECT, 0.59625)  # the offered take's "Save" button
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and not set(find_takes(home, "riff_")) - saved_before:
+        time.sleep(0.2)
+    app.stop()
+    saved = set(find_takes(home, "riff_")) - saved_before
+    if not saved:
+        fail("the take left by the last run was not offered for saving at the next start")
+    if os.path.getsize(saved.pop()) != before[0] or find_takes(home, "TmpRec"):
+        fail("the offered take was not saved whole, or its temporary file stayed behind")
+    log("pending take: reset, load and the close button asked and kept it; the next start offered it and saved it")
+
+
+def life_scenarios(args, env, work_dir, jack, home, apps, settings_path, signal_path):
+    """The window's place, quitting under load and unsaved takes, under a window manager."""
+    if shutil.which("xwininfo") is None or shutil.which("xprop") is None:
+        log("window, quit and take scenarios not checked: xwininfo and xprop are not installed (Debian package x11-utils)")
+        return
+    with WindowManager(env, work_dir) as manager:
+        if manager is None:
+            log("window, quit and take scenarios not checked: openbox is not installed (Debian package openbox)")
+            return
+        window_restart_run(args, env, work_dir, jack, apps, settings_path)
+        quit_under_load_run(args, env, work_dir, jack, apps, settings_path, signal_path)
+        pending_take_run(args, env, work_dir, jack, apps, home)
+
+
 def check_practice_take(path, rate, take, capture):
     """The take is the output without the click: the capture minus the aligned take leaves only
     clicks, 60 / 97 s apart."""
@@ -523,6 +813,7 @@ def run_once(args):
             log("practice tools not checked: xdotool is not installed (Debian package xdotool)")
         else:
             practice = practice_run(args, env, args.work_dir, jack, home, apps)
+            life_scenarios(args, env, args.work_dir, jack, home, apps, settings_path, signal_path)
     finally:
         for app in apps:
             app.kill()

@@ -171,7 +171,9 @@ TEST (BaseLookAndFeel, ClosedComboBoxIsDarkWithADownwardCaret)
     EXPECT_EQ (image.getPixelAt ((int) middle, 14), TonewickColors()[0]);
 }
 
-TEST (LevelMeters, SilenceLightsNoSegmentAndFullScaleLightsAll)
+// Segments up to and including round (7 x level) are lit: silence lights the first, so a meter
+// that works reads differently from one that is not drawn; only a level below -1/14 lights none.
+TEST (LevelMeters, SilenceLightsTheFirstSegmentAndFullScaleLightsAll)
 {
     BaseLookAndFeel<TonewickColors> base;
     KXSettingsLookAndFeel settings;
@@ -182,7 +184,8 @@ TEST (LevelMeters, SilenceLightsNoSegmentAndFullScaleLightsAll)
     {
         float level;
         int lit;
-    } cases[] = { { 0.0f, 0 }, { -0.5f, 0 }, { 0.05f, 0 }, { 1.0f / 7.0f, 1 }, { 0.5f, 4 }, { 11.0f / 14.0f, 6 }, { 1.0f, 7 }, { 1.5f, 7 } };
+    } cases[] = { { -0.5f, 0 },       { -0.08f, 0 }, { -0.05f, 1 }, { 0.0f, 1 }, { 0.05f, 1 },           { 1.0f / 7.0f, 2 },
+                  { 0.3f, 3 },        { 0.5f, 5 },   { 0.75f, 6 },  { 11.0f / 14.0f, 7 }, { 1.0f, 7 }, { 1.5f, 7 } };
 
     for (const auto& c : cases)
     {

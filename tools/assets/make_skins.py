@@ -30,6 +30,19 @@ STRIP_H = int(0.08 * H)          # the editor's control strip covers the bottom 
 KNOB_FRAMES = 61
 KNOB_SWEEP = 300.0               # degrees from the lowest to the highest value
 OUT = None
+
+# The printed scale of each dial: the range of the parameter the editor binds it to ("Amp-Gain",
+# "Intensity", "Speed", "Reverb Level", "Reverb Size" all run from 1 to 10, as on the hardware).
+# The strip turns evenly from the lowest to the highest value, so the number under the pointer is the
+# value the host shows. The layouts carry the scale (scaleStart, scaleEnd) so that a test can hold it
+# against the parameters.
+DIAL_SCALES = {
+    'Volume Knob': (1, 10),
+    'Intensity Knob': (1, 10),
+    'Speed Knob': (1, 10),
+    'Level Knob': (1, 10),
+    'Size Knob': (1, 10),
+}
 WRITTEN = []                     # every file of the archive, in the manifest's order
 
 
@@ -195,13 +208,18 @@ def badge(rgb_, text, centre, size):
     return paint(rgb_, face, mask), mask
 
 
-def knob_scale(rgb_, cx, cy, radius, labels, size=30, ink=CREAM, minor=True):
-    """Ticks and numbers around a knob, matching the strip's 300 degree turn."""
+def knob_scale(rgb_, cx, cy, radius, dial, size=30, ink=CREAM):
+    """Ticks and numbers around a knob over the strip's 300 degree turn: a long tick and its number
+    at every whole value of the dial's scale, a short tick halfway between."""
+    low, high = DIAL_SCALES[dial]
+
+    def angle(value):
+        return math.radians(-90 - KNOB_SWEEP / 2 + KNOB_SWEEP * (value - low) / (high - low))
+
     def draw_ticks(ctx):
-        steps = (len(labels) - 1) * (2 if minor else 1)
-        for k in range(steps + 1):
-            a = math.radians(-90 - KNOB_SWEEP / 2 + KNOB_SWEEP * k / steps)
-            major = k % (2 if minor else 1) == 0
+        for k in range(2 * (high - low) + 1):
+            a = angle(low + k / 2)
+            major = k % 2 == 0
             r0, r1 = radius, radius + (16 if major else 9)
             ctx.set_line_width(4 if major else 2.5)
             ctx.move_to(cx + r0 * math.cos(a), cy + r0 * math.sin(a))
@@ -210,12 +228,10 @@ def knob_scale(rgb_, cx, cy, radius, labels, size=30, ink=CREAM, minor=True):
     ticks = sr.shape_mask(W, H, draw_ticks)
     rgb_ = print_text(rgb_, ticks, ink, 0.9)
     f = font('Montserrat_Medium.ttf', size)
-    for k, label in enumerate(labels):
-        if label is None:
-            continue
-        a = math.radians(-90 - KNOB_SWEEP / 2 + KNOB_SWEEP * k / (len(labels) - 1))
+    for value in range(low, high + 1):
+        a = angle(value)
         r = radius + 16 + size * 0.95
-        rgb_ = print_text(rgb_, text_mask(W, H, label, f, (cx + r * math.cos(a), cy + r * math.sin(a))), CREAM_DIM)
+        rgb_ = print_text(rgb_, text_mask(W, H, str(value), f, (cx + r * math.cos(a), cy + r * math.sin(a))), CREAM_DIM)
     return rgb_
 
 
@@ -561,7 +577,7 @@ def main_panel():
     rgb_ = label(rgb_, 'PILOT', (lx, 655), size=26, ink=CREAM_DIM, tracking=0.3)
 
     vx, vy, vsize, vradius = MAIN['volume']
-    rgb_ = knob_scale(rgb_, vx, vy, vradius + 20, [str(k) for k in range(11)], size=30)
+    rgb_ = knob_scale(rgb_, vx, vy, vradius + 20, 'Volume Knob', size=30)
     rgb_ = label(rgb_, 'VOLUME', (vx, 655))
 
     # The grille: cloth behind a cream welt, with the maker's badge.
@@ -621,14 +637,14 @@ def fx_panel():
     rgb_ = print_text(rgb_, subtitle, CREAM_DIM)
 
     knob_size, knob_radius = FX['knob']
-    names = {'vibrato': ('INTENSITY', 'SPEED'), 'reverb': ('LEVEL', 'SIZE')}
+    names = {'vibrato': (('INTENSITY', 'Intensity Knob'), ('SPEED', 'Speed Knob')),
+             'reverb': (('LEVEL', 'Level Knob'), ('SIZE', 'Size Knob'))}
     for key in ('vibrato', 'reverb'):
         sx0, sy0, sx1, sy1 = FX[key]
         rgb_ = sunken_panel(rgb_, FX[key], 20)
-        for k, name in enumerate(names[key]):
+        for k, (name, dial) in enumerate(names[key]):
             cx = sx0 + (255 if k == 0 else 755)
-            rgb_ = knob_scale(rgb_, cx, FX['knob_y'], knob_radius + 20, [str(v) if v % 2 == 0 else None for v in range(11)],
-                              size=30)
+            rgb_ = knob_scale(rgb_, cx, FX['knob_y'], knob_radius + 20, dial, size=28)
             rgb_ = label(rgb_, name, (cx, 1060))
         # What the effect does, engraved under its knobs.
         rgb_ = waveform(rgb_, key, (sx0 + 120, 1170, sx1 - 120, 1370))
@@ -682,6 +698,13 @@ def strip(prefix, frames, hit=None):
     return attributes
 
 
+def dial(name, cx, cy, size, prefix):
+    """A knob element with its film strip, hit mask and printed scale."""
+    low, high = DIAL_SCALES[name]
+    return element('KNOB', name, *centred(cx, cy, size, size), **strip(prefix, KNOB_FRAMES, prefix + 'hit.png'),
+                   scaleStart=low, scaleEnd=high)
+
+
 def centred(cx, cy, w, h):
     return cx - w / 2, cy - h / 2, w, h
 
@@ -702,7 +725,7 @@ def main_layout(led_box):
     lines = [
         element('IMAGE', 'Background', 0, 0, W, H, file='main_background.png'),
         element('IMAGE', 'BackgroundLedOn', gx, gy, gw, gh, file='main_background_led.png'),
-        element('KNOB', 'Volume Knob', *centred(vx, vy, vsize, vsize), **strip('volume_knob_', KNOB_FRAMES, 'volume_knob_hit.png')),
+        dial('Volume Knob', vx, vy, vsize, 'volume_knob_'),
         element('SWITCH', 'Power Switch', *centred(*MAIN['power'], TOGGLE_W, TOGGLE_H), **toggle),
         element('SWITCH', 'Pedal Switch', *centred(*MAIN['pedal'], TOGGLE_W, TOGGLE_H), **toggle),
         element('DRAG_SWITCH', 'Vibrato Switch', *centred(*MAIN['vibrato'], TOGGLE_W, TOGGLE_H), **toggle),
@@ -715,7 +738,6 @@ def main_layout(led_box):
 
 def fx_layout():
     knob_size, _ = FX['knob']
-    knob = strip('fx_knob_', KNOB_FRAMES, 'fx_knob_hit.png')
     vx0, rx0, hy = FX['vibrato'][0], FX['reverb'][0], FX['header_y']
     lines = [
         element('IMAGE', 'Background', 0, 0, W, H, file='fx_background.png'),
@@ -723,13 +745,13 @@ def fx_layout():
                 **strip('main_button_', 2, 'main_button_hit.png')),
         element('LEDBTN', 'Vibrato LEDBtn', *centred(vx0 + 100, hy, LED_SIZE, LED_SIZE), **strip('led_', 2)),
         element('LABEL', 'Vibrato Label', vx0 + 165, hy - LABEL_H / 2, LABEL_W, LABEL_H, **strip('vibrato_label_', 2)),
-        element('KNOB', 'Intensity Knob', *centred(vx0 + 255, FX['knob_y'], knob_size, knob_size), **knob),
-        element('KNOB', 'Speed Knob', *centred(vx0 + 755, FX['knob_y'], knob_size, knob_size), **knob),
+        dial('Intensity Knob', vx0 + 255, FX['knob_y'], knob_size, 'fx_knob_'),
+        dial('Speed Knob', vx0 + 755, FX['knob_y'], knob_size, 'fx_knob_'),
         element('LEDBTN', 'Reverb LEDBtn', *centred(rx0 + 100, hy, LED_SIZE, LED_SIZE), **strip('led_', 2)),
         element('LABEL', 'Reverb Label', rx0 + 165, hy - LABEL_H / 2, LABEL_W, LABEL_H, **strip('reverb_label_', 2)),
         element('SWITCH', 'Reverb Switch', *centred(rx0 + 870, hy, TOGGLE_W, TOGGLE_H), **strip('toggle_', 2, 'toggle_hit.png')),
-        element('KNOB', 'Level Knob', *centred(rx0 + 255, FX['knob_y'], knob_size, knob_size), **knob),
-        element('KNOB', 'Size Knob', *centred(rx0 + 755, FX['knob_y'], knob_size, knob_size), **knob),
+        dial('Level Knob', rx0 + 255, FX['knob_y'], knob_size, 'fx_knob_'),
+        dial('Size Knob', rx0 + 755, FX['knob_y'], knob_size, 'fx_knob_'),
     ]
     write_layout('metadata-fx.xml', 'The effects panel.', lines)
 

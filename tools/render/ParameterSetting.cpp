@@ -108,7 +108,9 @@ std::optional<float> resolveParameterValue (const juce::AudioProcessorParameter&
             const auto wanted = value.getDoubleValue();
             const auto tolerance = 0.5 * std::pow (10.0, -juce::jmax (0, asShown.fromFirstOccurrenceOf (".", false, false).length()));
 
-            if (isNumber (asShown) && std::abs (asShown.getDoubleValue() - wanted) <= tolerance + 1.0e-9 * std::abs (wanted))
+            // Relative to the value shown, which is in range: a huge or infinite request never matches.
+            if (std::isfinite (wanted) && isNumber (asShown)
+                && std::abs (asShown.getDoubleValue() - wanted) <= tolerance + 1.0e-9 * std::abs (asShown.getDoubleValue()))
                 return normalised;
         }
     }

@@ -1,6 +1,7 @@
 // tonewick-render: renders an audio file through a VST3 plug-in bundle, hosting it through JUCE's
 // VST3 hosting as a digital audio workstation would, and writes the result as a WAV file.
 
+#include "InputFile.h"
 #include "ParameterSetting.h"
 #include "PluginLoader.h"
 #include "RenderOptions.h"
@@ -8,7 +9,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <csignal>
+#include <cstring>
 #include <iostream>
+#include <unistd.h>
 
 namespace
 {
@@ -22,6 +26,44 @@ struct RenderFailure
     juce::String message;
 };
 
+/** The temporary output while one is being written, removed when the tool is interrupted. */
+char interruptedTemporaryPath[4096] = {};
+
+extern "C" void removeTemporaryAndExit (int signalNumber)
+{
+    if (interruptedTemporaryPath[0] != 0)
+        ::unlink (interruptedTemporaryPath);
+
+    std::signal (signalNumber, SIG_DFL);
+    std::raise (signalNumber);
+}
+
+/** Removes the temporary output when the tool is stopped by SIGINT, SIGTERM or SIGHUP
+    (juce::TemporaryFile removes it on every other way out). */
+struct TemporaryFileRemoval
+{
+    explicit TemporaryFileRemoval (const juce::File& file)
+    {
+        const auto path = file.getFullPathName();
+
+        if (path.isEmpty() || (size_t) path.getNumBytesAsUTF8() >= sizeof (interruptedTemporaryPath))
+            return;
+
+        std::memcpy (interruptedTemporaryPath, path.toRawUTF8(), (size_t) path.getNumBytesAsUTF8() + 1);
+
+        for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+            std::signal (signalNumber, removeTemporaryAndExit);
+    }
+
+    ~TemporaryFileRemoval()
+    {
+        for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+            std::signal (signalNumber, SIG_DFL);
+
+        interruptedTemporaryPath[0] = 0;
+    }
+};
+
 juce::String decibels (double gain)
 {
     return gain > 0.0 ? juce::String (juce::Decibels::gainToDecibels (gain, -200.0), 2) + " dBFS" : juce::String ("-inf dBFS");
@@ -32,20 +74,41 @@ struct InputStream
 {
     InputStream (const juce::File& file, std::optional<double> requestedRate, juce::AudioFormatManager& formats)
     {
-        if (! file.existsAsFile())
-            throw RenderFailure { "Input file not found: " + file.getFullPathName() };
+        if (const auto problem = RenderTool::checkInputFile (file); problem.isNotEmpty())
+            throw RenderFailure { problem };
 
         reader.reset (formats.createReaderFor (file));
 
         if (reader == nullptr)
-            throw RenderFailure { "Cannot read " + file.getFullPathName() + ": not an audio file in a format this tool reads (WAV, AIFF, FLAC, Ogg Vorbis)" };
+            throw RenderFailure { RenderTool::describeUndecodableInput (file) };
+
+        const auto name = file.getFullPathName();
 
         if (reader->numChannels < 1 || reader->numChannels > 2)
-            throw RenderFailure { "Cannot render " + file.getFullPathName() + ": it has " + juce::String (reader->numChannels)
+            throw RenderFailure { "Cannot render " + name + ": it has " + juce::String (reader->numChannels)
                                   + " channels; expected mono or stereo" };
 
-        if (reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)
-            throw RenderFailure { "Cannot render " + file.getFullPathName() + ": it holds no audio" };
+        if (! (reader->sampleRate >= RenderTool::lowestFileRate && reader->sampleRate <= RenderTool::highestFileRate))
+            throw RenderFailure { "Cannot render " + name + ": its header gives a sample rate of " + juce::String (reader->sampleRate)
+                                  + " Hz; this tool reads files from " + juce::String (RenderTool::lowestFileRate) + " to "
+                                  + juce::String (RenderTool::highestFileRate) + " Hz" };
+
+        if (! requestedRate.has_value() && ! RenderTool::isProcessingRate (reader->sampleRate))
+            throw RenderFailure { "Cannot render " + name + " at its own rate of " + juce::String (reader->sampleRate)
+                                  + " Hz: the plug-in is made for " + RenderTool::describeProcessingRates()
+                                  + " (below 44 kHz it plays silence); render at one of those with --rate" };
+
+        // The header's length may claim more than the file holds: render only what is there.
+        if (const auto held = RenderTool::countFramesHeld (file, (int) (reader->numChannels * reader->bitsPerSample / 8));
+            held.has_value() && *held < reader->lengthInSamples)
+        {
+            std::cerr << "Warning: the header of " << name << " gives " << reader->lengthInSamples << " samples but the file holds only "
+                      << *held << " (it is cut short, or its header is wrong); rendering the " << *held << " it holds" << std::endl;
+            reader->lengthInSamples = *held;
+        }
+
+        if (reader->lengthInSamples <= 0)
+            throw RenderFailure { "Cannot render " + name + ": it holds no audio" };
 
         numChannels = (int) reader->numChannels;
         fileRate = reader->sampleRate;
@@ -131,10 +194,13 @@ int render (const RenderOptions& options)
 
     InputStream input (options.input, options.sampleRate, formats);
 
-    const auto outputFolder = options.output.getParentDirectory();
+    juce::String targetError;
+    const auto target = RenderTool::classifyOutputTarget (options.output, targetError);
 
-    if (options.output.isDirectory())
-        throw RenderFailure { "The output is a folder: " + options.output.getFullPathName() };
+    if (! target.has_value())
+        throw RenderFailure { targetError };
+
+    const auto outputFolder = options.output.getParentDirectory();
 
     if (! outputFolder.isDirectory() && ! outputFolder.createDirectory())
         throw RenderFailure { "Cannot create the output folder " + outputFolder.getFullPathName() };
@@ -165,14 +231,18 @@ int render (const RenderOptions& options)
     const auto outputLength = input.numSamples + tail;
     const auto totalToProcess = outputLength + latency;
 
-    // Written to a temporary file beside the output, which replaces the output only on success.
+    // A file is written to a temporary file beside it, which replaces it only on success; a
+    // device such as /dev/null is written to directly and never replaced.
+    const auto toDevice = *target == RenderTool::OutputTarget::device;
     juce::TemporaryFile temporary (options.output);
+    const auto writtenFile = toDevice ? options.output : temporary.getFile();
+    const TemporaryFileRemoval removal (toDevice ? juce::File() : writtenFile);
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
-        auto stream = temporary.getFile().createOutputStream();
+        auto stream = std::make_unique<juce::FileOutputStream> (writtenFile);
 
-        if (stream == nullptr)
-            throw RenderFailure { "Cannot write " + temporary.getFile().getFullPathName() };
+        if (stream->failedToOpen())
+            throw RenderFailure { "Cannot write " + options.output.getFullPathName() + ": " + stream->getStatus().getErrorMessage() };
 
         juce::WavAudioFormat wav;
         writer.reset (wav.createWriterFor (stream.get(), input.rate, (unsigned int) pluginOutputs, 24, {}, 0));
@@ -240,7 +310,7 @@ int render (const RenderOptions& options)
             }
 
             if (! writer->writeFromAudioSampleBuffer (block, skip, toWrite))
-                throw RenderFailure { "Writing " + temporary.getFile().getFullPathName() + " failed (disk full?)" };
+                throw RenderFailure { "Writing " + options.output.getFullPathName() + " failed (disk full?)" };
 
             written += toWrite;
         }
@@ -266,7 +336,7 @@ int render (const RenderOptions& options)
     plugin.reset();
     writer.reset();
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (! toDevice && ! temporary.overwriteTargetFileWithTemporary())
         throw RenderFailure { "Cannot replace " + options.output.getFullPathName() };
 
     const auto seconds = (double) written / input.rate;

@@ -4,8 +4,6 @@ namespace RenderTool
 {
 namespace
 {
-constexpr double minimumRate = 8000.0;
-constexpr double maximumRate = 768000.0;
 constexpr int maximumBlockSize = 65536;
 
 bool isNumber (const juce::String& text)
@@ -19,6 +17,16 @@ bool isWholeNumber (const juce::String& text)
 }
 } // namespace
 
+bool isProcessingRate (double rate)
+{
+    return rate >= lowestProcessingRate && rate <= highestProcessingRate;
+}
+
+juce::String describeProcessingRates()
+{
+    return juce::String ((int) lowestProcessingRate) + " to " + juce::String ((int) highestProcessingRate) + " Hz";
+}
+
 juce::File getDefaultPluginBundle()
 {
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Tonewick - Gemel.vst3");
@@ -31,7 +39,8 @@ juce::String getUsage()
            "  --set \"<Parameter-ID>=<value>\"  set a host parameter before rendering (repeatable);\n"
            "                            the value is its display text (\"High\", \"-6\") or, for a\n"
            "                            parameter with steps, the step index\n"
-           "  --rate <Hz>               processing and output rate (default: the input's rate)\n"
+           "  --rate <Hz>               processing and output rate, 44100 to 192000 (default: the\n"
+           "                            input's rate)\n"
            "  --block <samples>         block size handed to the plug-in (default 512)\n"
            "  --help                    this text\n";
 }
@@ -80,8 +89,9 @@ std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::String
             {
                 const auto rate = value->getDoubleValue();
 
-                if (! isNumber (*value) || ! (rate >= minimumRate && rate <= maximumRate))
-                    return "Bad --rate \"" + *value + "\": expected a sample rate from 8000 to 768000 Hz";
+                if (! isNumber (*value) || ! isProcessingRate (rate))
+                    return "Bad --rate \"" + *value + "\": expected a sample rate from " + describeProcessingRates()
+                           + " (the rates the plug-in is made for)";
 
                 options.sampleRate = rate;
             }

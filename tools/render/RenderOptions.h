@@ -23,6 +23,16 @@ struct RenderOptions
     bool showHelp = false;
 };
 
+/** The rates the plug-in is made and tested for: --rate, or the input's own rate without it. */
+constexpr double lowestProcessingRate = 44100.0;
+constexpr double highestProcessingRate = 192000.0;
+/** The rates an input file may have when it is resampled to the processing rate. */
+constexpr double lowestFileRate = 8000.0;
+constexpr double highestFileRate = 768000.0;
+
+bool isProcessingRate (double rate);
+juce::String describeProcessingRates();
+
 juce::File getDefaultPluginBundle();
 juce::String getUsage();
 

@@ -4,17 +4,48 @@
 
 #include "Tonewick_core/editor/TonewickEditorBase.h"
 #include "TonewickProcessor.h"
+#include "nimbleworks/packedassets/AssetKey.h"
+#include "nimbleworks/packedassets/DefaultSource.h"
 
 namespace
 {
 using FamilyEditor = TonewickEditorBase<TonewickComponentNames, TonewickColors>;
 
+enum class Shown { nothing, irError, irTooLong, damagedArchive };
+
+/** The product's processor; over a damaged archive it reports what the real check finds in a
+    copy of the shipped archive cut one byte short. */
+class SceneProcessor : public TonewickProcessor
+{
+public:
+    juce::String describeDamagedFiles() override
+    {
+        if (! overDamagedArchive)
+            return TonewickProcessor::describeDamagedFiles();
+
+        const auto shipped = juce::File (nw_source_ownBundleResourcesPak());
+        juce::MemoryBlock bytes;
+        shipped.loadFileAsData (bytes);
+        bytes.setSize (bytes.getSize() > 0 ? bytes.getSize() - 1 : 0);
+        damagedCopy.getParentDirectory().createDirectory();
+        damagedCopy.replaceWithData (bytes.getData(), bytes.getSize());
+        return nw::packedassets::describeArchiveDamage (damagedCopy, nw::packedassets::compiledInKey());
+    }
+
+    ~SceneProcessor() override { bundle.deleteRecursively(); }
+
+    bool overDamagedArchive = false;
+    const juce::File bundle = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Tonewick - Gemel.vst3");
+    const juce::File damagedCopy = bundle.getChildFile ("Contents/Resources/assets.pak");
+};
+
 /** Owns the processor and the editor, so the scene outlives neither. */
 class EditorScene : public juce::Component
 {
 public:
-    explicit EditorScene (bool withErrorPopup)
+    explicit EditorScene (Shown shown)
     {
+        processor.overDamagedArchive = shown == Shown::damagedArchive;
         processor.uiWidth = 1200;
         auto& tree = processor.guiState;
         tree.setProperty (KorvaneProcessorBase::numInputChannelsId, 2, nullptr);
@@ -36,14 +67,21 @@ public:
                                  std::pair { TonewickProcessorBase::outputPeakRId, 1.0f } })
             tree.setProperty (id, peak, nullptr);
 
-        if (withErrorPopup)
-            editor->showCustomIrErrorPopup ("Unable to load external IR: broken.wav");
+        if (shown == Shown::irError)
+            editor->showCustomIrErrorPopup ("Unable to load external IR: broken.wav",
+                                            "It holds samples that are not numbers (NaN or infinity).");
+        else if (shown == Shown::irTooLong)
+            editor->showCustomIrErrorPopup ("File too long", "The limit is 15 seconds; this file lasts 42.7 seconds.");
     }
 
-    TonewickProcessor processor;
+    SceneProcessor processor;
     std::unique_ptr<FamilyEditor> editor;
 };
 
-screenshots::SceneRegistration familyEditor { "editor/family-editor-base.png", [] { return std::make_unique<EditorScene> (false); } };
-screenshots::SceneRegistration familyEditorError { "editor/family-editor-ir-error.png", [] { return std::make_unique<EditorScene> (true); } };
+screenshots::SceneRegistration familyEditor { "editor/family-editor-base.png", [] { return std::make_unique<EditorScene> (Shown::nothing); } };
+screenshots::SceneRegistration familyEditorError { "editor/family-editor-ir-error.png", [] { return std::make_unique<EditorScene> (Shown::irError); } };
+screenshots::SceneRegistration familyEditorTooLong { "editor/family-editor-ir-too-long.png",
+                                                     [] { return std::make_unique<EditorScene> (Shown::irTooLong); } };
+screenshots::SceneRegistration familyEditorDamaged { "editor/family-editor-damaged-archive.png",
+                                                     [] { return std::make_unique<EditorScene> (Shown::damagedArchive); } };
 } // namespace

@@ -6,6 +6,7 @@
 #include "KX_core/editor/EditorPlacement.h"
 #include "KX_core/gate_window/KXGateSettingsComponent.h"
 #include "KX_core/menus/KXBurgerDropDownMenu.h"
+#include "KX_core/settings/SettingsManager.h"
 #include "KX_core/settings_windows/KXSettingsComponent.h"
 #include "KX_core/settings_windows/KXTabbedSettingsWindow.h"
 #include "Tonewick_core/processor/FamilyParameters.h"
@@ -199,6 +200,50 @@ const SceneRegistration standalonePage { "windows/settings-page-standalone.png",
     }
 
     return std::unique_ptr<juce::Component> (std::move (scene));
+} };
+
+/** A settings file that cannot be read, put in place before the page reads the store and taken
+    away after it, so the other scenes see a healthy store. */
+struct UnreadableSettingsFile
+{
+    UnreadableSettingsFile()
+    {
+        useScratchHome();
+        SettingsManager::deleteInstance();
+        file = SettingsManager::getDefaultSettingsFile(); // in the scratch home
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("Settings of a disk that went bad: not XML at all");
+    }
+
+    ~UnreadableSettingsFile()
+    {
+        SettingsManager::deleteInstance();
+        file.deleteFile();
+    }
+
+    juce::File file;
+};
+
+/** The standalone's settings page over a store that cannot save: real values and the reason. */
+class CannotSaveScene : private UnreadableSettingsFile, public WindowScene<KXPreferencesWindow>
+{
+public:
+    CannotSaveScene() : WindowScene<KXPreferencesWindow> (true, true)
+    {
+        auto& page = window.preferences->settingsPage;
+        page.addShowValuePopupsSettingsOption();
+        page.setIsStereoAvailable (true);
+        page.refreshMonoStereoButtons (false);
+        page.setLastQualityState (true);
+        const float w = popupWidth (0.6f);
+        const float ch = EditorPlacement::preferencesContentHeight (w, { 2, 1, 2 }) + KXSettingsComponent::saveProblemHeight (w);
+        window.contentHeightRatio = ch / w;
+        place (w, ch);
+    }
+};
+
+const SceneRegistration cannotSavePage { "windows/settings-page-cannot-save.png", [] {
+    return std::unique_ptr<juce::Component> (new CannotSaveScene());
 } };
 } // namespace
 

@@ -25,6 +25,20 @@ float ImpulseResponseNormaliser::rateFactor (double sampleRate) noexcept
     return sampleRate > 0.0 ? (float) (1.0 / std::sqrt (sampleRate / referenceSampleRate)) : 1.0f;
 }
 
+bool ImpulseResponseNormaliser::isFinite (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto* samples = buffer.getReadPointer (channel);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (samples[i]))
+                return false;
+    }
+
+    return true;
+}
+
 float ImpulseResponseNormaliser::maximumChannelEnergy (const juce::AudioBuffer<float>& buffer) noexcept
 {
     double maximum = 0.0;
@@ -41,9 +55,12 @@ float ImpulseResponseNormaliser::maximumChannelEnergy (const juce::AudioBuffer<f
     return (float) maximum;
 }
 
-void ImpulseResponseNormaliser::normaliseImpulseResponse (juce::AudioBuffer<float>& response, double sampleRate,
+bool ImpulseResponseNormaliser::normaliseImpulseResponse (juce::AudioBuffer<float>& response, double sampleRate,
                                                           bool applySideChain)
 {
+    if (! isFinite (response))
+        return false;
+
     const auto* measured = &response;
 
     if (applySideChain && response.getNumSamples() > 0 && response.getNumChannels() > 0)
@@ -59,6 +76,7 @@ void ImpulseResponseNormaliser::normaliseImpulseResponse (juce::AudioBuffer<floa
     const auto energy = maximumChannelEnergy (*measured);
     const auto levelFactor = energy < silentEnergy ? 1.0f : targetRootEnergy / std::sqrt (energy);
     response.applyGain (rateFactor (sampleRate) * levelFactor);
+    return true;
 }
 
 void ImpulseResponseNormaliser::trimSilence (juce::AudioBuffer<float>& response, float threshold)

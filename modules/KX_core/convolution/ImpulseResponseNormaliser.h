@@ -25,13 +25,17 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Scales response in place. With applySideChain the energy is measured on the weighted
-        response (the response itself is not filtered). */
-    void normaliseImpulseResponse (juce::AudioBuffer<float>& response, double sampleRate, bool applySideChain);
+        response (the response itself is not filtered). A response holding a NaN or an infinity
+        is left as it is and false returned: no gain could make it usable. */
+    bool normaliseImpulseResponse (juce::AudioBuffer<float>& response, double sampleRate, bool applySideChain);
 
     void reset() noexcept { sideChain.reset(); }
 
     /** 1 / sqrt (sampleRate / 96 kHz), or 1 for a rate of 0. */
     static float rateFactor (double sampleRate) noexcept;
+
+    /** True when every sample of every channel is a finite number. */
+    static bool isFinite (const juce::AudioBuffer<float>& buffer) noexcept;
 
     /** Largest sum of squared samples over the channels. */
     static float maximumChannelEnergy (const juce::AudioBuffer<float>& buffer) noexcept;

@@ -74,7 +74,11 @@ void KorvaneEditorBase::createMenuAndWindows()
     menu->gateButton.onClick = hideMenuThen ([this] { openGateSettingsWindow(); });
     menu->manualButton.onClick = hideMenuThen ([this] { openManual(); });
     menu->aboutButton.onClick = hideMenuThen ([this] { openAboutWindow(); });
-    menu->productsButton.onClick = hideMenuThen ([this] { goToProductsSite(); });
+    menu->productsButton.onClick = hideMenuThen ([this] {
+        goToProductsSite();
+        if (newsManager != nullptr)
+            newsManager->setWebsiteNewsChecked();
+    });
     burgerMenuItems = (int) menu->getButtons().size();
     burgerMenu = std::move (menu);
 
@@ -325,6 +329,8 @@ void KorvaneEditorBase::addPracticeToolPopupWindows()
             wirePopup (*infoPopup, recording);
         if (confirmDeletePopup != nullptr)
             addChildComponent (*confirmDeletePopup);
+        if (unsavedTakePopup != nullptr)
+            addChildComponent (*unsavedTakePopup);
         if (metronomePopup != nullptr)
             wirePopup (*metronomePopup, metronome);
         if (metronomeTrainerPopup != nullptr)
@@ -685,7 +691,12 @@ void KorvaneEditorBase::updatePreferencesWindowBounds()
 
     const float W = (float) getWidth(), H = (float) getHeight();
     const float w = EditorPlacement::popupWidth (W, 0.6f, popupSideMargin, popupMaxWidth);
-    const float ch = EditorPlacement::preferencesContentHeight (w, getPreferencesSectionRows());
+    auto ch = EditorPlacement::preferencesContentHeight (w, getPreferencesSectionRows());
+
+    // Settings that are not being saved are said below the sections.
+    if (SettingsManager::getInstance()->describeSaveProblem().isNotEmpty())
+        ch += KXSettingsComponent::saveProblemHeight (w);
+
     applyQuitButtonInset (*preferencesWindow);
     placeFloat (preferencesWindow.get(), EditorPlacement::centredWithInset (W, H, w, ch, preferencesWindow->quitButtonInset.top));
 
@@ -716,6 +727,7 @@ void KorvaneEditorBase::placeRecordingPopup()
     const float W = (float) getWidth(), H = (float) getHeight();
     placeFloat (recordingPopup.get(), EditorPlacement::recordingPopup (W, H));
     placeFloat (confirmDeletePopup.get(), EditorPlacement::recordingSecondaryPopup (W, H));
+    placeFloat (unsavedTakePopup.get(), EditorPlacement::recordingSecondaryPopup (W, H));
     placeFloat (infoPopup.get(), EditorPlacement::recordingSecondaryPopup (W, H));
 }
 

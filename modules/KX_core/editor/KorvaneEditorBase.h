@@ -117,6 +117,16 @@ public:
     // Links out.
     void openManual();
     void openRecordingFolder();
+
+    //==============================================================================
+    // A take that is not saved yet (standalone application).
+    /** A take is running, or stopped and neither saved nor discarded. */
+    bool hasUnsavedTake() const;
+    /** Before something ends the take (a reset, a loaded state, quitting): runs proceed at once
+        when there is no unsaved take; otherwise a running take stops and the player is asked to
+        save it, discard it or cancel. proceed runs later, from the message loop, once the take
+        is saved or discarded, and never after a cancel or a failed save. */
+    void askBeforeEndingTake (std::function<void()> proceed);
     static juce::File getManualFile();
     juce::String getProductsPageUrl() const;
 
@@ -187,7 +197,7 @@ public:
     MetronomeManager metronomeManager;
     std::unique_ptr<juce::Button> startRecordingButton, stopRecordingButton, recordingFolderButton;
     std::unique_ptr<juce::Component> recordingIndicator, metronomeButton, tunerButton;
-    std::unique_ptr<KXPopupWindow> recordingPopup, confirmDeletePopup, infoPopup;
+    std::unique_ptr<KXPopupWindow> recordingPopup, confirmDeletePopup, infoPopup, unsavedTakePopup;
     std::unique_ptr<KXPopupWindow> metronomePopup, metronomeTrainerPopup, tunerPopup;
 
     const bool hasGateSettings;
@@ -217,6 +227,8 @@ public:
     /** The display under the editor; tests replace it. */
     std::function<DisplayDetails()> displayProvider;
     float lastTunerNote = -1.0f;
+    /** What waits for the unsaved take to be saved or discarded. */
+    std::function<void()> afterTakeSettled;
 
 protected:
     /** Float bounds for a float-precision component, the enclosing integer bounds otherwise. */
@@ -244,6 +256,10 @@ protected:
     void startRecordingClicked();
     void stopRecordingClicked();
     void saveRecordingClicked (const juce::String& name);
+    /** Closes the recording pop-up once its take is saved or gone, and runs what waited for that. */
+    void takeSettled();
+    /** Shows the recording pop-up for a take an earlier run left unsaved. */
+    void offerLeftTake();
     /** Shows a recorder message in the information pop-up, over any recording pop-up. */
     void showRecordingMessage (const juce::String& message);
 

@@ -8,6 +8,13 @@
 #include "KX_core/recorder/RecordingPopups.h"
 #include "KX_core/recorder/RecordingWidgets.h"
 
+#include <utility>
+
+namespace
+{
+const juce::String leftTakeTitle { "Save your last recording?" };
+} // namespace
+
 void KorvaneEditorBase::createRecorderComponents()
 {
     startRecordingButton = std::make_unique<SVGToggleButton> ("StartRecording", "rec_svg", "rec_hover_svg");
@@ -16,6 +23,7 @@ void KorvaneEditorBase::createRecorderComponents()
     recordingIndicator = std::make_unique<RecRedCircleIndicator>();
     recordingPopup = std::make_unique<RecordingPopupWindow>();
     confirmDeletePopup = std::make_unique<ConfirmDeleteRecordingPopupWindow>();
+    unsavedTakePopup = std::make_unique<UnsavedTakePopupWindow>();
     infoPopup = std::make_unique<KXInfoPopupWindow>();
     recordingManager.setRecorder (&processor.recorder);
 }
@@ -116,16 +124,105 @@ void KorvaneEditorBase::addRecorderPopupWindow()
         confirm->setVisible (false);
         confirm->onWindowClose();
     };
-    confirm->confirmClicked = [this, popup, confirm] {
+    confirm->confirmClicked = [this, confirm] {
         recordingManager.discardRecording();
         confirm->setVisible (false);
         confirm->onWindowClose();
+        takeSettled();
+    };
+
+    if (auto* question = dynamic_cast<UnsavedTakePopupWindow*> (unsavedTakePopup.get()))
+    {
+        question->onWindowOpen = [popup, question] {
+            popup->veil.setVisible (true);
+            question->toFront (true);
+            question->cancelButton.grabKeyboardFocus();
+        };
+        question->onWindowClose = [popup] { popup->veil.setVisible (false); };
+        question->cancelClicked = [this, question] {
+            afterTakeSettled = nullptr;
+            question->closeWindow();
+        };
+        question->discardClicked = [this, question] {
+            question->closeWindow();
+            recordingManager.discardRecording();
+            takeSettled();
+        };
+        question->saveClicked = [this, popup, question] {
+            question->closeWindow();
+            if (popup->fileNameEditor.getText().isEmpty())
+                popup->createDefaultFileName();
+            saveRecordingClicked (popup->fileNameEditor.getText());
+        };
+    }
+
+    // A take an earlier run left (the application ended with the take unsaved) is offered again
+    // once the window shows.
+    if (recordingManager.hasPendingTake())
+    {
+        juce::Component::SafePointer<KorvaneEditorBase> safeThis (this);
+        juce::MessageManager::callAsync ([safeThis] {
+            if (safeThis != nullptr)
+                safeThis->offerLeftTake();
+        });
+    }
+}
+
+void KorvaneEditorBase::offerLeftTake()
+{
+    auto* popup = dynamic_cast<RecordingPopupWindow*> (recordingPopup.get());
+
+    if (popup == nullptr || popup->isVisible() || ! recordingManager.hasPendingTake())
+        return;
+
+    RecordingManager::repairTakeLengths (recordingManager.getTemporaryFile());
+    startRecordingButton->setEnabled (false);
+    popup->setVisible (true);
+    popup->toFront (true);
+    popup->onWindowOpen();
+    popup->textLabel.setText (leftTakeTitle, juce::dontSendNotification);
+}
+
+void KorvaneEditorBase::takeSettled()
+{
+    if (auto* popup = dynamic_cast<RecordingPopupWindow*> (recordingPopup.get()))
+    {
         popup->setVisible (false);
         popup->onWindowClose();
+        popup->textLabel.setText (RecordingPopupWindow::title, juce::dontSendNotification);
+    }
 
-        if (startRecordingButton != nullptr)
-            startRecordingButton->setEnabled (true);
-    };
+    if (startRecordingButton != nullptr)
+        startRecordingButton->setEnabled (true);
+
+    // From the message loop: what waited may replace this editor (a reset).
+    if (auto next = std::exchange (afterTakeSettled, nullptr))
+        juce::MessageManager::callAsync (std::move (next));
+}
+
+bool KorvaneEditorBase::hasUnsavedTake() const
+{
+    return isStandalone && recordingManager.getRecorder() != nullptr
+        && (recordingManager.getRecorder()->isRecording() || recordingManager.hasPendingTake());
+}
+
+void KorvaneEditorBase::askBeforeEndingTake (std::function<void()> proceed)
+{
+    auto* question = dynamic_cast<UnsavedTakePopupWindow*> (unsavedTakePopup.get());
+
+    if (! hasUnsavedTake() || question == nullptr || recordingPopup == nullptr)
+    {
+        proceed();
+        return;
+    }
+
+    // A running take stops first: it is the take the question is about.
+    if (recordingManager.getRecorder()->isRecording())
+        stopRecordingClicked();
+
+    afterTakeSettled = std::move (proceed);
+    question->setVisible (true);
+    question->onWindowOpen();
 }
 
 void KorvaneEditorBase::showRecordingMessage (const juce::String& message)
@@ -206,16 +303,16 @@ void KorvaneEditorBase::saveRecordingClicked (const juce::String& name)
         popup->saveButton.setEnabled (popup->fileNameEditor.getText().isNotEmpty());
         popup->dontSaveButton.setEnabled (true);
 
-        // A failed save keeps the pop-up and the take, so the player can try again.
+        // A failed save keeps the pop-up and the take, so the player can try again; what
+        // waited for the take does not happen.
         if (result.failed())
         {
+            afterTakeSettled = nullptr;
             showRecordingMessage (result.getErrorMessage());
             return;
         }
 
-        popup->setVisible (false);
-        popup->onWindowClose();
-        startRecordingButton->setEnabled (true);
+        takeSettled();
 
         if (auto* folder = dynamic_cast<RecordingFolderButton*> (recordingFolderButton.get()))
             folder->startBlinking (4);

@@ -16,9 +16,31 @@ void WebsiteNewsManager::checkWebsiteNewsAsync (std::shared_ptr<WebsiteNewsManag
 
 void WebsiteNewsManager::checkWebsiteNews()
 {
-    // Nothing in this system fetches the news record, so there is never a result to show.
-    if (newsGetter == nullptr || ! newsGetter->hasResult())
+    if (newsGetter == nullptr)
         return;
+
+    const auto news = newsGetter->getWebsiteNews (newsWaitMilliseconds);
+    if (news == nullptr || news->state == nullptr)
+        return;
+
+    auto* settings = SettingsManager::getInstance();
+    if (settings == nullptr)
+        return;
+
+    // A later visit to the products page marks this version as seen, also when it is not news.
+    const int version = news->state->version;
+    latestVersion = version;
+
+    // The first record ever seen is the baseline: no dot for news the user had before.
+    if (! settings->settingExists (LAST_STORE_VERSION_CHECKED))
+    {
+        settings->setIntSetting (LAST_STORE_VERSION_CHECKED, version);
+        return;
+    }
+
+    // Only news newer than the version the user last looked at lights the dot.
+    if (version > settings->getIntSettingFor (LAST_STORE_VERSION_CHECKED))
+        setNotificationDotsVisible (true);
 }
 
 void WebsiteNewsManager::setWebsiteNewsChecked()

@@ -15,7 +15,9 @@ public:
     /** Checks once, 500 ms later; a manager destroyed meanwhile is not touched. */
     static void checkWebsiteNewsAsync (std::shared_ptr<WebsiteNewsManager>& manager);
 
-    /** Runs the check now: shows the indicator when news newer than the stored version arrived. */
+    /** Runs the check now, waiting at most newsWaitMilliseconds for the getter's record: the first
+        record only stores its version; a later one newer than the stored version shows the
+        indicator. */
     void checkWebsiteNews();
 
     /** After the user visited the products page: stores the version seen and hides the indicator. */
@@ -23,5 +25,6 @@ public:
 
     std::function<void (bool)> setNotificationDotsVisible = [] (bool) {};
     double latestVersion = 1.0;
+    static constexpr int newsWaitMilliseconds = 2000;
     WebsiteNewsGetter* newsGetter = nullptr;
 };

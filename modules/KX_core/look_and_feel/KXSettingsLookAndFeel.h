@@ -27,7 +27,7 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
-    /** Seven segments; as many are lit as litLevelMeterSegments gives, so silence lights none. */
+    /** Seven segments; as many are lit as litLevelMeterSegments gives, so silence lights the first. */
     void drawLevelMeter (juce::Graphics&, int width, int height, float level) override;
 
     juce::SharedResourcePointer<KXFonts> fonts;

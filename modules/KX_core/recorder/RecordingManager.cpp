@@ -2,7 +2,8 @@
 
 #include "KX_core/settings/SettingsManager.h"
 
-#include <unistd.h>
+#include <cstring>
+
 
 const juce::String RecordingManager::recorderUnavailableMessage { "The recorder is unavailable." };
 const juce::String RecordingManager::noRecordingMessage { "There's no recording to save." };
@@ -50,10 +51,17 @@ private:
 //==============================================================================
 juce::File RecordingManager::getDefaultTakeFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Application Support")
-        .getChildFile ("Korvane Digital")
-        .getChildFile ("Tonewick - Gemel");
+    return getTakeFolderIn (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}),
+                            juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+}
+
+juce::File RecordingManager::getTakeFolderIn (const juce::String& xdgDataHome, const juce::File& home)
+{
+    // The data folder the desktop's base-directory rules name: $XDG_DATA_HOME when it is an
+    // absolute path, ~/.local/share otherwise.
+    const auto dataHome = juce::File::isAbsolutePath (xdgDataHome) ? juce::File (xdgDataHome)
+                                                                    : home.getChildFile (".local").getChildFile ("share");
+    return dataHome.getChildFile ("Korvane Digital").getChildFile ("Tonewick - Gemel");
 }
 
 RecordingManager::RecordingManager (const juce::File& folderForTake)
@@ -61,8 +69,9 @@ RecordingManager::RecordingManager (const juce::File& folderForTake)
 {
     const auto folder = folderForTake == juce::File() ? getDefaultTakeFolder() : folderForTake;
 
-    // One take per process: two running applications never write into each other's take.
-    tempFile = folder.getChildFile ("TmpRec_" + juce::String ((int) ::getpid()) + ".wav");
+    // One name: a take left behind is found again by the next start, and a new take replaces
+    // it only once the player has saved or discarded it. The application runs once per user.
+    tempFile = folder.getChildFile (temporaryTakeName);
 
     readRecordingFolderSetting = [] {
         auto* settings = SettingsManager::getInstance();
@@ -128,6 +137,65 @@ juce::Result RecordingManager::stopRecording()
 void RecordingManager::discardRecording()
 {
     tempFile.deleteFile();
+}
+
+bool RecordingManager::hasPendingTake() const
+{
+    if (recorder != nullptr && recorder->isRecording())
+        return false;
+
+    return tempFile.existsAsFile() && tempFile.getSize() > 0;
+}
+
+bool RecordingManager::repairTakeLengths (const juce::File& take)
+{
+    // A take whose writer never closed (the application ended while recording) still says it
+    // holds no audio: its RIFF and data sizes are set to what the file holds.
+    juce::MemoryBlock header;
+    const auto fileSize = take.getSize();
+
+    if (fileSize < 44 || fileSize > (juce::int64) 0xffffffffLL)
+        return false;
+
+    {
+        juce::FileInputStream in (take);
+        if (! in.openedOk() || in.readIntoMemoryBlock (header, 4096) < 12)
+            return false;
+    }
+
+    const auto* bytes = static_cast<const char*> (header.getData());
+    if (std::memcmp (bytes, "RIFF", 4) != 0 || std::memcmp (bytes + 8, "WAVE", 4) != 0)
+        return false;
+
+    for (size_t chunk = 12; chunk + 8 <= header.getSize();)
+    {
+        const auto chunkSize = juce::ByteOrder::littleEndianInt (bytes + chunk + 4);
+        const auto dataStart = (juce::int64) chunk + 8;
+
+        if (std::memcmp (bytes + chunk, "data", 4) == 0)
+        {
+            const auto held = (juce::uint32) (fileSize - dataStart);
+            const auto riffSize = (juce::uint32) (fileSize - 8);
+
+            if (chunkSize == held && juce::ByteOrder::littleEndianInt (bytes + 4) == riffSize)
+                return true;
+
+            juce::FileOutputStream out (take);
+            if (! out.openedOk())
+                return false;
+
+            out.setPosition (4);
+            out.writeInt ((int) riffSize);
+            out.setPosition ((juce::int64) chunk + 4);
+            out.writeInt ((int) held);
+            out.flush();
+            return ! out.getStatus().failed();
+        }
+
+        chunk = (size_t) dataStart + chunkSize + (chunkSize & 1);
+    }
+
+    return false;
 }
 
 //==============================================================================

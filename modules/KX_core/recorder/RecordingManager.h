@@ -29,8 +29,11 @@ public:
     static const juce::String endedByDeviceChangeMessage;
     static const juce::String savingInterruptedMessage;
 
-    /** The take lives in folderForTake (created when a recording starts); by default the user's
-        application-support folder of the product. */
+    /** The take's file name in its folder. */
+    static constexpr const char* temporaryTakeName = "TmpRec.wav";
+
+    /** The take lives in folderForTake (created when a recording starts); by default the
+        product's folder in the user's data folder (getDefaultTakeFolder). */
     explicit RecordingManager (const juce::File& folderForTake = {});
     ~RecordingManager();
 
@@ -42,6 +45,13 @@ public:
         format change had already ended it; the take is kept either way. */
     juce::Result stopRecording();
     void discardRecording();
+
+    /** A stopped take that is neither saved nor discarded yet (maybe left by an earlier run). */
+    bool hasPendingTake() const;
+    /** Sets the sizes in a WAV take's header to what the file holds, for a take whose writer
+        never finished (the application ended while recording). False when it is no WAV file
+        or cannot be written. */
+    static bool repairTakeLengths (const juce::File& take);
 
     /** Saves the take, encoding on the calling thread. */
     juce::Result saveToFile (juce::StringRef name);
@@ -63,7 +73,10 @@ public:
     static juce::File findFreeTarget (const juce::File& folder, const juce::String& name, const juce::String& extension);
     /** The typed name made safe for a file name, or empty when nothing usable is left. */
     static juce::String toLegalRecordingName (const juce::String& typedName);
+    /** The product's folder in the user's data folder: $XDG_DATA_HOME/Korvane Digital/
+        Tonewick - Gemel, or under ~/.local/share when that is not set. */
     static juce::File getDefaultTakeFolder();
+    static juce::File getTakeFolderIn (const juce::String& xdgDataHome, const juce::File& home);
 
     /** Where the settings come from; the settings store by default (tests replace them). */
     std::function<juce::String()> readRecordingFolderSetting;

@@ -83,13 +83,31 @@ void RecordingPopupWindow::placeComponents()
 }
 
 //==============================================================================
-ConfirmDeleteRecordingPopupWindow::ConfirmDeleteRecordingPopupWindow()
+namespace
+{
+/** The plain panel of a question that opens over the recording pop-up. */
+void setUpQuestionPanel (KXPopupWindow& popup, juce::Label& question)
 {
     // The logo would run into the question at this pop-up's size: the panel stays plain.
-    drawLogo = false;
-    getQuitButton()->setVisible (false);
+    popup.drawLogo = false;
+    popup.getQuitButton()->setVisible (false);
+    question.setColour (juce::Label::textColourId, (*popup.colours)[1]);
+}
 
-    textLabel.setColour (juce::Label::textColourId, (*colours)[1]);
+/** The question's line, centred at relativeY of the panel's height. */
+void placeQuestion (KXPopupWindow& popup, OpalineCentredLabel& question, float relativeY)
+{
+    const auto b = popup.localFloatBounds;
+    const auto labelHeight = 0.065f * b.getHeight();
+    question.setBoundsFloat (b.getCentreX() - 0.4f * b.getWidth(), b.getY() + relativeY * b.getHeight() - labelHeight / 2.0f,
+                             0.8f * b.getWidth(), labelHeight);
+    question.setFont ((*popup.fonts)[0].withHeight (labelHeight));
+}
+} // namespace
+
+ConfirmDeleteRecordingPopupWindow::ConfirmDeleteRecordingPopupWindow()
+{
+    setUpQuestionPanel (*this, textLabel);
 
     const auto& names = *componentNames;
     names[KXComponentNames::cancel].applyTo (cancelButton);
@@ -106,14 +124,55 @@ ConfirmDeleteRecordingPopupWindow::ConfirmDeleteRecordingPopupWindow()
 void ConfirmDeleteRecordingPopupWindow::placeComponents()
 {
     const auto b = localFloatBounds;
-    const auto X = b.getX(), Y = b.getY(), W = b.getWidth(), H = b.getHeight();
-    const auto c = X + W / 2.0f;
+    const auto Y = b.getY(), H = b.getHeight();
+    const auto c = b.getCentreX();
     const auto s = buttonHeight, bw = buttonWidth;
 
-    const auto labelHeight = 0.065f * H;
-    textLabel.setBoundsFloat (c - 0.4f * W, Y + 0.4f * H - labelHeight / 2.0f, 0.8f * W, labelHeight);
-    textLabel.setFont ((*fonts)[0].withHeight (labelHeight));
+    placeQuestion (*this, textLabel, 0.4f);
 
     confirmButton.setBoundsFloat (c - buttonPairOffset * bw - bw / 2.0f, Y + 0.65f * H - s / 2.0f, bw, s);
     cancelButton.setBoundsFloat (c + buttonPairOffset * bw - bw / 2.0f, Y + 0.65f * H - s / 2.0f, bw, s);
+}
+
+//==============================================================================
+UnsavedTakePopupWindow::UnsavedTakePopupWindow()
+{
+    setUpQuestionPanel (*this, textLabel);
+
+    const auto& names = *componentNames;
+    names[KXComponentNames::saveRecording].applyTo (saveButton);
+    names[KXComponentNames::dontSaveRecording].applyTo (discardButton);
+    names[KXComponentNames::cancel].applyTo (cancelButton);
+
+    addAndMakeVisible (textLabel);
+    addAndMakeVisible (saveButton);
+    addAndMakeVisible (discardButton);
+    addAndMakeVisible (cancelButton);
+
+    saveButton.onClick = [this] { saveClicked(); };
+    discardButton.onClick = [this] { discardClicked(); };
+    cancelButton.onClick = [this] { cancelClicked(); };
+}
+
+void UnsavedTakePopupWindow::placeComponents()
+{
+    const auto b = localFloatBounds;
+    const auto y = b.getY() + 0.65f * b.getHeight() - buttonHeight / 2.0f;
+    const auto c = b.getCentreX();
+    const auto step = 2.0f * buttonPairOffset * buttonWidth;
+
+    placeQuestion (*this, textLabel, 0.4f);
+
+    saveButton.setBoundsFloat (c - step - buttonWidth / 2.0f, y, buttonWidth, buttonHeight);
+    discardButton.setBoundsFloat (c - buttonWidth / 2.0f, y, buttonWidth, buttonHeight);
+    cancelButton.setBoundsFloat (c + step - buttonWidth / 2.0f, y, buttonWidth, buttonHeight);
+}
+
+bool UnsavedTakePopupWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey)
+        return false;
+
+    cancelClicked();
+    return true;
 }

@@ -22,7 +22,9 @@ public:
     std::function<void (juce::StringRef)> saveRecordingClicked = [] (juce::StringRef) {};
     std::function<void()> deleteRecordingClicked = [] {};
 
-    OpalineCentredLabel textLabel { "textLabel", "Save recording" };
+    static constexpr const char* title = "Save recording";
+
+    OpalineCentredLabel textLabel { "textLabel", title };
     KXPopupTextEditor fileNameEditor { false };
     KXPopupButton saveButton { "Save", PopupButtonType::primary };
     KXPopupButton dontSaveButton { "Don't save", PopupButtonType::standard };
@@ -49,4 +51,25 @@ public:
     OpalineCentredLabel textLabel { "textLabel", "Are you sure you want to delete this recording?" };
     KXPopupButton cancelButton { "CANCEL", PopupButtonType::standard };
     KXPopupButton confirmButton { "YES, DELETE", PopupButtonType::destructive };
+};
+
+/** Asks what becomes of a take that is not saved yet before something ends it (a reset, a
+    loaded state, quitting): save it, throw it away, or leave everything as it is. */
+class UnsavedTakePopupWindow : public KXPopupWindow
+{
+public:
+    UnsavedTakePopupWindow();
+
+    void placeComponents() override;
+    /** Escape cancels. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    std::function<void()> saveClicked = [] {};
+    std::function<void()> discardClicked = [] {};
+    std::function<void()> cancelClicked = [] {};
+
+    OpalineCentredLabel textLabel { "textLabel", "Your recording isn't saved yet." };
+    KXPopupButton saveButton { "SAVE", PopupButtonType::primary };
+    KXPopupButton discardButton { "DISCARD", PopupButtonType::destructive };
+    KXPopupButton cancelButton { "CANCEL", PopupButtonType::standard };
 };

@@ -184,6 +184,29 @@ void SettingsManager::save()
              + "). The change applies to this session and is saved with the next one that succeeds.");
 }
 
+juce::String SettingsManager::describeSaveProblem() const
+{
+    juce::StringArray problems;
+
+    if (hasXmlError)
+        problems.add ("Settings cannot be saved: " + settingsFile.getFullPathName() + " could not be read"
+                      + (loadError.contains ("could not be read") ? juce::String() : " (" + loadError + ")")
+                      + ". Repair or remove it, then restart.");
+    else if (hasUnsavedChanges)
+        problems.add ("Settings cannot be saved to " + settingsFile.getFullPathName() + " ("
+                      + lastSaveResult.getErrorMessage() + ").");
+
+    problems.addArray (otherFileProblems);
+    return problems.joinIntoString ("\n");
+}
+
+void SettingsManager::reportUnwritableFile (const juce::File& file, const juce::String& reason)
+{
+    const auto problem = "Settings cannot be saved to " + file.getFullPathName() + " (" + reason + ").";
+    log (problem);
+    otherFileProblems.addIfNotAlreadyThere (problem);
+}
+
 void SettingsManager::addOnSettingsChangeCallback (Listener* listener, const juce::String& key, std::function<void()> callback)
 {
     callbacks[key].push_back ({ listener, std::move (callback), nextRegistrationId++ });

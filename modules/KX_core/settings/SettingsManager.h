@@ -72,6 +72,13 @@ public:
     // The outcome of the last save; a failure is also written to the log.
     juce::Result getLastSaveResult() const { return lastSaveResult; }
 
+    // Why changes to the user's settings are not kept, in words for the user naming the file:
+    // this store's file could not be read at start-up, or its last save failed, or another
+    // settings file of the product was reported unwritable. Empty while everything is saved.
+    juce::String describeSaveProblem() const;
+    // Another settings file of the product (the standalone's own) that cannot be written.
+    void reportUnwritableFile (const juce::File& file, const juce::String& reason);
+
 private:
     struct Registration
     {
@@ -100,6 +107,7 @@ private:
     juce::Result lastSaveResult = juce::Result::ok();
     bool hasUnsavedChanges = false;
     std::uint64_t nextRegistrationId = 1;
+    juce::StringArray otherFileProblems;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsManager)
 };

@@ -146,6 +146,21 @@ KXSettingsComponent::KXSettingsComponent (bool isStandalone, bool showDspQuality
 
         section->addRow (std::make_unique<KXLocationSelectorComponent> (saveToRow));
     }
+
+    addChildComponent (saveProblemLabel);
+    refreshSaveProblem();
+}
+
+void KXSettingsComponent::refreshSaveProblem()
+{
+    const auto problem = SettingsManager::getInstance()->describeSaveProblem();
+
+    if (problem == saveProblemLabel.getText() && saveProblemLabel.isVisible() == problem.isNotEmpty())
+        return;
+
+    saveProblemLabel.setText (problem, juce::dontSendNotification);
+    saveProblemLabel.setVisible (problem.isNotEmpty());
+    resized();
 }
 
 KXSettingsComponent::~KXSettingsComponent()
@@ -327,6 +342,13 @@ void KXSettingsComponent::resized()
         section->setBoundsFloat (localFloatBounds.getX(), localFloatBounds.getY() + y, W, d);
         y += d;
     }
+
+    // Three lines, inset like the sections' panels.
+    const auto lineHeight = saveProblemLineHeight (W);
+    saveProblemLabel.setBoundsFloat (localFloatBounds.getX() + 0.06f * W, localFloatBounds.getY() + y + 0.4f * lineHeight, 0.88f * W,
+                                     saveProblemHeight (W) - 0.4f * lineHeight);
+    saveProblemLabel.setFont ((*fonts)[2].withHeight (lineHeight));
+    saveProblemLabel.setColour (juce::Label::textColourId, juce::Colour (0xffe0a030));
 }
 
 //==============================================================================

@@ -69,6 +69,13 @@ public:
     juce::String getLongestTitle() const;
     juce::String getLongestOnText() const;
 
+    /** Shows, below the sections, why settings are not being saved (hidden while they are). */
+    void refreshSaveProblem();
+    /** Room the page needs below its sections for that message, for a page of this width. */
+    static float saveProblemHeight (float pageWidth) noexcept { return 3.7f * saveProblemLineHeight (pageWidth); }
+    static float saveProblemLineHeight (float pageWidth) noexcept { return 0.024f * pageWidth; }
+    void visibilityChanged() override { refreshSaveProblem(); }
+
     struct SectionSorter
     {
         static int compareElements (KXSettingsSectionComponent* a, KXSettingsSectionComponent* b);
@@ -78,6 +85,7 @@ public:
     bool stereoAvailable = false;
     const bool standalone, showDspQualityOption;
     juce::OwnedArray<KXSettingsSectionComponent> sections;
+    OpalineLabel saveProblemLabel { "settings save problem_label", juce::String(), juce::Justification::centredLeft };
     juce::SharedResourcePointer<KXFonts> fonts;
     juce::SharedResourcePointer<KXColors> colours;
     juce::SharedResourcePointer<KXComponentNames> componentNames;

@@ -190,7 +190,7 @@ KXLocationSelectorComponent::KXLocationSelectorComponent (const juce::String& ti
 
     const auto shown = settings.getStringSettingFor (REC_FOLDER_DIR);
     // Shown as stored: on a case-sensitive file system another case names another folder.
-    pathLabel.setText (shown.isEmpty() ? juce::String ("DIRECTORY_PATH") : shown, juce::dontSendNotification);
+    pathLabel.setText (shown.isEmpty() ? defaultFolder.getFullPathName() : shown, juce::dontSendNotification);
 
     (*componentNames)[KXComponentNames::recordingFolder].applyTo (pickerButton);
 }
@@ -217,8 +217,10 @@ void KXLocationSelectorComponent::folderChosen (const juce::File& folder)
     if (folder == juce::File())
         return;
 
+    // The label shows the choice in the page's capitals; the store keeps the path as chosen, since on
+    // a case-sensitive file system another case names another folder.
     const auto path = folder.getFullPathName();
-    pathLabel.setText (path, juce::dontSendNotification);
+    pathLabel.setText (path.toUpperCase(), juce::dontSendNotification);
     store().setStringSetting (REC_FOLDER_DIR, path);
 }
 

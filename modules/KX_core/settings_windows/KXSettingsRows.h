@@ -100,7 +100,8 @@ public:
     juce::SharedResourcePointer<KXColors> colours;
 };
 
-/** The recording-folder row: "Browse..." and the folder's path, shown exactly as stored. */
+/** The recording-folder row: "Browse..." and the folder's path, shown as stored when the page opens
+    and in capitals once a folder is chosen (the stored path keeps its case). */
 class KXLocationSelectorComponent : public KXBaseSettingsComponent
 {
 public:

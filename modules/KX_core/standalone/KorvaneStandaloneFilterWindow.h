@@ -5,6 +5,7 @@
 // from JUCE 7.0.5's StandaloneFilterWindow (GPL v3).
 
 #include "KX_core/standalone/KorvaneStandalonePluginHolder.h"
+#include "KX_core/standalone/StandaloneWindowPlacement.h"
 #include "KX_core/editor/KorvaneEditorBase.h"
 
 namespace juce
@@ -32,7 +33,8 @@ public:
                                    const String& preferredDefaultDeviceName = String(),
                                    const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions = nullptr,
                                    const Array<PluginInOuts>& constrainToConfiguration = {},
-                                   bool autoOpenMidiDevices = false)
+                                   bool autoOpenMidiDevices = false,
+                                   bool useNativeTitleBar = false)
         : DocumentWindow (title, backgroundColour, DocumentWindow::minimiseButton | DocumentWindow::closeButton),
           optionsButton ("Options")
     {
@@ -45,6 +47,11 @@ public:
                                                                         preferredDefaultDeviceName, preferredSetupOptions,
                                                                         constrainToConfiguration, autoOpenMidiDevices);
 
+        // Before the content exists: switching later would hand the content the room of JUCE's
+        // own title bar, and the editor, which keeps its aspect ratio, would grow with it.
+        if (useNativeTitleBar)
+            setUsingNativeTitleBar (true);
+
         updateContent();
 
         // Resizable first: the window's border, and with it the resize limits, depend on it.
@@ -55,39 +62,74 @@ public:
         if (auto* content = getMainContent())
             content->updateResizeLimits();
 
-        const auto width = getWidth();
-        const auto height = getHeight();
-        bool placed = false;
-
-        if (auto* props = pluginHolder->settings.get())
-        {
-            constexpr int defaultValue = -100;
-            const auto x = props->getIntValue ("windowX", defaultValue);
-            const auto y = props->getIntValue ("windowY", defaultValue);
-
-            if (x != defaultValue && y != defaultValue)
-            {
-                setBoundsConstrained ({ x, y, width, height });
-                placed = true;
-            }
-        }
-
-        if (! placed)
-            centreWithSize (width, height);
+        restorePlacement();
     }
 
     ~KorvaneStandaloneFilterWindow() override
     {
-        if (auto* props = pluginHolder->settings.get())
-        {
-            props->setValue ("windowX", getX());
-            props->setValue ("windowY", getY());
-        }
+        storeStateAndStopAudio();
 
         setMenuBar (nullptr);
         pluginHolder->stopPlaying();
         clearContentComponent();
         pluginHolder = nullptr;
+    }
+
+    /** The first step of quitting: the window's place, the plug-in state and the device set-up
+        are written to the settings file, then the audio device stops, before anything that an
+        audio callback could reach is torn down. Later calls do nothing. */
+    void storeStateAndStopAudio()
+    {
+        if (pluginHolder->isAudioStopped())
+            return;
+
+        storePlacement();
+        pluginHolder->savePluginState();
+        pluginHolder->saveAudioDeviceState();
+
+        if (auto* file = dynamic_cast<PropertiesFile*> (pluginHolder->settings.get()))
+            file->saveIfNeeded();
+
+        pluginHolder->stopAudioDevice();
+    }
+
+    /** Stores where the window is, with its frame as the window manager drew it. */
+    void storePlacement()
+    {
+        if (auto* props = pluginHolder->settings.get())
+            StandaloneWindowPlacement::store (*props, getPosition(), currentFrame());
+    }
+
+    /** Puts the window where it was left, at its present size, wholly on a display that exists
+        now; centres it when no place is stored. */
+    void restorePlacement()
+    {
+        const auto width = getWidth();
+        const auto height = getHeight();
+        const auto* props = pluginHolder->settings.get();
+        const auto stored = props != nullptr ? StandaloneWindowPlacement::read (*props) : std::nullopt;
+
+        if (! stored.has_value())
+        {
+            centreWithSize (width, height);
+            return;
+        }
+
+        const auto* peer = getPeer();
+        const auto knownFrame = peer != nullptr ? peer->getFrameSizeIfPresent() : ComponentPeer::OptionalBorderSize();
+        const auto frame = knownFrame ? *knownFrame : stored->frame;
+
+        Array<Rectangle<int>> userAreas;
+        for (const auto& display : Desktop::getInstance().getDisplays().displays)
+            userAreas.add (display.userArea);
+
+        const auto outer = StandaloneWindowPlacement::keepOnDisplays (
+            frame.addedTo (Rectangle<int> (width, height).withPosition (stored->topLeft)), userAreas);
+
+        // JUCE moves the inside corner by the frame it knows; a window manager that has not drawn
+        // the frame yet puts the frame's outer corner where it is asked.
+        const auto inside = knownFrame ? outer.getTopLeft() + Point<int> (frame.getLeft(), frame.getTop()) : outer.getTopLeft();
+        setBounds (inside.getX(), inside.getY(), width, height);
     }
 
     //==============================================================================
@@ -111,8 +153,10 @@ public:
 
     void closeButtonPressed() override
     {
-        pluginHolder->savePluginState();
-        JUCEApplicationBase::quit();
+        whenTakeSettled ([this] {
+            pluginHolder->savePluginState();
+            JUCEApplicationBase::quit();
+        });
     }
 
     void handleMenuResult (int result)
@@ -121,10 +165,29 @@ public:
         {
             case audioSettingsItem: pluginHolder->showAudioSettings(); break;
             case saveStateItem:     pluginHolder->askUserToSaveState(); break;
-            case loadStateItem:     pluginHolder->askUserToLoadState(); break;
-            case resetStateItem:    resetToDefaultState(); break;
+            case loadStateItem:     whenTakeSettled ([this] { pluginHolder->askUserToLoadState(); }); break;
+            case resetStateItem:    whenTakeSettled ([this] { resetToDefaultState(); }); break;
             default: break;
         }
+    }
+
+    /** Runs action now, or, while the editor holds a recording that is not saved, once the
+        player has saved or discarded it (nothing happens when the player cancels). */
+    void whenTakeSettled (std::function<void()> action)
+    {
+        auto* content = getMainContent();
+        auto* editor = content != nullptr ? dynamic_cast<KorvaneEditorBase*> (content->getEditor()) : nullptr;
+
+        if (editor == nullptr)
+        {
+            action();
+            return;
+        }
+
+        editor->askBeforeEndingTake ([safeThis = Component::SafePointer<KorvaneStandaloneFilterWindow> (this), action] {
+            if (safeThis != nullptr)
+                action();
+        });
     }
 
     static void menuCallback (int result, KorvaneStandaloneFilterWindow* window)
@@ -373,6 +436,14 @@ public:
     MainContentComponent* getMainContent() const { return dynamic_cast<MainContentComponent*> (getContentComponent()); }
 
 private:
+    BorderSize<int> currentFrame() const
+    {
+        if (auto* peer = getPeer())
+            if (const auto frame = peer->getFrameSizeIfPresent())
+                return *frame;
+        return {};
+    }
+
     void updateContent()
     {
         setContentOwned (new MainContentComponent (*this), true);

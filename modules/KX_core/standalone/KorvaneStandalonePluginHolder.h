@@ -122,12 +122,30 @@ public:
     ~KorvaneStandalonePluginHolder() override
     {
         stopTimer();
+
+        // The device set-up is stored while the device still runs, then the device stops
+        // before the processor goes.
+        if (! audioStopped)
+        {
+            saveAudioDeviceState();
+            stopAudioDevice();
+        }
+
         deletePlugin();
-        saveAudioDeviceState();
         deviceManager.removeMidiInputDeviceCallback ({}, &player);
-        deviceManager.removeAudioCallback (&maxSizeEnforcer);
         shouldMuteInput.removeListener (this);
     }
+
+    /** Closes the audio device for good (quitting): when this returns, no audio callback runs
+        and none will start. */
+    void stopAudioDevice()
+    {
+        deviceManager.removeAudioCallback (&maxSizeEnforcer);
+        deviceManager.closeAudioDevice();
+        audioStopped = true;
+    }
+
+    bool isAudioStopped() const noexcept { return audioStopped; }
 
     //==============================================================================
     virtual void createPlugin()
@@ -427,6 +445,7 @@ public:
 
     CallbackMaxSizeEnforcer maxSizeEnforcer { *this };
     std::unique_ptr<FileChooser> stateFileChooser;
+    bool audioStopped = false;
 
     //==============================================================================
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,

@@ -2,6 +2,8 @@
 
 #include "Tonewick_core/module_editors/CabProcessorEditor.h"
 
+#include <cmath>
+
 const juce::Identifier CabProcessor::convolutionOutId ("convolutionOut");
 
 namespace
@@ -113,7 +115,13 @@ audio_file_data::AudioFileData CabProcessor::normaliseInpulseResponse (juce::Aud
             kx::ImpulseResponseNormaliser::trimSilence (response);
 
         normaliser.prepare ({ sampleRate, (juce::uint32) response.getNumSamples(), (juce::uint32) response.getNumChannels() });
-        normaliser.normaliseImpulseResponse (response, sampleRate, true);
+
+        if (! normaliser.normaliseImpulseResponse (response, sampleRate, true))
+            return {};
+    }
+    else if (! kx::ImpulseResponseNormaliser::isFinite (response))
+    {
+        return {};
     }
 
     return audio_file_data::fromAudioBuffer (response, sampleRate);
@@ -125,6 +133,12 @@ juce::Result CabProcessor::setCustomImpulseResponse (audio_file_data::AudioFileD
         return juce::Result::fail ("The impulse response has no samples");
     if (! (response.sampleRate > 0.0))
         return juce::Result::fail ("The impulse response has no sample rate");
+
+    // One NaN would make every output sample NaN for as long as the response is selected.
+    for (int channel = 0; channel < response.frames.getNumChannels(); ++channel)
+        for (int frame = 0; frame < response.frames.getNumFrames(); ++frame)
+            if (! std::isfinite (response.frames.getSample (channel, frame)))
+                return juce::Result::fail ("The impulse response holds samples that are not numbers");
 
     customImpulseResponse = std::make_shared<const audio_file_data::AudioFileData> (std::move (response));
     engineLeft.setSlotResponse (customSlot, customImpulseResponse);

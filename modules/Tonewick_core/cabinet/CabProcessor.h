@@ -56,12 +56,14 @@ public:
 
     //==============================================================================
     /** Optionally trims (unless skipTrim) and normalises response with the module's own
-        normaliser (modifying it in place), then converts it. Off the audio thread. */
+        normaliser (modifying it in place), then converts it; empty when a sample is NaN or
+        infinite. Off the audio thread. */
     audio_file_data::AudioFileData normaliseInpulseResponse (juce::AudioBuffer<float>& response, double sampleRate,
                                                              bool trimAndNormalise, bool skipTrim);
 
     /** Stores the user's response (already through normaliseInpulseResponse). A response with no
-        frames or no sample rate is refused and the previous one kept. Off the audio thread; select
+        frames, no sample rate or a sample that is not a finite number is refused and the previous
+        one kept. Off the audio thread; select
         index 2 afterwards for it to be heard. */
     juce::Result setCustomImpulseResponse (audio_file_data::AudioFileData response);
 

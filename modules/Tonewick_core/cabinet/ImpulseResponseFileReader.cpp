@@ -1,5 +1,9 @@
 #include "Tonewick_core/cabinet/ImpulseResponseFileReader.h"
 
+#include "KX_core/convolution/ImpulseResponseNormaliser.h"
+
+#include <cmath>
+
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
 #endif
@@ -13,12 +17,23 @@ ImpulseResponseFileReader::Result failure (ImpulseResponseFileReader::Error erro
     result.message = message;
     return result;
 }
+
+/** Whole hertz with thousands separators: "7,999 Hz". */
+juce::String hertz (double rate)
+{
+    auto digits = juce::String ((juce::int64) std::llround (juce::jlimit (0.0, 1.0e15, rate)));
+
+    for (auto position = digits.length() - 3; position > 0; position -= 3)
+        digits = digits.substring (0, position) + "," + digits.substring (position);
+
+    return digits + " Hz";
+}
 } // namespace
 
 ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (juce::AudioFormatManager& formats, const juce::File& file)
 {
     if (! isRegularFile (file))
-        return failure (Error::missingFile, "Error: IR file does not exist");
+        return failure (Error::missingFile, "The file does not exist.");
 
     return read (formats, file.createInputStream());
 }
@@ -31,24 +46,25 @@ ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (juce::AudioFo
         reader.reset (formats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr)
-        return failure (Error::unreadable, "Error: Unable to create reader for IR file");
+        return failure (Error::unreadable, "It is not an audio file this plug-in can read.");
 
     const auto rate = reader->sampleRate;
     const auto length = reader->lengthInSamples;
 
     if (! (rate > 0.0) || ! std::isfinite (rate))
-        return failure (Error::noSampleRate, "Error: IR file has no sample rate");
+        return failure (Error::noSampleRate, "It has no sample rate.");
 
     if (rate < lowestSampleRate || rate > highestSampleRate)
-        return failure (Error::unsupportedSampleRate, "Error: IR sample rate not supported: " + juce::String (rate));
+        return failure (Error::unsupportedSampleRate,
+                        "Its sample rate, " + hertz (rate) + ", is outside the supported 8 to 384 kHz.");
 
     if (length <= 0 || reader->numChannels == 0)
-        return failure (Error::noSamples, "Error: IR file has no samples");
+        return failure (Error::noSamples, "It holds no samples.");
 
     const auto seconds = (double) length / rate;
     if (seconds > maximumFileSeconds)
-        return failure (Error::tooLong, "Error: IR too long: " + juce::String (length) + " samples, "
-                                            + juce::String (seconds) + " seconds");
+        return failure (Error::tooLong, "The limit is " + juce::String ((int) maximumFileSeconds) + " seconds; this file lasts "
+                                            + juce::String (seconds, 1) + " seconds.");
 
     Result result;
     result.sampleRate = rate;
@@ -57,9 +73,34 @@ ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (juce::AudioFo
     result.samples.setSize (channels, samplesToRead);
 
     if (! reader->read (result.samples.getArrayOfWritePointers(), channels, 0, samplesToRead))
-        return failure (Error::readFailed, "Error: Unable to read IR file");
+        return failure (Error::readFailed, "Its samples could not be read.");
+
+    if (const auto error = checkSamples (result.samples); error != Error::none)
+        return failure (error, describeSampleError (error));
 
     return result;
+}
+
+ImpulseResponseFileReader::Error ImpulseResponseFileReader::checkSamples (const juce::AudioBuffer<float>& samples) noexcept
+{
+    if (! kx::ImpulseResponseNormaliser::isFinite (samples))
+        return Error::nonFiniteSamples;
+
+    if (kx::ImpulseResponseNormaliser::maximumChannelEnergy (samples) < audibleEnergy)
+        return Error::silent;
+
+    return Error::none;
+}
+
+juce::String ImpulseResponseFileReader::describeSampleError (Error error)
+{
+    if (error == Error::nonFiniteSamples)
+        return "It holds samples that are not numbers (NaN or infinity).";
+
+    if (error == Error::silent)
+        return "It is silent: nothing in it reaches an audible level.";
+
+    return {};
 }
 
 bool ImpulseResponseFileReader::isRegularFile (const juce::File& file)

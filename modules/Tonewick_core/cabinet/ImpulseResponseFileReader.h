@@ -27,13 +27,19 @@ struct ImpulseResponseFileReader
         tooLong,       // longer than maximumFileSeconds
         noSamples,
         noSampleRate,
-        unsupportedSampleRate // outside lowestSampleRate to highestSampleRate
+        unsupportedSampleRate, // outside lowestSampleRate to highestSampleRate
+        nonFiniteSamples,      // a kept sample is NaN or infinite
+        silent                 // the kept part's loudest channel is below audibleEnergy
     };
+
+    /** Sum of squared samples below which a response counts as silent: a root energy of
+        -80 dB, so that a full-scale signal through it would come out at -80 dBFS at most. */
+    static constexpr float audibleEnergy = 1.0e-8f;
 
     struct Result
     {
         Error error = Error::none;
-        juce::String message;              // for the log; empty on success
+        juce::String message;              // the reason, a sentence for the user; empty on success
         juce::AudioBuffer<float> samples;  // one or two channels, at most keptSeconds long
         double sampleRate = 0.0;
 
@@ -42,6 +48,12 @@ struct ImpulseResponseFileReader
 
     static Result read (juce::AudioFormatManager& formats, const juce::File& file);
     static Result read (juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> stream);
+
+    /** Why a response that decoded is unusable: nonFiniteSamples, silent, or none. */
+    static Error checkSamples (const juce::AudioBuffer<float>& samples) noexcept;
+
+    /** The user's sentence for a refusal by checkSamples; empty for none. */
+    static juce::String describeSampleError (Error error);
 
     /** True when the path names a regular file (after following links): not a directory, device,
         pipe or socket. */

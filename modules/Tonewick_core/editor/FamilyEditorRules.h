@@ -22,10 +22,11 @@ inline int startWidth (int savedWidth, int primaryUserAreaHeight)
     return w;
 }
 
-/** The level a meter shows after a new peak: the peak when above, else a 5 % decay. */
+/** The level a meter shows after a new peak: the larger of the peak and the shown level decayed
+    by 5 %, so a steady tone reads steady and the meter never shows less than the latest peak. */
 inline float nextMeterLevel (float shown, float peak)
 {
-    return peak > shown ? peak : meterDecay * shown;
+    return juce::jmax (peak, meterDecay * shown);
 }
 
 /** Whether a clip mark set at clipTime has run out at now. */

@@ -10,6 +10,7 @@
 #include "Tonewick_core/assets/TonewickImageAssets.h"
 #include "Tonewick_core/editor/BackgroundImageResampler.h"
 #include "Tonewick_core/editor/CabinetChoice.h"
+#include "Tonewick_core/editor/DamagedFilesNotice.h"
 #include "Tonewick_core/editor/FamilyEditorRules.h"
 #include "Tonewick_core/look_and_feel/BaseLookAndFeel.h"
 #include "Tonewick_core/names/OrbdialComponentNames.h"
@@ -28,6 +29,7 @@
 #include "Tonewick_core/widgets/MicSelectorComboBox.h"
 #include "Tonewick_core/widgets/MicSelectorLookAndFeel.h"
 #include "Tonewick_core/widgets/OrbdialToggleButtons.h"
+#include "kx_accessibility_utils/AccessibilityProperties.h"
 #include "nimbleworks/layout/ComponentResizer.h"
 
 #include <functional>
@@ -161,6 +163,7 @@ public:
         if (auto* about = dynamic_cast<KXAboutWindow*> (aboutWindow.get()))
             about->productLabel.setText ("Tonewick - Gemel", juce::dontSendNotification);
 
+        irComboBox.setName ("IRs");
         initEditor();
         initLEDImageState();
 
@@ -204,6 +207,15 @@ public:
         micSelectorLookAndFeel.getEditorWidth = [this] { return getWidth(); };
         micSelectorLookAndFeel.isCustomIrModeOn = [this] { return cabDropDownMenu.loadIrButton.getToggleState(); };
 
+        // Checked before the first placement, which brings the notice to the front.
+        if (const auto damage = processor.describeDamagedFiles(); damage.isNotEmpty())
+        {
+            juce::Logger::writeToLog ("Error: the plug-in's files are damaged. " + damage);
+            damagedFilesNotice = std::make_unique<DamagedFilesNotice>();
+            damagedFilesNotice->setDetails (damage);
+            addAndMakeVisible (*damagedFilesNotice);
+        }
+
         readChannelLayout();
         placeComponents();
 
@@ -244,6 +256,12 @@ public:
         controlParameterIds[&mainKnob] = "Amp-Gain";
         controlParameterIds[&inputFader] = "Input-Volume";
         controlParameterIds[&outputFader] = "Output-Volume";
+        if (auto* gate = getGateSettingsComponent())
+        {
+            controlParameterIds[&gate->thresholdSlider] = "Gate-Threshold";
+            controlParameterIds[&gate->enableSwitch] = "Gate-Enable";
+            controlParameterIds[&gate->modeSwitch] = "Gate-Mode";
+        }
     }
 
     ~TonewickEditorBase() override
@@ -374,6 +392,7 @@ public:
         getTunerPitch();
         stepPowerLedFade();
         stepLedBackgroundFade();
+        rebuildCabIrComboBoxIfDeferred();
         checkCustomIRErrors();
         displayDetailsTimerCallback();
 
@@ -436,6 +455,13 @@ public:
         backgroundImage.setBoundsFloat (0.0f, 0.0f, (float) getWidth(), (float) getHeight());
         placeSkeuomorphicComponents();
         placeNonSkeuomorphicComponents();
+
+        // Over everything placed (pop-ups included), at every size.
+        if (damagedFilesNotice != nullptr)
+        {
+            damagedFilesNotice->setBounds (getLocalBounds());
+            damagedFilesNotice->toFront (false);
+        }
 
         if (isRetina)
             return;
@@ -565,6 +591,8 @@ public:
         inputFader.additionalOnMouseDown = closeMenus;
         outputFader.additionalOnMouseDown = closeMenus;
         mainKnob.additionalOnMouseDown = closeMenus;
+        if (auto* tuner = dynamic_cast<TunerButton*> (tunerButton.get()))
+            tuner->additionalOnMouseDown = closeMenus;
     }
 
     void addPopupComponents() override
@@ -694,8 +722,39 @@ public:
                 }
     }
 
-    /** Applies the compiled-in accessibility table; this product ships none, so nothing happens. */
-    void setAccessibilityProperties() {}
+    /** Applies the processor's compiled-in accessibility texts; this product ships none, so
+        nothing happens. */
+    void setAccessibilityProperties() { setAccessibilityProperties (processor.resourceTable); }
+
+    /** Applies the texts of the table's "accessibility_properties.xml" to the controls they name. */
+    void setAccessibilityProperties (const ResourceTable& table)
+    {
+        if (table.isEmpty())
+            return;
+
+        const KorvaneDigital::Accessibility::AccessibilityPropertiesLoader loader (table.namedResourceList, table.namedResourceListSize,
+                                                                                  table.getNamedResource,
+                                                                                  table.getNamedResourceOriginalFilename);
+        const auto entries = loader.loadAccessibilityProperties ("accessibility_properties.xml");
+        if (entries.empty())
+            return;
+
+        KorvaneDigital::Accessibility::setAccessibilityProperties (entries, [this] (const juce::String& name)
+                                                                   { return findAccessibleComponent (name); });
+    }
+
+    /** The control of that name: the editor's own toolbar controls first, then the skin's; null
+        when neither has one. */
+    juce::Component* findAccessibleComponent (const juce::String& name)
+    {
+        juce::Component* own[] { &menuButton, &cabMenuButton, &irComboBox, &inputFader, &outputFader, tunerButton.get(),
+                                 startRecordingButton.get(), stopRecordingButton.get(), recordingFolderButton.get(), metronomeButton.get() };
+        for (auto* c : own)
+            if (c != nullptr && c->getName() == name)
+                return c;
+
+        return processor.getUILoader().getComponent (name);
+    }
 
     static juce::Component* findParentComponentByName (juce::Component* c, const juce::String& name)
     {
@@ -778,14 +837,22 @@ public:
         }
     }
 
+    /** Refills the box. Not while its pop-up is open (the open menu shows the box's items): the
+        refill then waits for the pop-up to close. */
     void setupCabIrComboBox()
     {
-        if (! comboNeedsRebuild && irComboBox.isShowing())
+        if (! comboNeedsRebuild && isComboPopupShowing())
+        {
+            comboRebuildDeferred = true;
             return;
+        }
 
         comboNeedsRebuild = false;
+        comboRebuildDeferred = false;
         irComboBox.clear (juce::dontSendNotification);
         irComboBox.addCustomItem (CabinetChoice::panelItem, cabDropDownMenu, "Dropdown", false, 0.1f);
+        listedIrFolder.clear();
+        listedIrNames.clear();
         addExternalDropdownSection();
         irComboBox.getRootMenu()->addSectionHeader ("SEPARATOR");
         irComboBox.addCustomItem (CabinetChoice::noCabItem, cabDropDownMenu.noCabButton, "No Cab", false, 0.1f);
@@ -802,6 +869,8 @@ public:
 
         for (int i = 0; i < irNames.size(); ++i)
             irSubMenu.addItem (i + CabinetChoice::firstFileItem, irNames[i] + (irNames[i] == current ? "*" : ""), true, false);
+        listedIrFolder = irFolder;
+        listedIrNames = irNames;
 
         irComboBox.getRootMenu()->addSubMenu (title, irSubMenu, true);
         customIrItem.setEnabled (customIrFileExists);
@@ -921,10 +990,11 @@ public:
             customIrItem.irButton.setToggleState (true, juce::dontSendNotification);
             irComboBox.setSelectedId (getSubmenuIdForIR(), juce::dontSendNotification);
         }
-        else if (id >= CabinetChoice::firstFileItem && id - CabinetChoice::firstFileItem < irNames.size())
+        else if (id >= CabinetChoice::firstFileItem && id - CabinetChoice::firstFileItem < listedIrNames.size())
         {
-            const auto name = irNames[id - CabinetChoice::firstFileItem];
-            loadExternalIR (irFolder + juce::File::getSeparatorString() + name, false);
+            // The file the menu showed, even when the folder changed while the menu was open.
+            const auto name = listedIrNames[id - CabinetChoice::firstFileItem];
+            loadExternalIR (listedIrFolder + juce::File::getSeparatorString() + name, false);
             customIrItem.irButton.setButtonText (name);
             customIrItem.irButton.setToggleState (true, juce::dontSendNotification);
             updateCabMenuComponents (&cabDropDownMenu.loadIrButton);
@@ -941,13 +1011,13 @@ public:
         if (message.isEmpty())
             return;
 
-        showCustomIrErrorPopup (message);
+        showCustomIrErrorPopup (message, processor.getCustomIrErrorReason());
         processor.resetNeedsToDisplayCustomIrError();
     }
 
-    void showCustomIrErrorPopup (const juce::String& message)
+    void showCustomIrErrorPopup (const juce::String& message, const juce::String& reason = {})
     {
-        irErrorPopup.messageLabel.setText (message, juce::dontSendNotification);
+        irErrorPopup.setMessage (message, reason);
         irErrorPopup.setVisible (true);
         irErrorPopup.onWindowOpen();
         placeComponents();
@@ -958,6 +1028,21 @@ public:
         updateIrButtonIcon();
         fetchIRNamesInDirectory();
         setupCabIrComboBox();
+        selectCurrentChoiceInComboBox();
+    }
+
+    /** A refill that waited for the pop-up to close, once it has. */
+    void rebuildCabIrComboBoxIfDeferred()
+    {
+        if (! comboRebuildDeferred || isComboPopupShowing())
+            return;
+
+        setupCabIrComboBox();
+        selectCurrentChoiceInComboBox();
+    }
+
+    void selectCurrentChoiceInComboBox()
+    {
         const int choice = processor.cabIrValue.load();
         int id = CabinetChoice::itemIdForChoice (choice);
         if (choice == CabinetChoice::customIr)
@@ -999,9 +1084,8 @@ public:
         }
     }
 
-    /** The post-gate peak; the gate window (when there is one) shows it. */
-    /** Feeds the gate window's meter: it jumps up to a new peak and falls by 5 % per update
-        otherwise; a clip mark stays at least two seconds. Nothing moves while the gate is off. */
+    /** Feeds the gate window's meter by the input and output meters' rule; a clip mark stays at
+        least two seconds. Nothing moves while the gate is off. */
     virtual void onPostGatePeak (float peak, bool clipped)
     {
         lastPostGatePeak = peak;
@@ -1011,7 +1095,7 @@ public:
             return;
 
         auto& meter = gate->meter;
-        meter.level = peak > meter.level ? peak : 0.95f * meter.level;
+        meter.level = FamilyEditorRules::nextMeterLevel (meter.level, peak);
 
         if (meter.clipMark && juce::Time::currentTimeMillis() - meter.clipTimeMs >= 2000)
             meter.clipMark = false;
@@ -1030,6 +1114,8 @@ public:
     OrbdialInfoPopupWindow fileTooLargePopup { "File too large" };
     OrbdialInfoPopupWindow unsupportedFilePopup { "Unsupported file type" };
     OrbdialInfoPopupWindow irErrorPopup { "Couldn't read file" };
+    /** Shown over everything when the interface's files are damaged; null when they are fine. */
+    std::unique_ptr<DamagedFilesNotice> damagedFilesNotice;
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::AudioFormatManager formatManager;
     bool standaloneSetupDone = false;
@@ -1049,7 +1135,9 @@ public:
     juce::PopupMenu irSubMenu;
     CustomIrDropdownItem<ColourScheme> customIrItem { "CUSTOM IR" };
     bool customIrFileExists = false;
-    bool comboNeedsRebuild = false;
+    bool comboNeedsRebuild = false, comboRebuildDeferred = false;
+    juce::String listedIrFolder;
+    juce::StringArray listedIrNames;
     juce::String lastRequestedIrPath;
     MenuButton<ColourScheme> menuButton;
     MainKnob mainKnob { "DialWithRef0", 126 };
@@ -1221,10 +1309,13 @@ protected:
 
         juce::Component* onTop[] { gateSettingsWindow.get(), &irErrorPopup, &fileTooLargePopup, &unsupportedFilePopup, aboutWindow.get(),
                                    preferencesWindow.get(), tabbedSettingsWindow.get(), recordingPopup.get(), confirmDeletePopup.get(),
-                                   infoPopup.get(), metronomePopup.get(), metronomeTrainerPopup.get(), tunerPopup.get() };
+                                   unsavedTakePopup.get(), infoPopup.get(), metronomePopup.get(), metronomeTrainerPopup.get(), tunerPopup.get() };
         for (auto* c : onTop)
             if (c != nullptr && c->getParentComponent() == this)
                 c->toFront (false);
+
+        if (damagedFilesNotice != nullptr)
+            damagedFilesNotice->toFront (false);
     }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonewickEditorBase)

@@ -144,7 +144,7 @@ public:
 
     juce::Font getComboBoxFont (juce::ComboBox& box) override { return font (2).withHeight (0.72f * (float) box.getHeight()); }
 
-    /** Seven segments; as many are lit as litLevelMeterSegments gives, so silence lights none. */
+    /** Seven segments; as many are lit as litLevelMeterSegments gives, so silence lights the first. */
     void drawLevelMeter (juce::Graphics& g, int width, int height, float level) override
     {
         const auto lit = litLevelMeterSegments (level);

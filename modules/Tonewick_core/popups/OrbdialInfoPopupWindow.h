@@ -13,7 +13,11 @@ public:
 
     void placeComponents() override;
 
+    /** The message and, in smaller type below it, why (hidden when empty). */
+    void setMessage (const juce::String& message, const juce::String& detail);
+
     OpalineLabel messageLabel { juce::String(), juce::Justification::centred };
+    OpalineLabel detailLabel { juce::String(), juce::Justification::centredTop };
     KXPopupButton okButton { "OK", PopupButtonType::primary };
     juce::SharedResourcePointer<Fonts> familyFonts;
 };

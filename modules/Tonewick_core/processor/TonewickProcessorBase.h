@@ -76,11 +76,10 @@ public:
     static const juce::Identifier stateTag, versionNumberId, uiWidthId, monoOnId, cabIrValueId, ultraQualityOnId,
         customIrPathId, customIrWavDataId, customIrSampleRateId, childStateId, legacyParamTag;
 
-    /** Limits on a state, checked before any of it is parsed or decoded: ours are far smaller
-        (the largest part, an embedded response, is at most one second of one channel). */
+    /** Limits on a state, checked before any of it is parsed: ours are far smaller (the largest
+        part, an embedded response, is at most one second of one channel). */
     static constexpr size_t maximumStateBytes = 16u * 1024u * 1024u;
     static constexpr int maximumStateDepth = 64;
-    static constexpr int maximumEmbeddedIrTextLength = 4 * 1024 * 1024;
 
     static constexpr double powerFadeSeconds = 0.015;
     static constexpr float clipLevel = 0.99f;
@@ -166,6 +165,12 @@ public:
     juce::StringRef getCustomIRPath() const noexcept { return customIr.getPath(); }
     const CustomImpulseResponse& getCustomImpulseResponse() const noexcept { return customIr; }
     void resetNeedsToDisplayCustomIrError();
+    /** Why the last setCustomIRPath failed, a sentence for the user; empty once reset. */
+    juce::String getCustomIrErrorReason() const;
+
+    /** What is wrong with the files the editor is drawn from, in words for the user; empty when
+        nothing is. The editor checks it once when it opens. */
+    virtual juce::String describeDamagedFiles() { return {}; }
 
     /** True when the cabinet module can play that index (no cabinet, or one with a response; the
         user's response counts once held). Message thread. */
@@ -331,7 +336,9 @@ private:
 
     /** A refused state leaves everything as it was; the failure says why, for the user. */
     juce::Result loadStateFrom (const void* data, int sizeInBytes);
-    void readCustomImpulseResponseFrom (const juce::XmlElement& root);
+    /** Takes the state's impulse response; returns the cabinet to select, which is the requested
+        one unless that is the user's cabinet and the state leaves it with nothing to play. */
+    int readCustomImpulseResponseFrom (const juce::XmlElement& root, int requestedCabinet);
     void readParametersFrom (const juce::XmlElement& root);
     /** Converts the held impulse response for the cabinet module and gives it to it. */
     void installCustomImpulseResponse();
@@ -389,6 +396,8 @@ private:
     std::atomic<int> pendingCabIsOff { -1 };
     std::atomic_flag cabHandOverBusy = ATOMIC_FLAG_INIT;
     CustomImpulseResponse customIr;
+    juce::String customIrErrorReason;
+    mutable std::mutex customIrErrorLock;
     /** The outcome of the last setStateInformation (host thread or message thread). */
     juce::Result lastStateLoadResult = juce::Result::ok();
 

@@ -283,9 +283,8 @@ juce::Result TonewickProcessorBase::loadStateFrom (const void* data, int sizeInB
 
     uiWidth = juce::jlimit (minimumUiWidth, maximumUiWidth, root->getIntAttribute (uiWidthId, 1000));
     setMonoOn (root->getBoolAttribute (monoOnId, true));
-    const auto requestedCabinet = root->getIntAttribute (cabIrValueId, 0);
     setUltraQualityOn (root->getBoolAttribute (ultraQualityOnId, true));
-    readCustomImpulseResponseFrom (*root);
+    const auto requestedCabinet = readCustomImpulseResponseFrom (*root, root->getIntAttribute (cabIrValueId, 0));
 
     // Checked once the state's own response is held: a cabinet the module cannot play keeps the
     // current choice in the processor, the module and the room alike.
@@ -325,44 +324,59 @@ juce::Result TonewickProcessorBase::loadStateFrom (const void* data, int sizeInB
     return juce::Result::ok();
 }
 
-void TonewickProcessorBase::readCustomImpulseResponseFrom (const juce::XmlElement& root)
+int TonewickProcessorBase::readCustomImpulseResponseFrom (const juce::XmlElement& root, int requestedCabinet)
 {
     const auto path = root.getStringAttribute (customIrPathId);
-    const auto sampleRate = root.getDoubleAttribute (customIrSampleRateId, 0.0);
     const auto wavText = root.getStringAttribute (customIrWavDataId);
 
     if (wavText.isEmpty())
     {
+        if (requestedCabinet != CabProcessor::customCabinet)
+        {
+            const auto sampleRate = root.getDoubleAttribute (customIrSampleRateId, 0.0);
+            customIr.setPath (path);
+            customIr.setSamples ({}, state_audio::isAcceptedSampleRate (sampleRate) ? sampleRate : 0.0);
+            return requestedCabinet;
+        }
+
+        // The user's cabinet without its response: the file it names, or no cabinet at all, so
+        // that what plays is what the project saves next time.
+        auto file = ImpulseResponseFileReader::read (formatManager, juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
+
+        if (! file.wasOk())
+        {
+            log ("Error: the state's custom cabinet has no IR data and its file is refused (" + file.message + "), no cabinet selected");
+            customIr.setPath (path);
+            customIr.setSamples ({}, 0.0);
+            return CabProcessor::noCabinet;
+        }
+
         customIr.setPath (path);
-        customIr.setSamples ({}, state_audio::isAcceptedSampleRate (sampleRate) ? sampleRate : 0.0);
-        return;
+        customIr.setSamples (std::move (file.samples), file.sampleRate);
+        return requestedCabinet;
     }
 
-    // Projects are shared: an embedded response at a rate no interface runs at, or one that does
-    // not decode, is refused and the response already held stays.
-    if (! state_audio::isAcceptedSampleRate (sampleRate))
-    {
-        log ("Error: embedded IR has an unsupported sample rate (" + juce::String (sampleRate) + "), kept the current one");
-        return;
-    }
+    // Projects are shared: an embedded response that does not decode, or that could only give
+    // broken or no sound, is refused and the response already held stays.
+    auto embedded = decodeEmbeddedResponse (wavText);
 
-    // Checked before anything is decoded: no response we keep needs more text than this.
-    if (wavText.length() > maximumEmbeddedIrTextLength)
-    {
-        log ("Error: embedded IR is too large (" + kx::xml::describeSize ((size_t) wavText.length()) + "), kept the current one");
-        return;
-    }
-
-    auto samples = base64ToAudioBuffer (wavText, sampleRate);
-
-    if (samples.getNumSamples() <= 0)
+    if (embedded.samples.getNumSamples() <= 0)
     {
         log ("Error: embedded IR does not decode, kept the current one");
-        return;
+        return requestedCabinet;
     }
 
+    if (const auto error = ImpulseResponseFileReader::checkSamples (embedded.samples); error != ImpulseResponseFileReader::Error::none)
+    {
+        log ("Error: embedded IR refused (" + ImpulseResponseFileReader::describeSampleError (error) + "), kept the current one");
+        return requestedCabinet;
+    }
+
+    // The WAV's own header says at which rate its samples were taken; the attribute beside it
+    // is only a copy of that and loses when the two disagree.
     customIr.setPath (path);
-    customIr.setSamples (std::move (samples), sampleRate);
+    customIr.setSamples (std::move (embedded.samples), embedded.sampleRate);
+    return requestedCabinet;
 }
 
 void TonewickProcessorBase::readParametersFrom (const juce::XmlElement& root)
@@ -541,7 +555,12 @@ bool TonewickProcessorBase::setCustomIRPath (juce::StringRef path)
 
     if (! result.wasOk())
     {
-        log (result.message);
+        log ("Error: IR file refused: " + result.message);
+
+        {
+            const std::lock_guard lock (customIrErrorLock);
+            customIrErrorReason = result.message;
+        }
 
         using Error = ImpulseResponseFileReader::Error;
 
@@ -571,6 +590,15 @@ void TonewickProcessorBase::resetNeedsToDisplayCustomIrError()
     customIrLoadError = false;
     customIrReadError = false;
     customIrTooLongError = false;
+
+    const std::lock_guard lock (customIrErrorLock);
+    customIrErrorReason.clear();
+}
+
+juce::String TonewickProcessorBase::getCustomIrErrorReason() const
+{
+    const std::lock_guard lock (customIrErrorLock);
+    return customIrErrorReason;
 }
 
 void TonewickProcessorBase::installCustomImpulseResponse()

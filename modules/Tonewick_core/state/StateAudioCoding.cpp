@@ -56,3 +56,28 @@ juce::AudioBuffer<float> base64ToAudioBuffer (const juce::String& text, double s
 
     return buffer;
 }
+
+EmbeddedResponse decodeEmbeddedResponse (const juce::String& text)
+{
+    EmbeddedResponse response;
+    juce::MemoryBlock bytes;
+
+    if (text.isEmpty() || text.length() > state_audio::maximumEmbeddedTextLength
+        || ! Nimbleworks::decodeBase64Block (text, bytes) || bytes.isEmpty())
+        return response;
+
+    juce::WavAudioFormat wav;
+    const auto reader = state_audio::createAcceptedWavReader (bytes.getData(), bytes.getSize(), wav);
+
+    if (reader == nullptr)
+        return response;
+
+    const auto rate = reader->sampleRate;
+
+    if (loadDataToBuffer (bytes.getData(), bytes.getSize(), response.samples, rate, wav, (int) rate))
+        response.sampleRate = rate;
+    else
+        response.samples.setSize (0, 0);
+
+    return response;
+}

@@ -41,6 +41,24 @@ juce::String audioBufferToBase64 (const juce::AudioBuffer<float>& buffer, double
     WAV's own rate. An empty buffer when the text does not decode or is refused. */
 juce::AudioBuffer<float> base64ToAudioBuffer (const juce::String& text, double sampleRate);
 
+/** An embedded response as its WAV says: the first second at the WAV's own sample rate. */
+struct EmbeddedResponse
+{
+    juce::AudioBuffer<float> samples; // empty when the text does not decode or is refused
+    double sampleRate = 0.0;
+};
+
+/** Decodes embedded WAV text at the WAV's own rate, whatever rate the state names beside it.
+    Text longer than maximumEmbeddedTextLength is refused before it is decoded. */
+EmbeddedResponse decodeEmbeddedResponse (const juce::String& text);
+
+namespace state_audio
+{
+/** Longest embedded WAV text read at all: several times what a second of two 32-bit channels at
+    the highest accepted rate takes, while a forged state cannot make it decode hundreds of MB. */
+constexpr int maximumEmbeddedTextLength = 16 * 1024 * 1024;
+} // namespace state_audio
+
 // Writing a response as a WAV image and resampling one are the kit's own state helpers.
 using kx::ir_state::resampleBuffer;
 using kx::ir_state::saveBufferToMemoryBlock;

@@ -1,6 +1,7 @@
 #include "nimbleworks/packedassets/DefaultSource.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 namespace nw::packedassets
 {
@@ -21,6 +22,12 @@ struct MappedSource
     juce::MemoryMappedFile mapping;
     PackedAssetSource source;
 };
+
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return file.getFullPathName().isNotEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
 
 juce::File fileHoldingThisCode()
 {
@@ -49,10 +56,54 @@ juce::File findArchiveForCodeFile (const juce::File& codeFile)
 
     for (const auto& candidate : { codeFile.getParentDirectory().getSiblingFile ("Resources").getChildFile (archiveFileName),
                                    codeFile.getSiblingFile (archiveFileName) })
-        if (candidate.existsAsFile())
+        if (isRegularFile (candidate))
             return candidate;
 
     return {};
+}
+
+juce::String describeArchiveDamage (const juce::File& archive, const Key& key)
+{
+    const auto path = archive.getFullPathName();
+
+    if (! archive.exists())
+        return "Its asset archive is missing: " + path;
+
+    if (! isRegularFile (archive))
+        return "Its asset archive is not a regular file: " + path;
+
+    const juce::MemoryMappedFile mapping (archive, juce::MemoryMappedFile::readOnly, false);
+
+    if (mapping.getData() == nullptr || mapping.getSize() == 0)
+        return "Its asset archive is empty or cannot be read: " + path;
+
+    const PackedAssetSource source ({ static_cast<const std::uint8_t*> (mapping.getData()), mapping.getSize() }, key, true);
+
+    if (! source.isValid())
+        return "Its asset archive is damaged (its index does not read): " + path;
+
+    if (const auto damaged = source.countDamagedEntries(); damaged > 0)
+        return "Its asset archive is damaged (" + juce::String ((juce::int64) damaged) + " of "
+               + juce::String ((juce::int64) source.getNumEntries()) + " files fail their checksum): " + path;
+
+    return {};
+}
+
+juce::String describeDefaultArchiveDamage()
+{
+    static const juce::String description = []
+    {
+        const auto code = fileHoldingThisCode();
+        const auto archive = findArchiveForCodeFile (code);
+
+        if (archive == juce::File())
+            return juce::String ("Its asset archive (" + archiveFileName + ") is missing beside ")
+                   + code.getParentDirectory().getFullPathName();
+
+        return describeArchiveDamage (archive, compiledInKey());
+    }();
+
+    return description;
 }
 
 std::shared_ptr<const PackedAssetSource> createDefaultSource()

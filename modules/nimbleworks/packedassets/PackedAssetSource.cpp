@@ -106,6 +106,28 @@ std::optional<std::vector<std::uint8_t>> PackedAssetSource::getBytes (std::strin
     return bytes;
 }
 
+std::size_t PackedAssetSource::countDamagedEntries() const
+{
+    std::size_t damaged = 0;
+
+    for (const auto& [name, entry] : entries)
+    {
+        if (! liesInDataArea (entry.offset, entry.storedSize))
+        {
+            ++damaged;
+            continue;
+        }
+
+        const auto* first = archive.data() + dataStart + entry.offset;
+        std::vector<std::uint8_t> bytes (first, first + entry.storedSize);
+
+        if (! aesCtrXcrypt (key, entry.ordinal, bytes) || crc32 (bytes) != entry.crc)
+            ++damaged;
+    }
+
+    return damaged;
+}
+
 const char* PackedAssetSource::getNamedResource (const char* name, int& size) const
 {
     size = 0;

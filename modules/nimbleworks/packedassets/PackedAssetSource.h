@@ -34,6 +34,12 @@ public:
 
     bool isValid() const { return valid; }
 
+    std::size_t getNumEntries() const { return entries.size(); }
+
+    // How many entries' plain bytes fail their CRC, whether or not lookups verify it. Reads the
+    // whole archive: meant for a one-off check, not for every lookup.
+    std::size_t countDamagedEntries() const;
+
     // The plain bytes of the asset of exactly this name (case-sensitive), or nothing when it is
     // absent, the source is invalid, or verification is on and the CRC does not match.
     std::optional<std::vector<std::uint8_t>> getBytes (std::string_view name) const;

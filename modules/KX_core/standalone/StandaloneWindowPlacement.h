@@ -1,0 +1,89 @@
+#pragma once
+
+// Where the standalone application's window comes back at the next start.
+//
+// The window reports the position of its inside corner, while a window manager places a new
+// window's frame (title bar and borders) at the position it is asked for, as long as the frame
+// is not drawn yet. The inside corner is stored with the frame's size, so the frame can be put
+// where it was, and the whole window kept on a screen, before the window manager has drawn it.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace juce
+{
+namespace StandaloneWindowPlacement
+{
+/** The stored inside corner and frame. */
+struct Stored
+{
+    Point<int> topLeft;
+    BorderSize<int> frame;
+};
+
+/** The area a window of outerSize should take so that it lies wholly on one of the displays'
+    user areas: the display it overlaps most (the first display when it overlaps none), moved
+    just enough to lie inside it, or to its top left corner when it is larger. */
+inline Rectangle<int> keepOnDisplays (Rectangle<int> outer, const Array<Rectangle<int>>& userAreas)
+{
+    if (userAreas.isEmpty())
+        return outer;
+
+    auto best = userAreas.getFirst();
+    auto bestOverlap = 0LL;
+
+    for (const auto& area : userAreas)
+    {
+        const auto overlap = area.getIntersection (outer);
+        const auto size = (long long) overlap.getWidth() * (long long) overlap.getHeight();
+
+        if (size > bestOverlap)
+        {
+            best = area;
+            bestOverlap = size;
+        }
+    }
+
+    const auto x = jmax (best.getX(), jmin (outer.getX(), best.getRight() - outer.getWidth()));
+    const auto y = jmax (best.getY(), jmin (outer.getY(), best.getBottom() - outer.getHeight()));
+    return outer.withPosition (x, y);
+}
+
+/** The settings keys: the inside corner and the frame (top, left, bottom, right). */
+inline const char* const xKey = "windowX";
+inline const char* const yKey = "windowY";
+inline const char* const frameKey = "windowFrame";
+constexpr int unsetValue = -100;
+
+inline void store (PropertySet& settings, Point<int> topLeft, BorderSize<int> frame)
+{
+    settings.setValue (xKey, topLeft.getX());
+    settings.setValue (yKey, topLeft.getY());
+    settings.setValue (frameKey, String (frame.getTop()) + " " + String (frame.getLeft()) + " " + String (frame.getBottom()) + " "
+                                     + String (frame.getRight()));
+}
+
+/** The stored place; nothing when either coordinate is absent or the "unset" value. */
+inline std::optional<Stored> read (const PropertySet& settings)
+{
+    const auto x = settings.getIntValue (xKey, unsetValue);
+    const auto y = settings.getIntValue (yKey, unsetValue);
+
+    if (x == unsetValue || y == unsetValue)
+        return {};
+
+    // Four sizes of a sensible frame, or none.
+    const auto sizes = StringArray::fromTokens (settings.getValue (frameKey), " ", {});
+    BorderSize<int> frame;
+
+    if (sizes.size() == 4 && std::all_of (sizes.begin(), sizes.end(), [] (const String& size) {
+            return size.containsOnly ("0123456789") && size.isNotEmpty() && size.getIntValue() <= 200;
+        }))
+        frame = { sizes[0].getIntValue(), sizes[1].getIntValue(), sizes[2].getIntValue(), sizes[3].getIntValue() };
+
+    return Stored { { x, y }, frame };
+}
+} // namespace StandaloneWindowPlacement
+} // namespace juce
