@@ -1,5 +1,7 @@
 #include "kx_accessibility_utils/AccessibilityProperties.h"
 
+#include "bounded_xml/BoundedXml.h"
+
 namespace KorvaneDigital::Accessibility
 {
 namespace
@@ -40,7 +42,8 @@ std::vector<AccessibilityProperties> AccessibilityPropertiesLoader::loadAccessib
     if (text.isEmpty())
         return entries;
 
-    const auto root = juce::parseXML (text);
+    kx::xml::Verdict verdict;
+    const auto root = kx::xml::parse (text, kx::xml::Limits {}, verdict);
 
     if (root == nullptr || ! root->hasTagName (rootTag))
         return entries;

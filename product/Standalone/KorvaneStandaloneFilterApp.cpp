@@ -4,6 +4,8 @@
 #include "KX_core/settings/SettingsManager.h"
 #include "WindowRaiser.h"
 
+#include "KX_core/settings/SettingsFileGuard.h"
+
 #include <csignal>
 
 namespace juce
@@ -78,11 +80,25 @@ PropertiesFile::Options KorvaneStandaloneFilterApp::makeStorageOptions (const St
     return options;
 }
 
+PropertySet* KorvaneStandaloneFilterApp::openUserSettings()
+{
+    // Checked before JUCE's properties file parses it: a file nested thousands deep would crash
+    // every start, and one it could read only in part would be written back over.
+    const auto file = makeStorageOptions (getApplicationName()).getDefaultFile();
+    const auto guarded = kx::setAsideUnreadableSettingsFile (file, maximumSettingsFileBytes);
+
+    if (guarded.wasOk())
+        return appProperties.getUserSettings();
+
+    refusedSettingsMessage = guarded.getErrorMessage();
+    return file.existsAsFile() ? &settingsInMemory : appProperties.getUserSettings();
+}
+
 KorvaneStandaloneFilterWindow* KorvaneStandaloneFilterApp::createWindow()
 {
     return new KorvaneStandaloneFilterWindow (getApplicationName(),
                                               LookAndFeel::getDefaultLookAndFeel().findColour (ResizableWindow::backgroundColourId),
-                                              appProperties.getUserSettings(), false, {}, nullptr, {}, false, true);
+                                              openUserSettings(), false, {}, nullptr, {}, false, true);
 }
 
 bool KorvaneStandaloneFilterApp::claimSingleInstance()
@@ -123,9 +139,9 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
 
     // The window's state (the pedals, the devices) is written at quit: a file that cannot be
     // written then is said on the settings page now, not lost in silence.
-    if (auto* userSettings = appProperties.getUserSettings())
+    // (Its path only: the file is parsed once it was checked, when the window opens it.)
     {
-        const auto file = userSettings->getFile();
+        const auto file = makeStorageOptions (getApplicationName()).getDefaultFile();
         const auto folder = file.getParentDirectory();
 
         if ((file.exists() && ! file.hasWriteAccess()) || (folder.exists() && ! folder.hasWriteAccess()) || file.isDirectory()
@@ -143,6 +159,9 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
     mainWindow->setVisible (true);
 
     quitSignalWatcher = std::make_unique<QuitSignalWatcher>();
+
+    if (refusedSettingsMessage.isNotEmpty())
+        AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Settings not read"), refusedSettingsMessage);
 }
 
 void KorvaneStandaloneFilterApp::shutdown()

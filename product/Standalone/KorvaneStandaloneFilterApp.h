@@ -27,18 +27,27 @@ public:
 
     /** Where the application keeps its settings: one file per user. */
     static PropertiesFile::Options makeStorageOptions (const String& applicationName);
+    /** The largest settings file read: it carries the plug-in state in base-64. */
+    static constexpr size_t maximumSettingsFileBytes = 32u * 1024u * 1024u;
 
 protected:
     ApplicationProperties appProperties;
     std::unique_ptr<KorvaneStandaloneFilterWindow> mainWindow;
 
 private:
+    /** The user's settings, unless the file had to be refused and could not be set aside: then a
+        set in memory, so that the file is neither parsed nor written over. */
+    PropertySet* openUserSettings();
+
     class QuitSignalWatcher;
     std::unique_ptr<QuitSignalWatcher> quitSignalWatcher;
     std::unique_ptr<kx::SingleInstanceGuard> instanceGuard;
 
     /** False in a later start, which has asked the running one to come forward. */
     bool claimSingleInstance();
+    PropertySet settingsInMemory;
+    /** Why the settings file was refused at start-up; told to the user once the window shows. */
+    String refusedSettingsMessage;
 };
 
 } // namespace juce

@@ -194,15 +194,30 @@ TEST_F (SettingsManagerTest, AForeignRootAndItsChildrenAreReadAndKept)
 
 TEST_F (SettingsManagerTest, ADamagedFileIsKeptUnchangedAndTheLogSaysWhyNothingIsSaved)
 {
-    const std::vector<juce::String> damaged {
-        "not xml at all",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", // cut off before the root
-        juce::String::fromUTF8 ("\x01\x02\xff\xfe garbage", 12),
+    const auto nested = [] (int depth)
+    {
+        return juce::String::repeatedString ("<TonewickGemel>", depth) + juce::String::repeatedString ("</TonewickGemel>", depth);
     };
 
-    for (const auto& content : damaged)
+    // The parser must never see the deep ones (it recurses per level), nor may they be written
+    // back: re-indented, 20,000 levels grow to hundreds of megabytes.
+    const struct
     {
-        SCOPED_TRACE (content.toStdString());
+        juce::String content;
+        juce::String reason;
+    } damaged[] = {
+        { "not xml at all", "not XML" },
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", "empty" }, // cut off before the root
+        { juce::String::fromUTF8 ("\x01\x02\xff\xfe garbage", 12), "not XML" },
+        { nested (200000), "too large" },
+        { nested (20000), "nested deeper than 64 levels" },
+        { "<TonewickGemel a=\"" + juce::String::repeatedString ("x", (int) SettingsManager::maximumFileBytes) + "\"/>", "too large" },
+        { "<!DOCTYPE TonewickGemel [<!ENTITY e \"<a/>\">]><TonewickGemel>&e;</TonewickGemel>", "document type" },
+    };
+
+    for (const auto& [content, reason] : damaged)
+    {
+        SCOPED_TRACE (content.substring (0, 60).toStdString());
         SettingsManager::deleteInstance();
         logger.lines.clear();
         writeFile (content);
@@ -225,6 +240,8 @@ TEST_F (SettingsManagerTest, ADamagedFileIsKeptUnchangedAndTheLogSaysWhyNothingI
         EXPECT_EQ (expectedFile().loadFileAsString(), before);
         EXPECT_TRUE (logger.text().contains (expectedFile().getFullPathName())) << logger.text();
         EXPECT_TRUE (logger.text().contains ("\"rec-ogg-format\" not saved")) << logger.text();
+        EXPECT_TRUE (logger.text().contains (reason)) << logger.text().substring (0, 2000);
+        EXPECT_TRUE (settings.getLoadError().contains (reason)) << settings.getLoadError();
 
         SettingsManager::deleteInstance();
         EXPECT_EQ (expectedFile().loadFileAsString(), before) << "shut-down must not write either";

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "KX_core/processor/StateLoadReporting.h"
 #include "common/TestProcessorBase.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace StandaloneTestSupport
 {
-/** A stereo processor that counts the state bytes it was given and opens a resizable editor. */
-class StereoTestProcessor : public test_support::TestProcessorBase
+/** A stereo processor that counts the state bytes it was given and opens a resizable editor.
+    It refuses, as the product does with what is not its state, any state that begins "refuse". */
+class StereoTestProcessor : public test_support::TestProcessorBase,
+                            public kx::StateLoadReporting
 {
 public:
     StereoTestProcessor()
@@ -22,6 +25,15 @@ public:
     {
         stateText = juce::String::fromUTF8 (static_cast<const char*> (data), size);
         ++stateLoads;
+    }
+
+    juce::Result loadStateReportingResult (const void* data, int size) override
+    {
+        if (juce::String::fromUTF8 (static_cast<const char*> (data), size).startsWith ("refuse"))
+            return juce::Result::fail ("it is not a saved state of " + getName());
+
+        setStateInformation (data, size);
+        return juce::Result::ok();
     }
 
     bool hasEditor() const override { return true; }

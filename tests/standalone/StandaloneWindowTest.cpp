@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
+#include <filesystem>
+
 namespace
 {
 using juce::KorvaneStandaloneFilterWindow;
@@ -214,14 +216,62 @@ TEST_F (StandaloneWindow, StateFilesRoundTripAndUnreadableFilesChangeNothing)
     ASSERT_TRUE (holder->saveStateToFile (file));
     processorOf (*window).stateText = "other";
 
-    EXPECT_TRUE (holder->loadStateFromFile (file));
+    EXPECT_TRUE (holder->loadStateFromFile (file).wasOk());
     EXPECT_EQ (processorOf (*window).stateText, "saved");
 
     const auto loads = processorOf (*window).stateLoads;
-    EXPECT_FALSE (holder->loadStateFromFile (folder.getChildFile ("missing.bin")));
-    EXPECT_FALSE (holder->loadStateFromFile (folder));
+    EXPECT_FALSE (holder->loadStateFromFile (folder.getChildFile ("missing.bin")).wasOk());
+    EXPECT_FALSE (holder->loadStateFromFile (folder).wasOk());
     EXPECT_EQ (processorOf (*window).stateLoads, loads);
     EXPECT_FALSE (holder->saveStateToFile (folder)); // a folder cannot be written as a file
+}
+
+// Load says why a file was not taken, and takes nothing from it: a file the processor refuses,
+// an empty one and one far larger than any state (which is not even read).
+TEST_F (StandaloneWindow, RefusedStateFilesSayWhyAndChangeNothing)
+{
+    auto window = makeWindow();
+    auto* holder = window->getPluginHolder();
+    processorOf (*window).stateText = "current";
+
+    const auto write = [this] (const char* name, const juce::String& text)
+    {
+        const auto file = folder.getChildFile (name);
+        file.replaceWithText (text);
+        return file;
+    };
+
+    const auto huge = folder.getChildFile ("huge.bin");
+    huge.create();
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(),
+                                  juce::KorvaneStandalonePluginHolder::maximumStateFileBytes + 1); // sparse: nothing is written
+
+    const struct
+    {
+        juce::File file;
+        juce::String reason;
+    } cases[] = {
+        { write ("other.bin", "refused bytes"), "it is not a saved state of Stereo test" },
+        { write ("empty.bin", {}), "it is not a saved state of Stereo test" },
+        { huge, "it is too large to be a saved state of Stereo test" },
+        { folder.getChildFile ("missing.bin"), "it does not exist" },
+    };
+
+    const auto loads = processorOf (*window).stateLoads;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        const auto result = holder->loadStateFromFile (c.file);
+
+        EXPECT_TRUE (result.failed());
+        EXPECT_EQ (result.getErrorMessage(), c.reason);
+        EXPECT_EQ (juce::KorvaneStandalonePluginHolder::describeRefusedLoad (c.file, result),
+                   c.file.getFileName() + " was not loaded.\nI" + c.reason.substring (1) + ".\nThe current settings are kept.");
+    }
+
+    EXPECT_EQ (processorOf (*window).stateLoads, loads);
+    EXPECT_EQ (processorOf (*window).stateText, "current");
 }
 
 TEST_F (StandaloneWindow, ResizeLimitsFollowTheEditorPlusBandAndMenuBar)

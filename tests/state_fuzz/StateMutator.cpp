@@ -154,6 +154,8 @@ FuzzedState StateMutator::makeCase (int caseIndex) const
         result = damagedContainer (rng, seeds[seedIndex]);
     else if (kind < 42)
         result = damagedWrapperFraming (rng, seeds[seedIndex]);
+    else if (kind < 52)
+        result = hostileDocument (rng, *seedXml[seedIndex]);
     else
         result = xmlMutation (rng, *seedXml[seedIndex]);
 
@@ -632,6 +634,103 @@ juce::String StateMutator::hostileBase64 (Rng& rng, const juce::String& original
             return damaged;
         }
     }
+}
+
+FuzzedState StateMutator::hostileDocument (Rng& rng, const juce::XmlElement& seed) const
+{
+    // Written as text into the container: nesting this deep cannot go through an XmlElement.
+    const auto container = [] (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+        return out.getMemoryBlock();
+    };
+
+    const auto nested = [&rng] (int depth)
+    {
+        const juce::String tag = pick (rng, std::array<const char*, 4> { "PARAMETERS", "FILTERGRAPH", "FILTER", "x" });
+        return juce::String::repeatedString ("<" + tag + ">", depth) + juce::String::repeatedString ("</" + tag + ">", depth);
+    };
+
+    const auto ourParams = [&seed] (juce::XmlElement& into)
+    {
+        if (auto* params = seed.getChildByName ("PARAMETERS"))
+            for (auto* p : params->getChildIterator())
+                into.addChildElement (new juce::XmlElement (*p));
+    };
+
+    FuzzedState result;
+
+    switch (uniform (rng, 0, 4))
+    {
+        case 0:
+        {
+            const auto depth = uniform (rng, 65, 60000);
+            result.data = container ("<TonewickState versionNumber=\"1.0.213\">" + nested (depth) + "</TonewickState>");
+            result.description = "the whole state nested " + juce::String (depth) + " deep";
+            result.mustChangeNothing = true;
+            break;
+        }
+        case 1:
+        {
+            auto root = std::make_unique<juce::XmlElement> (seed);
+            auto states = elementsNamed (*root, "STATE");
+
+            if (states.empty())
+                return { juce::MemoryBlock (container (root->toString())), "nothing (no module state)" };
+
+            const auto depth = uniform (rng, 65, 100000);
+            const auto deep = nested (depth);
+            auto* state = pick (rng, states).element;
+            state->deleteAllTextElements();
+            state->addTextElement (toBase64 (juce::MemoryBlock (deep.toRawUTF8(), deep.getNumBytesAsUTF8())));
+            juce::AudioProcessor::copyXmlToBinary (*root, result.data);
+            result.description = "a module state nested " + juce::String (depth) + " deep";
+            break;
+        }
+        case 2:
+        {
+            result.data = container ("<!DOCTYPE TonewickState [<!ENTITY e \"" + nested (uniform (rng, 1, 200)).replace ("<", "&#60;")
+                                     + "\">]><TonewickState versionNumber=\"1.0.213\">&e;</TonewickState>");
+            result.description = "a document type with an entity of elements";
+            result.mustChangeNothing = true;
+            break;
+        }
+        default:
+        {
+            // Another plug-in's state, or ours without a version but with something not ours.
+            const juce::String tag = pick (rng, std::array<const char*, 4> { "SomeOtherSynth", "PluginState", "tonewickstate", "TonewickState" });
+            juce::XmlElement root (tag);
+            ourParams (root);
+
+            if (tag == "TonewickState")
+            {
+                if (chance (rng, 0.5))
+                    root.createNewChildElement ("PARAM")->setAttribute ("id", "Cutoff");
+                else
+                    root.setAttribute ("presetName", "Lead");
+            }
+            else if (chance (rng, 0.4))
+            {
+                root.setAttribute ("versionNumber", "1.0.213");
+            }
+
+            if (chance (rng, 0.6))
+            {
+                root.setAttribute ("customIrPath", hostileIrPath (rng));
+                root.setAttribute ("cabIrValue", 2);
+            }
+
+            juce::AudioProcessor::copyXmlToBinary (root, result.data);
+            result.description = "a state of another kind, root " + tag;
+            result.mustChangeNothing = true;
+            break;
+        }
+    }
+
+    return result;
 }
 
 juce::String StateMutator::hostileIrPath (Rng& rng) const

@@ -14,12 +14,14 @@ struct FuzzedState
 {
     juce::MemoryBlock data;
     juce::String description;
+    /** A state the loader must refuse whole: the processor's state stays byte for byte. */
+    bool mustChangeNothing = false;
 };
 
 /** Turns real saved plug-in states into hostile ones: random bytes, damaged binary containers,
     and XML-level edits (hostile attribute values, removed, duplicated and renamed elements,
     corrupted base-64 blocks, embedded audio at extreme sample rates) re-encoded as a valid
-    container, so the loader's own checks are reached.
+    container, so the loader's own checks are reached; deeply nested and foreign documents.
 
     Case n depends only on the run's seed, n and the seed states: any case can be made again
     alone. Nothing about the state format is assumed beyond JUCE's binary XML container; names
@@ -49,6 +51,10 @@ private:
     FuzzedState randomBytes (Rng&) const;
     FuzzedState damagedContainer (Rng&, const juce::MemoryBlock& seed) const;
     FuzzedState xmlMutation (Rng&, const juce::XmlElement& seed) const;
+    /** Documents the parser must never see or the loader must never take: nesting deep enough
+        to exhaust a stack (the whole state, or a module's state inside it), a DTD, and states of
+        other plug-ins or of another kind, with and without a version. */
+    FuzzedState hostileDocument (Rng&, const juce::XmlElement& seed) const;
     /** The bytes JUCE's VST3 wrapper adds around the processor's damaged, and what of the blob
         then reaches the processor. */
     FuzzedState damagedWrapperFraming (Rng&, const juce::MemoryBlock& seed) const;

@@ -272,10 +272,11 @@ TEST (TonewickProcessorStateFuzz, HostileStatesLeaveTheProcessorPlayingFiniteAud
 
         // Listing mode also tells whether the case changed the processor's state: a fuzzer whose
         // cases are all refused reaches nothing behind the first check.
-        const auto before = verbose ? stateOf (*processor) : juce::MemoryBlock();
+        const auto before = verbose || fuzzed.mustChangeNothing ? stateOf (*processor) : juce::MemoryBlock();
         processor->setStateInformation (fuzzed.data.getData(), (int) fuzzed.data.getSize());
-        const auto changedState = verbose && stateOf (*processor) != before;
+        const auto changedState = (verbose || fuzzed.mustChangeNothing) && stateOf (*processor) != before;
         ASSERT_FALSE (processor->isSuspended());
+        ASSERT_FALSE (fuzzed.mustChangeNothing && changedState) << "a state that is not ours changed the processor";
 
         std::mt19937 noiseRng ((unsigned) n);
         const auto nonFinite = firstNonFiniteOutput (*processor, buffer, noiseRng);

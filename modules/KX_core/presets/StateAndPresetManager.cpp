@@ -2,6 +2,7 @@
 
 #include "KX_core/presets/PresetManagerComponent.h"
 #include "KX_core/settings/AtomicFileWriter.h"
+#include "bounded_xml/BoundedXml.h"
 
 #include <cmath>
 
@@ -22,6 +23,18 @@ void logElapsed (const juce::String& what, double startMs)
 juce::Array<juce::File> findPresetFilesIn (const juce::File& folder)
 {
     return folder.findChildFiles (juce::File::findFiles, true, "*.xml", juce::File::FollowSymlinks::noCycles);
+}
+
+/** States and preset files come from outside: their size and nesting are checked before parsing. */
+std::unique_ptr<juce::XmlElement> parseSavedState (const void* data, int size)
+{
+    kx::xml::Verdict verdict;
+    auto element = kx::xml::parseBinary (data, (size_t) size, kx::xml::Limits {}, verdict);
+
+    if (element == nullptr)
+        juce::Logger::writeToLog ("StateAndPresetManager: state refused: " + verdict.reason);
+
+    return element;
 }
 } // namespace
 
@@ -265,7 +278,7 @@ bool StateAndPresetManager::setStateInformation (const void* data, int size, boo
     std::unique_ptr<juce::XmlElement> element;
 
     if (data != nullptr && size > 0)
-        element = juce::AudioProcessor::getXmlFromBinary (data, size);
+        element = parseSavedState (data, size);
 
     // A state without parameters changes nothing at all, the snapshots included.
     const auto* parametersElement = element != nullptr ? element->getChildByName (presetStateID) : nullptr;
@@ -381,7 +394,7 @@ bool StateAndPresetManager::loadState (const void* data, int size)
     std::unique_ptr<juce::XmlElement> element;
 
     if (data != nullptr && size > 0)
-        element = juce::AudioProcessor::getXmlFromBinary (data, size);
+        element = parseSavedState (data, size);
 
     if (element != nullptr)
     {

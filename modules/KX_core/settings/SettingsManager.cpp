@@ -1,6 +1,7 @@
 #include "KX_core/settings/SettingsManager.h"
 
 #include "KX_core/settings/AtomicFileWriter.h"
+#include "bounded_xml/BoundedXml.h"
 
 JUCE_IMPLEMENT_SINGLETON (SettingsManager)
 
@@ -61,8 +62,12 @@ void SettingsManager::loadOrCreate()
             log ("could not create the settings file: " + lastSaveResult.getErrorMessage());
     }
 
-    juce::XmlDocument document (settingsFile);
-    xml = document.getDocumentElement();
+    // Checked before it is parsed: a file nested thousands deep would exhaust the stack of
+    // whichever thread first asks for a setting. The settings are one element with attributes.
+    kx::xml::Limits limits;
+    limits.maximumBytes = maximumFileBytes;
+    kx::xml::Verdict verdict;
+    xml = kx::xml::parseFile (settingsFile, limits, verdict);
 
     if (xml != nullptr)
     {
@@ -71,10 +76,8 @@ void SettingsManager::loadOrCreate()
     }
 
     hasXmlError = true;
-    loadError = document.getLastParseError();
-
-    if (loadError.isEmpty())
-        loadError = settingsFile.existsAsFile() ? "the file could not be read" : "the file does not exist";
+    loadError = verdict.problem == kx::xml::Problem::empty && ! settingsFile.existsAsFile() ? "the file does not exist"
+                                                                                             : "it is " + verdict.reason;
 
     log (settingsFile.getFullPathName() + " could not be read (" + loadError
          + "). It is left unchanged so it can be repaired or removed; until then defaults are used"

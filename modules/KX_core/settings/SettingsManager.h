@@ -32,6 +32,9 @@ public:
     SettingsManager();
     ~SettingsManager() override;
 
+    /** A larger file is not read (nor ever written over): ours holds a few hundred bytes. */
+    static constexpr size_t maximumFileBytes = 1024u * 1024u;
+
     JUCE_DECLARE_SINGLETON (SettingsManager, false)
 
     // Where the settings file lives: the user's application-data folder, then the maker's and the
@@ -64,6 +67,8 @@ public:
     juce::File getSettingsFile() const { return settingsFile; }
     // False when the file could not be parsed at start-up: the store is then read-only.
     bool isUsable() const { return ! hasXmlError; }
+    /** Why the file could not be read ("it is nested deeper than 64 levels"); empty when usable. */
+    juce::String getLoadError() const { return hasXmlError ? loadError : juce::String(); }
     // The outcome of the last save; a failure is also written to the log.
     juce::Result getLastSaveResult() const { return lastSaveResult; }
 

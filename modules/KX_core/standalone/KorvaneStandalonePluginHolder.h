@@ -16,6 +16,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "KX_core/standalone/AudioDeviceWatchdog.h"
+#include "KX_core/processor/StateLoadReporting.h"
+#include "bounded_xml/BoundedXml.h"
 
 #include <algorithm>
 #include <atomic>
@@ -268,10 +270,21 @@ public:
 
             setLastFile (fc);
 
-            if (! loadStateFromFile (fc.getResult()))
-                AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"),
-                                                  TRANS ("Couldn't read from the specified file!"));
+            // Shown once the file chooser has closed, so the message is not left over it.
+            if (const auto loaded = loadStateFromFile (fc.getResult()); loaded.failed())
+                MessageManager::callAsync ([message = describeRefusedLoad (fc.getResult(), loaded)]
+                {
+                    AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"), message);
+                });
         });
+    }
+
+    /** What the user is told when Load refuses a file: its name, why, and that nothing changed. */
+    static String describeRefusedLoad (const File& file, const Result& loaded)
+    {
+        const auto reason = loaded.getErrorMessage();
+        return file.getFileName() + TRANS (" was not loaded.") + "\n" + reason.substring (0, 1).toUpperCase() + reason.substring (1)
+               + ".\n" + TRANS ("The current settings are kept.");
     }
 
     /** Writes the plug-in state (the bytes a host stores) to the file; false when it cannot be written. */
@@ -286,19 +299,37 @@ public:
     }
 
     /** Hands the file's bytes to the processor's state reader, the same one a host's state goes
-        through; false when the file cannot be read. */
-    bool loadStateFromFile (const File& file)
+        through. Fails, saying why for the user, when the file cannot be read or the processor
+        refuses it; a refused file changes nothing. A file larger than any state is not read. */
+    Result loadStateFromFile (const File& file)
     {
         MemoryBlock data;
 
-        if (processor == nullptr || ! file.existsAsFile() || ! file.loadFileAsData (data))
-            return false;
+        if (processor == nullptr)
+            return Result::fail (TRANS ("the plug-in is not running"));
 
-        if (data.getSize() > 0 && data.getSize() <= (size_t) std::numeric_limits<int>::max())
-            processor->setStateInformation (data.getData(), (int) data.getSize());
+        if (! file.existsAsFile())
+            return Result::fail (TRANS ("it does not exist"));
 
-        return true;
+        if (file.getSize() > (int64) maximumStateFileBytes)
+            return Result::fail (TRANS ("it is too large to be a saved state of ") + processor->getName());
+
+        if (! file.loadFileAsData (data))
+            return Result::fail (TRANS ("it cannot be read"));
+
+        if (data.isEmpty() || data.getSize() > maximumStateFileBytes)
+            return Result::fail (TRANS ("it is not a saved state of ") + processor->getName());
+
+        if (auto* reporting = dynamic_cast<kx::StateLoadReporting*> (processor.get()))
+            return reporting->loadStateReportingResult (data.getData(), (int) data.getSize());
+
+        processor->setStateInformation (data.getData(), (int) data.getSize());
+        return Result::ok();
     }
+
+    /** No state file is read beyond this: states are far smaller, and the whole file is held in
+        memory while the audio waits for the load. */
+    static constexpr size_t maximumStateFileBytes = 64u * 1024u * 1024u;
 
     //==============================================================================
     void startPlaying() { player.setProcessor (processor.get()); }
@@ -331,7 +362,9 @@ public:
 
         if (settings != nullptr)
         {
-            savedState = settings->getXmlValue ("audioSetup");
+            // Size and nesting checked before parsing, as for every settings file.
+            kx::xml::Verdict verdict;
+            savedState = kx::xml::parse (settings->getValue ("audioSetup"), kx::xml::Limits {}, verdict);
             shouldMuteInput.setValue (settings->getBoolValue ("shouldMuteInput", true));
         }
 

@@ -1,5 +1,7 @@
 #include "KX_dsp_modules/module_base/KorvaneProcessorModuleBase.h"
 
+#include "bounded_xml/BoundedXml.h"
+
 KorvaneProcessorModuleBase::KorvaneProcessorModuleBase (const juce::String& moduleName,
                                                         int maximumWetLatencyInSamples,
                                                         const juce::AudioProcessor::BusesProperties& buses)
@@ -33,7 +35,12 @@ void KorvaneProcessorModuleBase::setStateInformation (const void* data, int size
     }
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
-    const auto restored = juce::ValueTree::fromXml (text);
+
+    // The bytes come from a saved project: nesting that would exhaust the parser's stack, or a
+    // size no module's settings reach, is refused before the parser sees it.
+    kx::xml::Verdict verdict;
+    const auto xml = kx::xml::parse (text, kx::xml::Limits {}, verdict);
+    const auto restored = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 
     // A corrupt state must not wipe the module's settings: keep them and report. JUCE's parser
     // makes an element even of a cut-off tag ("<abc x="), so a tree of another type is refused

@@ -3,6 +3,7 @@
 #include "KX_core/buffers/OpalineBuffer.h"
 #include "KX_core/gui_state/GuiStateListener.h"
 #include "KX_core/processor/KorvaneProcessorBase.h"
+#include "KX_core/processor/StateLoadReporting.h"
 #include "Tonewick_core/amp/AmpProcessor.h"
 #include "Tonewick_core/cabinet/CabProcessor.h"
 #include "Tonewick_core/gate/AdaptiveGate.h"
@@ -46,6 +47,7 @@
     get/setChildClassStateInformation, and supplies the editor.
 */
 class TonewickProcessorBase : public KorvaneProcessorBase,
+                              public kx::StateLoadReporting,
                               public juce::AudioProcessorValueTreeState::Listener,
                               public juce::AudioProcessorParameter::Listener
 {
@@ -73,6 +75,11 @@ public:
     static const juce::String stateVersionNumber;
     static const juce::Identifier stateTag, versionNumberId, uiWidthId, monoOnId, cabIrValueId, ultraQualityOnId,
         customIrPathId, customIrWavDataId, customIrSampleRateId, childStateId, legacyParamTag;
+
+    /** Limits on a state, checked before any of it is parsed: ours are far smaller (the largest
+        part, an embedded response, is at most one second of one channel). */
+    static constexpr size_t maximumStateBytes = 16u * 1024u * 1024u;
+    static constexpr int maximumStateDepth = 64;
 
     static constexpr double powerFadeSeconds = 0.015;
     static constexpr float clipLevel = 0.99f;
@@ -132,6 +139,9 @@ public:
         the root) into a current root element, or returns null. A saved impulse-response path is
         loaded; a response the choice needs but that cannot be loaded turns the cabinet off. */
     virtual std::unique_ptr<juce::XmlElement> setLegacyStateInformation (const void* data, int sizeInBytes);
+    /** A state without version is taken only with our root tag, no attribute but ours, only
+        parameters of ours and at least one of either: another plug-in's state is not ours. */
+    bool isRecognisedLegacyState (const juce::XmlElement& oldRoot) const;
 
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int, bool) override {}
@@ -141,6 +151,7 @@ public:
     // Plug-in state. The host calls these on its message thread; a load suspends processing.
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    juce::Result loadStateReportingResult (const void* data, int sizeInBytes) override;
 
     /** Hands saved module states to the live modules: each live node gets the state of at most
         one saved node with the same module key and instance id, passed through a freshly built
@@ -323,7 +334,8 @@ private:
         std::atomic_flag& flag;
     };
 
-    void loadStateFrom (const void* data, int sizeInBytes);
+    /** A refused state leaves everything as it was; the failure says why, for the user. */
+    juce::Result loadStateFrom (const void* data, int sizeInBytes);
     /** Takes the state's impulse response; returns the cabinet to select, which is the requested
         one unless that is the user's cabinet and the state leaves it with nothing to play. */
     int readCustomImpulseResponseFrom (const juce::XmlElement& root, int requestedCabinet);
@@ -386,6 +398,8 @@ private:
     CustomImpulseResponse customIr;
     juce::String customIrErrorReason;
     mutable std::mutex customIrErrorLock;
+    /** The outcome of the last setStateInformation (host thread or message thread). */
+    juce::Result lastStateLoadResult = juce::Result::ok();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonewickProcessorBase)
 };

@@ -3,6 +3,7 @@
 #include "Tonewick_core/cabinet/ImpulseResponseFileReader.h"
 #include "Tonewick_core/processor/TonewickProcessorBase.h"
 #include "Tonewick_core/state/StateAudioCoding.h"
+#include "bounded_xml/BoundedXml.h"
 #include "nimbleworks/graph/Base64Block.h"
 #include "nimbleworks/graph/ScopedGraphEdit.h"
 
@@ -85,7 +86,9 @@ bool savedModuleStateIsUsable (const juce::XmlElement& filter, juce::AudioProces
     if (moduleWithTree == nullptr)
         return true;
 
-    return ! bytes.isEmpty() && juce::ValueTree::fromXml (bytes.toString()).hasType (moduleWithTree->getModuleTree().getType());
+    kx::xml::Verdict verdict;
+    const auto xml = bytes.isEmpty() ? nullptr : kx::xml::parse (bytes.toString(), kx::xml::Limits {}, verdict);
+    return xml != nullptr && juce::ValueTree::fromXml (*xml).hasType (moduleWithTree->getModuleTree().getType());
 }
 
 /** The saved nodes that the live graph takes: for each live node, the first saved node of the same
@@ -155,6 +158,33 @@ bool isRegularFilePath (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) && ImpulseResponseFileReader::isRegularFile (juce::File (path));
 }
+
+kx::xml::Limits stateLimits()
+{
+    kx::xml::Limits limits;
+    limits.maximumBytes = TonewickProcessorBase::maximumStateBytes;
+    limits.maximumDepth = TonewickProcessorBase::maximumStateDepth;
+    return limits;
+}
+
+/** The state's XML, or null with what a user is told: too large and too deep say so, anything
+    else that is not readable XML is simply not one of our states. */
+std::unique_ptr<juce::XmlElement> parseState (const void* data, int sizeInBytes, const juce::String& productName,
+                                              juce::String& whyNot)
+{
+    kx::xml::Verdict verdict;
+    auto root = kx::xml::parseBinary (data, data != nullptr ? (size_t) juce::jmax (0, sizeInBytes) : 0, stateLimits(), verdict);
+
+    if (root == nullptr)
+    {
+        log ("Error: the state is refused: " + verdict.reason);
+        whyNot = verdict.problem == kx::xml::Problem::tooLarge || verdict.problem == kx::xml::Problem::tooDeep
+                     ? "it is " + verdict.reason
+                     : "it is not a saved state of " + productName;
+    }
+
+    return root;
+}
 } // namespace
 
 //==============================================================================
@@ -215,17 +245,25 @@ void TonewickProcessorBase::setStateInformation (const void* data, int sizeInByt
     // Taken before processing is suspended, so that the wait for it costs no audio.
     const Nimbleworks::ScopedGraphEdit messageThreadHeld;
     const ScopedProcessingSuspension suspension (*this);
-    loadStateFrom (data, sizeInBytes);
+    lastStateLoadResult = loadStateFrom (data, sizeInBytes);
 }
 
-void TonewickProcessorBase::loadStateFrom (const void* data, int sizeInBytes)
+juce::Result TonewickProcessorBase::loadStateReportingResult (const void* data, int sizeInBytes)
 {
-    auto root = data != nullptr && sizeInBytes > 0 ? getXmlFromBinary (data, sizeInBytes) : nullptr;
+    setStateInformation (data, sizeInBytes);
+    return lastStateLoadResult;
+}
+
+juce::Result TonewickProcessorBase::loadStateFrom (const void* data, int sizeInBytes)
+{
+    const auto notOurs = juce::Result::fail ("it is not a saved state of " + getName());
+    juce::String whyNot;
+    auto root = parseState (data, sizeInBytes, getName(), whyNot);
 
     if (root == nullptr)
     {
         log ("Error: stateXml is null. Can not load state.");
-        return;
+        return juce::Result::fail (whyNot);
     }
 
     if (! root->hasAttribute (versionNumberId.toString()))
@@ -234,11 +272,14 @@ void TonewickProcessorBase::loadStateFrom (const void* data, int sizeInBytes)
         root = setLegacyStateInformation (data, sizeInBytes);
 
         if (root == nullptr)
-            return;
+            return notOurs;
     }
 
     if (! root->hasTagName (stateTag.toString()))
-        return;
+    {
+        log ("Error: a state of another kind (" + root->getTagName() + ") is refused");
+        return notOurs;
+    }
 
     uiWidth = juce::jlimit (minimumUiWidth, maximumUiWidth, root->getIntAttribute (uiWidthId, 1000));
     setMonoOn (root->getBoolAttribute (monoOnId, true));
@@ -279,6 +320,8 @@ void TonewickProcessorBase::loadStateFrom (const void* data, int sizeInBytes)
         else
             log ("Error: childState does not decode, the product's own settings are kept");
     }
+
+    return juce::Result::ok();
 }
 
 int TonewickProcessorBase::readCustomImpulseResponseFrom (const juce::XmlElement& root, int requestedCabinet)
@@ -367,13 +410,54 @@ void TonewickProcessorBase::readParametersFrom (const juce::XmlElement& root)
 }
 
 //==============================================================================
+bool TonewickProcessorBase::isRecognisedLegacyState (const juce::XmlElement& oldRoot) const
+{
+    if (! oldRoot.hasTagName (stateTag.toString()))
+        return false;
+
+    static const juce::Identifier* const legacyAttributes[] = { &uiWidthId, &monoOnId, &cabIrValueId, &ultraQualityOnId,
+                                                                &customIrPathId, &customIrWavDataId, &customIrSampleRateId, &childStateId };
+    bool hasOurKey = false;
+
+    for (int i = 0; i < oldRoot.getNumAttributes(); ++i)
+    {
+        const auto name = oldRoot.getAttributeName (i);
+        const auto known = std::any_of (std::begin (legacyAttributes), std::end (legacyAttributes),
+                                        [&name] (const auto* id) { return id->toString() == name; });
+
+        if (! known)
+            return false;
+
+        hasOurKey = true;
+    }
+
+    for (auto* param : oldRoot.getChildWithTagNameIterator (legacyParamTag.toString()))
+    {
+        if (parameters.getParameter (param->getStringAttribute ("id")) == nullptr)
+            return false;
+
+        hasOurKey = true;
+    }
+
+    return hasOurKey;
+}
+
 std::unique_ptr<juce::XmlElement> TonewickProcessorBase::setLegacyStateInformation (const void* data, int sizeInBytes)
 {
-    const auto oldRoot = data != nullptr && sizeInBytes > 0 ? getXmlFromBinary (data, sizeInBytes) : nullptr;
+    juce::String whyNot;
+    const auto oldRoot = parseState (data, sizeInBytes, getName(), whyNot);
 
     if (oldRoot == nullptr)
     {
         log ("Error: oldStateXml is null. Can not load state.");
+        return nullptr;
+    }
+
+    // Another plug-in's state has no version either: only one of ours is converted, so that a
+    // foreign one never resets the sound or names a file to load.
+    if (! isRecognisedLegacyState (*oldRoot))
+    {
+        log ("Error: a state without version that is not one of ours (" + oldRoot->getTagName() + ") is refused");
         return nullptr;
     }
 

@@ -2,6 +2,7 @@
 
 #include "kx_ui_loader/loader/ImageDecodePool.h"
 #include "kx_ui_loader/loader/UILoader.h"
+#include "bounded_xml/BoundedXml.h"
 
 namespace KorvaneDigital::UILoading
 {
@@ -35,7 +36,8 @@ void SkinImagePrefetch::hold (std::vector<juce::Image> images)
 std::vector<std::vector<juce::String>> SkinImagePrefetch::imageNamesOf (const juce::String& layoutText)
 {
     std::vector<std::vector<juce::String>> lists;
-    const auto root = juce::XmlDocument::parse (layoutText);
+    kx::xml::Verdict verdict;
+    const auto root = kx::xml::parse (layoutText, kx::xml::Limits {}, verdict);
 
     if (root == nullptr)
         return lists;

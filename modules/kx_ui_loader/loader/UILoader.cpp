@@ -3,6 +3,7 @@
 #include "kx_ui_loader/components/BuiltInFactories.h"
 #include "kx_ui_loader/components/SkinDrawing.h"
 #include "kx_ui_loader/loader/FileAssetImageLoader.h"
+#include "bounded_xml/BoundedXml.h"
 
 #include <cmath>
 
@@ -108,6 +109,10 @@ bool UILoader::parseXML (const juce::String& layoutText)
     // not replace a good skin with part of itself. JUCE reports an unclosed element; text cut
     // inside the root's opening tag it takes quietly, so the text must also end a tag.
     if (! layoutText.trimEnd().endsWithChar ('>'))
+        return false;
+
+    // A damaged archive may hold anything: size and nesting are checked before JUCE parses.
+    if (! kx::xml::check (layoutText.toRawUTF8(), layoutText.getNumBytesAsUTF8(), kx::xml::Limits {}).accepted())
         return false;
 
     juce::XmlDocument document (layoutText);

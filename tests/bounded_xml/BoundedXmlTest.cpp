@@ -1,0 +1,268 @@
+#include "bounded_xml/BoundedXml.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <string>
+
+namespace
+{
+using kx::xml::Limits;
+using kx::xml::Problem;
+
+std::string nested (int depth, const std::string& tag = "a")
+{
+    std::string text;
+
+    for (int i = 0; i < depth; ++i)
+        text += "<" + tag + ">";
+
+    for (int i = 0; i < depth; ++i)
+        text += "</" + tag + ">";
+
+    return text;
+}
+
+int depthOf (const juce::XmlElement& element)
+{
+    int deepest = 0;
+
+    for (auto* child : element.getChildIterator())
+        if (! child->isTextElement())
+            deepest = std::max (deepest, depthOf (*child));
+
+    return deepest + 1;
+}
+
+Limits withDepth (int depth)
+{
+    Limits limits;
+    limits.maximumDepth = depth;
+    return limits;
+}
+
+Problem checked (const std::string& text, const Limits& limits)
+{
+    return kx::xml::check (text.data(), text.size(), limits).problem;
+}
+
+struct TextCase
+{
+    const char* what;
+    std::string text;
+    int maximumDepth;
+    Problem expected;
+};
+
+TEST (BoundedXml, ClassifiesTextsAsJuceWouldReadThem)
+{
+    const TextCase cases[] = {
+        { "one empty element", "<a/>", 1, Problem::none },
+        { "prolog, comments, CDATA and quoted markup do not nest",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- <x><x> -->\n<a k=\"<b><b>\" j='>'><b/><![CDATA[<c><c>]]><!-- <d> --></a>",
+          2, Problem::none },
+        { "a blank between '<' and the name", "<a>< b/></a>", 2, Problem::none },
+        { "what follows the document element is not read", "<a/><b><b><b>", 1, Problem::none },
+        { "entities in text and values", "<a v=\"&quot;&#60;\">&lt;b&gt;&amp;</a>", 1, Problem::none },
+        { "non-ASCII names", "<\xc3\xa9t\xc3\xa9 \xc3\xa0=\"1\"/>", 1, Problem::none },
+        { "one level too deep", nested (3), 2, Problem::tooDeep },
+        { "30,000 levels", nested (30000), 64, Problem::tooDeep },
+        { "deep through self-closed siblings", "<a><b/><b/><b><c/></b></a>", 2, Problem::tooDeep },
+        { "nothing", "", 64, Problem::empty },
+        { "blanks and a comment only", "  \n<!-- x -->  ", 64, Problem::empty },
+        { "PNG image", std::string ("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 64, Problem::notXml },
+        { "WAV file", std::string ("RIFF\x24\0\0\0WAVEfmt ", 16), 64, Problem::notXml },
+        { "plain text", "Output-Volume = 6", 64, Problem::notXml },
+        { "a document type with an entity",
+          "<!DOCTYPE a [<!ENTITY e \"<b><b/></b>\">]><a>&e;</a>", 64, Problem::documentType },
+        { "an external document type", "<?xml version=\"1.0\"?><!DOCTYPE a SYSTEM \"/etc/passwd\"><a/>", 64, Problem::documentType },
+        { "cut short", "<a><b x=\"1\"></b", 64, Problem::malformed },
+        { "unclosed element", "<a><b/>", 64, Problem::malformed },
+        { "unquoted value", "<a x=1/>", 64, Problem::malformed },
+        { "unterminated value swallowing tags", "<a x=\"1><b><b></b></b></a>", 64, Problem::malformed },
+        { "stray quote in a tag", "<a \"><b><b><b></b></b></b></a>", 64, Problem::malformed },
+        { "comment inside a tag", "<a <!-- c --> x=\"1\"/>", 64, Problem::malformed },
+        { "unterminated comment", "<a><!-- <b>", 64, Problem::malformed },
+        { "unterminated CDATA", "<a><![CDATA[ <b>", 64, Problem::malformed },
+        { "processing instruction inside (JUCE never returns from one before text)", "<a><?pi?>text</a>", 64, Problem::malformed },
+        { "markup declaration inside", "<a><!ENTITY e \"x\"></a>", 64, Problem::malformed },
+        { "a bracket without a name", "<a>< ></a>", 64, Problem::malformed },
+        { "a broken UTF-8 sequence hides a bracket from JUCE", "<a>\xc3</a>", 64, Problem::malformed },
+        { "a stray continuation byte", "<a>\x80</a>", 64, Problem::malformed },
+        { "a lead byte no character has", "<a>\xf8\x80\x80\x80</a>", 64, Problem::malformed },
+        { "a NUL byte ends the text", std::string ("<a>\0</a>", 8), 64, Problem::malformed },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (checked (c.text, withDepth (c.maximumDepth)), c.expected) << c.what;
+}
+
+TEST (BoundedXml, TheDepthLimitIsTheDepthJuceBuilds)
+{
+    for (const int depth : { 1, 2, 17, 64 })
+    {
+        juce::String text (nested (depth, "n").c_str());
+        kx::xml::Verdict verdict;
+        const auto element = kx::xml::parse (text, withDepth (depth), verdict);
+
+        ASSERT_NE (element, nullptr) << depth << ": " << verdict.reason;
+        EXPECT_EQ (depthOf (*element), depth);
+
+        EXPECT_EQ (kx::xml::parse (text, withDepth (depth - 1), verdict), nullptr);
+        EXPECT_EQ (verdict.problem, Problem::tooDeep);
+        EXPECT_EQ (verdict.reason, "nested deeper than " + juce::String (depth - 1) + " levels");
+    }
+}
+
+// Random fragments of markup: whatever the check lets through, JUCE's parser must not build
+// deeper than the limit, however it recovers from the damage.
+TEST (BoundedXml, NoAcceptedTextParsesDeeperThanTheLimit)
+{
+    const char* const pieces[] = { "<a>", "</a>", "<b/>", "<a x=\"", "\"", "'", " y='", "<", ">", "/>", "</", "=",
+                                   "<!--", "-->", "<![CDATA[", "]]>", "<?", "?>", "<?p?>", " ", "t", "&lt;", "&e;", "<!", "\xc3",
+                                   "\xa9", "\x80" };
+    constexpr int limit = 3;
+    juce::Random random (4411);
+    int accepted = 0;
+
+    for (int round = 0; round < 100000; ++round)
+    {
+        std::string text = "<a>";
+
+        for (int i = random.nextInt ({ 1, 24 }); --i >= 0;)
+            text += pieces[random.nextInt ((int) std::size (pieces))];
+
+        if (random.nextBool())
+            text += "</a>";
+
+        kx::xml::Verdict verdict;
+        const auto element = kx::xml::parse (juce::String::fromUTF8 (text.data(), (int) text.size()), withDepth (limit), verdict);
+
+        if (element != nullptr)
+        {
+            ++accepted;
+            ASSERT_LE (depthOf (*element), limit) << text;
+        }
+    }
+
+    EXPECT_GT (accepted, 500); // the generator reaches the parser, not only the refusals
+}
+
+TEST (BoundedXml, SizeIsRefusedBeforeAnythingIsRead)
+{
+    Limits limits;
+    limits.maximumBytes = 16;
+
+    EXPECT_EQ (checked ("<a>0123456789</a>", limits), Problem::tooLarge); // 17 bytes
+    EXPECT_EQ (checked ("<a>012345678</a>", limits), Problem::none);
+
+    // The binary form is refused from its size alone: the bytes past the header are never touched.
+    char header[9] = { 'V', 'C', '2', '!', 1, 0, 0, 0, '<' };
+    kx::xml::Verdict verdict;
+    EXPECT_EQ (kx::xml::parseBinary (header, 300u * 1024u * 1024u, Limits {}, verdict), nullptr);
+    EXPECT_EQ (verdict.problem, Problem::tooLarge);
+    EXPECT_EQ (verdict.reason, "too large (300 MB; at most 8 MB is read)");
+}
+
+TEST (BoundedXml, BinaryContainers)
+{
+    juce::XmlElement root ("TonewickState");
+    root.createNewChildElement ("PARAMETERS")->createNewChildElement ("PARAM")->setAttribute ("id", "Amp-Gain");
+    juce::MemoryBlock good;
+    juce::AudioProcessor::copyXmlToBinary (root, good);
+
+    juce::MemoryBlock deep;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (nested (40).c_str()), deep);
+    // Copy the raw text so that a depth JUCE could not parse is written without parsing it.
+    const auto deepText = nested (30000);
+    juce::MemoryOutputStream deepStream;
+    deepStream.writeInt (0x21324356);
+    deepStream.writeInt ((int) deepText.size() + 1);
+    deepStream.write (deepText.data(), deepText.size());
+    deepStream.writeByte (0);
+
+    auto truncated = good;
+    truncated.setSize (good.getSize() - 5);
+
+    auto lyingHeader = good;
+    static_cast<char*> (lyingHeader.getData())[7] = 0x10; // claims far more text than there is
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        Problem expected;
+    };
+
+    const Case cases[] = {
+        { "a saved state", good, Problem::none },
+        { "40 levels", deep, Problem::none },
+        { "30,000 levels", deepStream.getMemoryBlock(), Problem::tooDeep },
+        { "cut short", truncated, Problem::malformed },
+        { "a length past the end", lyingHeader, Problem::none },
+        { "text without the header", juce::MemoryBlock ("<TonewickState/>", 16), Problem::notXml },
+        { "the header alone", juce::MemoryBlock (good.getData(), 8), Problem::notXml },
+        { "nothing", juce::MemoryBlock(), Problem::empty },
+    };
+
+    for (const auto& c : cases)
+    {
+        kx::xml::Verdict verdict;
+        const auto element = kx::xml::parseBinary (c.bytes.getData(), c.bytes.getSize(), Limits {}, verdict);
+        EXPECT_EQ (verdict.problem, c.expected) << c.what << ": " << verdict.reason;
+        EXPECT_EQ (element != nullptr, c.expected == Problem::none) << c.what;
+    }
+}
+
+TEST (BoundedXml, Files)
+{
+    const auto folder = juce::File::createTempFile ("bounded_xml");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto write = [&folder] (const char* name, const void* data, size_t size)
+    {
+        const auto file = folder.getChildFile (name);
+        file.replaceWithData (data, size);
+        return file;
+    };
+
+    const auto deepText = nested (200000);
+    const auto deep = write ("deep.xml", deepText.data(), deepText.size());
+
+    // UTF-16 with a byte-order mark, as a text editor may save it.
+    juce::MemoryOutputStream utf16;
+    utf16.writeShort ((short) 0xfeff);
+    for (auto c : juce::String ("<TonewickGemel inputMuted=\"1\"/>"))
+        utf16.writeShort ((short) c);
+    const auto wide = write ("wide.xml", utf16.getData(), utf16.getDataSize());
+
+    Limits small;
+    small.maximumBytes = 64;
+
+    kx::xml::Verdict verdict;
+    EXPECT_EQ (kx::xml::parseFile (deep, Limits {}, verdict), nullptr);
+    EXPECT_EQ (verdict.problem, Problem::tooDeep);
+
+    EXPECT_EQ (kx::xml::parseFile (deep, small, verdict), nullptr);
+    EXPECT_EQ (verdict.problem, Problem::tooLarge);
+
+    const auto element = kx::xml::parseFile (wide, Limits {}, verdict);
+    ASSERT_NE (element, nullptr) << verdict.reason;
+    EXPECT_TRUE (element->getBoolAttribute ("inputMuted"));
+
+    EXPECT_EQ (kx::xml::parseFile (folder.getChildFile ("missing.xml"), Limits {}, verdict), nullptr);
+    EXPECT_FALSE (verdict.accepted());
+    EXPECT_EQ (kx::xml::parseFile (folder, Limits {}, verdict), nullptr);
+    EXPECT_FALSE (verdict.accepted());
+
+    folder.deleteRecursively();
+}
+
+TEST (BoundedXml, SizesReadAsAUserWould)
+{
+    EXPECT_EQ (kx::xml::describeSize (12), "12 bytes");
+    EXPECT_EQ (kx::xml::describeSize (1536), "1.5 KB");
+    EXPECT_EQ (kx::xml::describeSize (8u * 1024u * 1024u), "8 MB");
+    EXPECT_EQ (kx::xml::describeSize (300u * 1024u * 1024u + 5), "300 MB");
+}
+} // namespace

@@ -1,0 +1,181 @@
+#include "PluginStateTestSupport.h"
+
+#include "nimbleworks/graph/Base64Block.h"
+
+#include <gtest/gtest.h>
+
+using namespace plugin_state_test;
+
+namespace
+{
+const auto outputGainId = KorvaneDigital::Core::Params::OUTPUT_GAIN_ID.getParamID();
+const juce::String notOurs { "it is not a saved state of Tonewick - Gemel" };
+
+juce::String nestedText (int depth, const juce::String& tag)
+{
+    juce::MemoryOutputStream text;
+
+    for (int i = 0; i < depth; ++i)
+        text << "<" << tag << ">";
+
+    for (int i = 0; i < depth; ++i)
+        text << "</" << tag << ">";
+
+    return text.toString();
+}
+
+/** Text in JUCE's binary XML container as it is, without parsing it (a deep text cannot be). */
+juce::MemoryBlock containerOf (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock foreignState (const juce::String& tag, std::initializer_list<std::pair<const char*, juce::String>> attributes,
+                                std::initializer_list<std::pair<juce::String, double>> params)
+{
+    juce::XmlElement root (tag);
+
+    for (const auto& [name, value] : attributes)
+        root.setAttribute (name, value);
+
+    for (const auto& [id, value] : params)
+    {
+        auto* param = root.createNewChildElement ("PARAM");
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", value);
+    }
+
+    return binaryOf (root);
+}
+
+/** A processor whose state differs from the defaults in the places a foreign state would reset. */
+void moveAwayFromDefaults (TonewickProcessor& processor)
+{
+    auto* output = processor.parameters.getParameter (outputGainId);
+    output->setValueNotifyingHost (output->convertTo0to1 (-3.0f));
+    processor.cabIrValue = (int) CabProcessor::secondCabinet;
+    processor.setMonoOn (false);
+}
+} // namespace
+
+// Each refusal keeps the state as it was, resumes processing and says why.
+TEST (StateRefusal, RefusedStatesChangeNothingAndSayWhy)
+{
+    const ResponseFile response (makeResponse (2400), 48000.0);
+    TonewickProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    moveAwayFromDefaults (processor);
+
+    const auto saved = stateOf (processor);
+
+    auto truncated = saved;
+    truncated.setSize (saved.getSize() / 2);
+
+    auto flippedTag = saved;
+    static_cast<char*> (flippedTag.getData())[8 + 1] ^= 0x20; // "<TonewickState" becomes "<tonewickState"
+
+    auto flippedHeader = saved;
+    static_cast<char*> (flippedHeader.getData())[1] ^= 0x01;
+
+    const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
+    const auto wav = test_support::makeWavImage (makeResponse (256), 48000.0, 16);
+
+    // Larger than any state: refused from its size, before it is read.
+    juce::String padding;
+    padding = padding.paddedRight ('A', (int) TonewickProcessorBase::maximumStateBytes + 1024 * 1024);
+    const auto huge = containerOf ("<TonewickState versionNumber=\"1.0.213\" customIrWavData=\"" + padding + "\"/>");
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        juce::String message;
+    } cases[] = {
+        { "random bytes", juce::MemoryBlock ("\x13\x37garbage bytes of no kind", 26), notOurs },
+        { "a PNG image", juce::MemoryBlock (png, sizeof (png) - 1), notOurs },
+        { "a WAV file", wav, notOurs },
+        { "a state cut in half", truncated, notOurs },
+        { "a bit flipped in the root tag", flippedTag, notOurs },
+        { "a bit flipped in the container's header", flippedHeader, notOurs },
+        { "30,000 nested elements", containerOf ("<TonewickState versionNumber=\"1\">" + nestedText (30000, "x") + "</TonewickState>"),
+          "it is nested deeper than 64 levels" },
+        { "a document type", containerOf ("<!DOCTYPE TonewickState [<!ENTITY e \"<a/>\">]><TonewickState versionNumber=\"1\">&e;</TonewickState>"),
+          notOurs },
+        { "larger than any state", huge, "it is too large (17 MB; at most 16 MB is read)" },
+        { "another plug-in's state", foreignState ("SomeOtherSynth", {}, { { outputGainId, 6.0 }, { "Cutoff", 0.5 } }), notOurs },
+        { "another plug-in's state naming a response",
+          foreignState ("SomeOtherSynth", { { "customIrPath", response.path() }, { "cabIrValue", "2" } }, { { outputGainId, 6.0 } }), notOurs },
+        { "our tag, another plug-in's parameter", foreignState ("TonewickState", {}, { { outputGainId, 6.0 }, { "Cutoff", 0.5 } }), notOurs },
+        { "our tag, an attribute we never wrote",
+          foreignState ("TonewickState", { { "presetName", "Lead" } }, { { outputGainId, 6.0 } }), notOurs },
+        { "our tag, none of our keys", foreignState ("TonewickState", {}, {}), notOurs },
+        { "a current state of another kind",
+          foreignState ("SomeOtherSynth", { { "versionNumber", "1.0.213" } }, { { outputGainId, 6.0 } }), notOurs },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = processor.loadStateReportingResult (c.bytes.getData(), (int) c.bytes.getSize());
+
+        EXPECT_TRUE (result.failed());
+        EXPECT_EQ (result.getErrorMessage(), c.message);
+        EXPECT_EQ (stateOf (processor), saved);
+        EXPECT_EQ (juce::String (processor.getCustomIRPath()), juce::String());
+        EXPECT_FALSE (processor.customIrLoadError.load());
+        EXPECT_FALSE (processor.isSuspended());
+    }
+
+    // What is ours still loads, and says so.
+    TonewickProcessor fresh;
+    const auto result = fresh.loadStateReportingResult (saved.getData(), (int) saved.getSize());
+    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (stateOf (fresh), saved);
+
+    const auto legacy = foreignState ("TonewickState", { { "cabIrValue", "3" } }, { { outputGainId, -6.5 } });
+    EXPECT_TRUE (fresh.loadStateReportingResult (legacy.getData(), (int) legacy.getSize()).wasOk());
+    EXPECT_FLOAT_EQ (fresh.parameters.getRawParameterValue (outputGainId)->load(), -6.5f);
+}
+
+// A module's saved settings travel as XML inside the state's base-64: nested deep they are
+// refused for that module alone, and the rest of the state loads.
+TEST (StateRefusal, ADeeplyNestedModuleStateKeepsThatModulesSettings)
+{
+    TonewickProcessor processor;
+    moveAwayFromDefaults (processor);
+    const auto saved = stateOf (processor);
+
+    auto xml = xmlOf (saved);
+    auto* graph = xml->getChildByName ("FILTERGRAPH");
+    ASSERT_NE (graph, nullptr);
+
+    int replaced = 0;
+
+    for (auto* filter : graph->getChildWithTagNameIterator ("FILTER"))
+    {
+        auto* state = filter->getChildByName ("STATE");
+        juce::MemoryBlock bytes;
+
+        if (state == nullptr || ! Nimbleworks::decodeBase64Block (state->getAllSubText().trim(), bytes) || ! bytes.toString().startsWith ("<"))
+            continue;
+
+        const auto tag = juce::parseXML (bytes.toString())->getTagName();
+        const auto deep = nestedText (100000, tag);
+        state->deleteAllTextElements();
+        state->addTextElement (juce::MemoryBlock (deep.toRawUTF8(), deep.getNumBytesAsUTF8()).toBase64Encoding());
+        ++replaced;
+    }
+
+    ASSERT_GT (replaced, 0);
+
+    // Each such module keeps its own (here: default) settings, which are what was saved.
+    TonewickProcessor other;
+    const auto deepState = binaryOf (*xml);
+    EXPECT_TRUE (other.loadStateReportingResult (deepState.getData(), (int) deepState.getSize()).wasOk());
+    EXPECT_FLOAT_EQ (other.parameters.getRawParameterValue (outputGainId)->load(), -3.0f);
+    EXPECT_EQ (stateOf (other), saved);
+}
