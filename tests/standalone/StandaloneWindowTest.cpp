@@ -3,7 +3,6 @@
 #include "KX_core/standalone/KorvaneStandaloneFilterWindow.h"
 #include "StandaloneTestSupport.h"
 
-#include <X11/Xlib.h>
 
 #include <filesystem>
 
@@ -14,13 +13,6 @@ using juce::KorvaneStandaloneFilterWindow;
 class StandaloneWindow : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Xvfb runs no window manager: some window-manager atoms are missing, and Xlib's default
-        // handler would end the process on such an error.
-        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    }
-
     void SetUp() override
     {
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
