@@ -3,7 +3,6 @@
 #include "KX_core/standalone/KorvaneStandaloneFilterWindow.h"
 #include "StandaloneTestSupport.h"
 
-
 #include <filesystem>
 
 namespace
