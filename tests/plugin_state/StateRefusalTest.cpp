@@ -115,6 +115,8 @@ TEST (StateRefusal, RefusedStatesChangeNothingAndSayWhy)
         { "our tag, none of our keys", foreignState ("TonewickState", {}, {}), notOurs },
         { "a current state of another kind",
           foreignState ("SomeOtherSynth", { { "versionNumber", "1.0.213" } }, { { outputGainId, 6.0 } }), notOurs },
+        { "our tag in other letters, with a version",
+          foreignState ("tonewickstate", { { "versionNumber", "1.0.213" } }, { { outputGainId, 6.0 } }), notOurs },
     };
 
     for (const auto& c : cases)

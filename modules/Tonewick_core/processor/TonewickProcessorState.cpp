@@ -275,7 +275,8 @@ juce::Result TonewickProcessorBase::loadStateFrom (const void* data, int sizeInB
             return notOurs;
     }
 
-    if (! root->hasTagName (stateTag.toString()))
+    // Exactly our tag: JUCE's hasTagName ignores case.
+    if (root->getTagName() != stateTag.toString())
     {
         log ("Error: a state of another kind (" + root->getTagName() + ") is refused");
         return notOurs;
@@ -412,7 +413,8 @@ void TonewickProcessorBase::readParametersFrom (const juce::XmlElement& root)
 //==============================================================================
 bool TonewickProcessorBase::isRecognisedLegacyState (const juce::XmlElement& oldRoot) const
 {
-    if (! oldRoot.hasTagName (stateTag.toString()))
+    // Exactly our tag: JUCE's hasTagName ignores case.
+    if (oldRoot.getTagName() != stateTag.toString())
         return false;
 
     static const juce::Identifier* const legacyAttributes[] = { &uiWidthId, &monoOnId, &cabIrValueId, &ultraQualityOnId,
