@@ -1,5 +1,9 @@
 #include "KX_core/convolution/ConvolutionEngine.h"
 
+#include "dsp_utils/FiniteSignal.h"
+
+#include <algorithm>
+
 namespace kx
 {
 namespace
@@ -283,6 +287,20 @@ void ConvolutionEngine::process (juce::dsp::AudioBlock<float> block) noexcept
     retirePrevious();
 }
 
+namespace
+{
+/** A response with NaN or infinite samples, or a state that took them in, would carry them for
+    good: the part goes silent and that convolution starts afresh. */
+void silenceIfNotFinite (partitioned_convolution::MultichannelConvolver& convolver, float* samples, int numSamples) noexcept
+{
+    if (dsputils::allFinite (samples, numSamples))
+        return;
+
+    std::fill_n (samples, numSamples, 0.0f);
+    convolver.reset();
+}
+} // namespace
+
 void ConvolutionEngine::processPart (juce::dsp::AudioBlock<float> part) noexcept
 {
     if (current == nullptr)
@@ -295,6 +313,7 @@ void ConvolutionEngine::processPart (juce::dsp::AudioBlock<float> part) noexcept
     {
         current->form (currentTrimmed).process (part);
         juce::FloatVectorOperations::multiply (samples, currentGain, numSamples);
+        silenceIfNotFinite (current->form (currentTrimmed), samples, numSamples);
         return;
     }
 
@@ -305,10 +324,12 @@ void ConvolutionEngine::processPart (juce::dsp::AudioBlock<float> part) noexcept
     {
         previous->form (previousTrimmed).process (juce::dsp::AudioBlock<float> (&outgoing, 1, (size_t) numSamples));
         juce::FloatVectorOperations::multiply (outgoing, previousGain, numSamples);
+        silenceIfNotFinite (previous->form (previousTrimmed), outgoing, numSamples);
     }
 
     current->form (currentTrimmed).process (part);
     juce::FloatVectorOperations::multiply (samples, currentGain, numSamples);
+    silenceIfNotFinite (current->form (currentTrimmed), samples, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -8,6 +8,7 @@
 #include "KX_dsp_modules/od_pedal/OdPedalProcessor.h"
 
 #include "dsp_utils/BlockSlices.h"
+#include "dsp_utils/FiniteSignal.h"
 
 #include "KX_dsp_modules/module_base/DecibelGain.h"
 
@@ -176,6 +177,22 @@ void OdPedalProcessor<numUnits>::processBlock (juce::AudioBuffer<float>& buffer,
     });
 
     applySilenceDetectorGains (buffer);
+
+    // The filters' and the resampler's histories would keep a NaN for good.
+    if (dsputils::silenceIfNotFinite (buffer))
+        reset();
+}
+
+template <int numUnits>
+void OdPedalProcessor<numUnits>::reset()
+{
+    resampler.reset();
+    for (size_t ch = 0; ch < (size_t) maxChannels; ++ch)
+    {
+        voicing[ch].reset();
+        subsonicFilters[ch].reset();
+        models[ch].dcBlocker.reset();
+    }
 }
 
 template <int numUnits>

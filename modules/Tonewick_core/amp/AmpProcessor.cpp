@@ -1,6 +1,7 @@
 #include "Tonewick_core/amp/AmpProcessor.h"
 
 #include "dsp_utils/BlockSlices.h"
+#include "dsp_utils/FiniteSignal.h"
 
 #include "KX_dsp_modules/module_base/DecibelGain.h"
 
@@ -161,6 +162,13 @@ void AmpProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     dsputils::forEachSlice (buffer.getNumSamples(), preparedHostBlockSize, [&] (int start, int length) {
         processChunk (whole.getSubBlock ((size_t) start, (size_t) length), start, shareChannels);
     });
+
+    // The resampler's and the filters' histories would keep a NaN for good: start afresh.
+    if (dsputils::silenceIfNotFinite (buffer))
+    {
+        reset();
+        resampler.reset();
+    }
 }
 
 void AmpProcessor::processChunk (juce::dsp::AudioBlock<float> block, int skipGainOffset, bool shareChannels) noexcept
