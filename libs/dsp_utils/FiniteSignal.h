@@ -40,15 +40,24 @@ inline bool allFinite (const juce::AudioBuffer<float>& buffer) noexcept
     return true;
 }
 
-/** Silences the whole buffer when any sample is not finite; true when it did. A module calls
-    this at the end of its block and clears its state when it returns true. */
+/** Silences each channel that holds a sample that is not finite, leaving the others as they
+    are; true when it silenced any. A module calls this at the end of its block and clears its
+    state when it returns true. */
 inline bool silenceIfNotFinite (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (buffer.hasBeenCleared() || allFinite (buffer))
+    if (buffer.hasBeenCleared())
         return false;
 
-    buffer.clear();
-    return true;
+    auto silenced = false;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        if (! allFinite (buffer.getReadPointer (channel), buffer.getNumSamples()))
+        {
+            buffer.clear (channel, 0, buffer.getNumSamples());
+            silenced = true;
+        }
+    }
+    return silenced;
 }
 
 /** Replaces NaN and infinities by silence and holds finite samples within +/-limit. */

@@ -178,21 +178,36 @@ void OdPedalProcessor<numUnits>::processBlock (juce::AudioBuffer<float>& buffer,
 
     applySilenceDetectorGains (buffer);
 
-    // The filters' and the resampler's histories would keep a NaN for good.
-    if (dsputils::silenceIfNotFinite (buffer))
-        reset();
+    // A channel's filters would keep a NaN for good: that channel's block goes silent and its
+    // filters start afresh; the other channel plays on. Behind the resampler, whose history
+    // holds both channels, everything starts afresh.
+    for (int ch = 0; ch < juce::jmin (buffer.getNumChannels(), maxChannels); ++ch)
+    {
+        if (! dsputils::allFinite (buffer.getReadPointer (ch), numSamples))
+        {
+            buffer.clear (ch, 0, numSamples);
+            if (useHostSampleRate)
+                resetChannel (ch);
+            else
+                reset();
+        }
+    }
 }
 
 template <int numUnits>
 void OdPedalProcessor<numUnits>::reset()
 {
     resampler.reset();
-    for (size_t ch = 0; ch < (size_t) maxChannels; ++ch)
-    {
-        voicing[ch].reset();
-        subsonicFilters[ch].reset();
-        models[ch].dcBlocker.reset();
-    }
+    for (int ch = 0; ch < maxChannels; ++ch)
+        resetChannel (ch);
+}
+
+template <int numUnits>
+void OdPedalProcessor<numUnits>::resetChannel (int channel) noexcept
+{
+    voicing[(size_t) channel].reset();
+    subsonicFilters[(size_t) channel].reset();
+    models[(size_t) channel].dcBlocker.reset();
 }
 
 template <int numUnits>

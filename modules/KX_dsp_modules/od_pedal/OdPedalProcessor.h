@@ -120,6 +120,7 @@ private:
     void runNetworks (juce::dsp::AudioBlock<float>& block, int numChannels, int numSamples, bool shareChannels) noexcept;
     void mixChannel (int channel, float* samples, int numSamples) noexcept;
     void applySilenceDetectorGains (juce::AudioBuffer<float>& buffer) const noexcept;
+    void resetChannel (int channel) noexcept;
 
     SilenceDetectorView skipGate;
     OdPedalState& state;

@@ -336,15 +336,18 @@ void CompressorPreProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
 
     mixer.mixWetSamples (block);
 
+    // A channel that went bad is silenced and the compressor starts afresh; the other plays on.
+    auto wentBad = false;
     for (int ch = 0; ch < numChannels; ++ch)
     {
         if (! dsputils::allFinite (block.getChannelPointer ((size_t) ch), n))
         {
-            block.clear();
-            reset();
-            break;
+            block.getSingleChannelBlock ((size_t) ch).clear();
+            wentBad = true;
         }
     }
+    if (wentBad)
+        reset();
 
     const auto decay = std::exp (-(float) n / (readingHoldSeconds * (float) sampleRate));
     heldReductionDB = juce::jmax (heldReductionDB * decay, largestReduction);
