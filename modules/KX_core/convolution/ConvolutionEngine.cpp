@@ -1,7 +1,5 @@
 #include "KX_core/convolution/ConvolutionEngine.h"
 
-#include "dsp_utils/FiniteSignal.h"
-
 #include <algorithm>
 
 namespace kx
@@ -293,7 +291,11 @@ namespace
     good: the part goes silent and that convolution starts afresh. */
 void silenceIfNotFinite (partitioned_convolution::MultichannelConvolver& convolver, float* samples, int numSamples) noexcept
 {
-    if (dsputils::allFinite (samples, numSamples))
+    // x - x is 0 for every finite x and NaN for NaN and the infinities.
+    auto sum = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        sum += samples[i] - samples[i];
+    if (sum == 0.0f)
         return;
 
     std::fill_n (samples, numSamples, 0.0f);
