@@ -31,7 +31,7 @@ if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
   TONEWICK_STATE_FUZZ_CASES="${TONEWICK_STATE_FUZZ_CASES:-1000}" \
     build-asan/tests/state_fuzz/StateFuzzTests
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
-  TONEWICK_AUDIO_FUZZ_CASES="${TONEWICK_AUDIO_FUZZ_CASES:-AUDIOCASES}" \
+  TONEWICK_AUDIO_FUZZ_CASES="${TONEWICK_AUDIO_FUZZ_CASES:-24}" \
     build-asan/tests/audio_fuzz/AudioFuzzTests
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
     xvfb-run -a build-asan/tests/ui_loader/SkinResamplerStressTests
