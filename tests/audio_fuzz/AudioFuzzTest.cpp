@@ -390,14 +390,15 @@ TEST (AudioFuzz, EveryModuleFedHostileBlocksDirectlyPlaysFiniteAudioAgainWithinO
                   [&] (juce::AudioBuffer<float>& buffer) { processor->processBlock (buffer, midi); });
         }
 
-        // Every kind through every module, a few kinds per case.
+        // One kind per module and case, each module meeting every kind over as many cases.
+        int moduleIndex = 0;
         for (auto* node : processor->getGraph().graph.getNodes())
         {
             auto* module = node->getProcessor();
             if (dynamic_cast<juce::AudioProcessorGraph::AudioGraphIOProcessor*> (module) != nullptr)
                 continue;
 
-            const auto kind = allKinds[(size_t) std::uniform_int_distribution<int> (0, (int) std::size (allKinds) - 1) (rng)];
+            const auto kind = allKinds[(size_t) (n + moduleIndex++) % std::size (allKinds)];
             const auto description = "module case " + std::to_string (n) + ": " + module->getName().toStdString() + ", " + nameOf (kind)
                                      + ", " + layout.name + ", " + std::to_string ((int) rate) + " Hz, blocks of up to "
                                      + std::to_string (blockSize);
