@@ -14,8 +14,8 @@ cmake --build "$build_dir" --parallel "$jobs"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900
 
-# Sanitizer jobs, each in a build folder of its own that builds only its test: the state fuzzer
-# under AddressSanitizer and UndefinedBehaviorSanitizer, the thread-safety test under
+# Sanitizer jobs, each in a build folder of its own that builds only its test: the state and
+# audio fuzzers under AddressSanitizer and UndefinedBehaviorSanitizer, the thread-safety test under
 # ThreadSanitizer, and the skin re-sampler's stress test under both. TONEWICK_SANITIZER_JOBS=0 skips them.
 if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
   sanitizer_build() { # <build folder> <sanitizers> <target>...
@@ -26,10 +26,13 @@ if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
     cmake --build "$dir" --target "$@" --parallel "$jobs"
   }
 
-  sanitizer_build build-asan address,undefined,float-cast-overflow StateFuzzTests SkinResamplerStressTests
+  sanitizer_build build-asan address,undefined,float-cast-overflow StateFuzzTests AudioFuzzTests SkinResamplerStressTests
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
   TONEWICK_STATE_FUZZ_CASES="${TONEWICK_STATE_FUZZ_CASES:-1000}" \
     build-asan/tests/state_fuzz/StateFuzzTests
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
+  TONEWICK_AUDIO_FUZZ_CASES="${TONEWICK_AUDIO_FUZZ_CASES:-24}" \
+    build-asan/tests/audio_fuzz/AudioFuzzTests
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
     xvfb-run -a build-asan/tests/ui_loader/SkinResamplerStressTests
 

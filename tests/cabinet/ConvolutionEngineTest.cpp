@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using kx::ConvolutionEngine;
 
 namespace
@@ -178,4 +181,36 @@ TEST (ConvolutionEngine, ANewResponseCrossFadesLinearlyOverFiftyMilliseconds)
         ASSERT_NEAR (output[(size_t) n], 1.0f - 2.0f * (float) (n + 1) / (float) fadeLength, 1.0e-4f) << "sample " << n;
     for (size_t n = (size_t) fadeLength; n < output.size(); ++n)
         ASSERT_EQ (output[n], -1.0f) << "sample " << n;
+}
+
+// A damaged response (NaN or infinite samples) plays silence rather than spreading them, and
+// once a good response is chosen its cross-fade and everything after it are finite at once: the
+// damaged convolution's history is flushed, not carried.
+TEST (ConvolutionEngine, ADamagedResponseIsSilentAndLeavesNothingBehindForTheNextOne)
+{
+    for (const auto badSample : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (badSample);
+        ConvolutionEngine engine (2);
+        auto damaged = cabinet_test::makeResponse (300, 1, 100.0f, 3);
+        damaged.setSample (0, 50, badSample);
+        ASSERT_TRUE (engine.setSlotResponse (0, std::make_shared<audio_file_data::AudioFileData> (audio_file_data::fromAudioBuffer (damaged, rate))));
+        const auto good = makeSharedResponse (300, 4);
+        ASSERT_TRUE (engine.setSlotResponse (1, good));
+        ASSERT_TRUE (engine.selectSlot (0, false, ConvolutionEngine::Trim::no, ConvolutionEngine::Normalise::no));
+        engine.prepare (rate, blockSize);
+
+        for (const auto sample : impulseThrough (engine, 640))
+            ASSERT_TRUE (std::isfinite (sample));
+
+        // The 50 ms cross-fade from the damaged response, then the good one alone.
+        ASSERT_TRUE (engine.selectSlot (1, false, ConvolutionEngine::Trim::no, ConvolutionEngine::Normalise::no));
+        const auto fading = impulseThrough (engine, 3200);
+        for (size_t n = 0; n < fading.size(); ++n)
+            ASSERT_TRUE (std::isfinite (fading[n])) << "sample " << n << " of the cross-fade";
+
+        const auto output = impulseThrough (engine, 320);
+        for (int n = 0; n < 300; ++n)
+            ASSERT_NEAR (output[(size_t) n], good->frames.getSample (0, n), 1.0e-5f) << "sample " << n;
+    }
 }

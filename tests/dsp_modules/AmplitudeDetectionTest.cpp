@@ -6,6 +6,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
 // A steady sine's amplitude on every sample, from the bass to the top of the audio band, at the
@@ -88,4 +90,36 @@ TEST (AmplitudePeakFollower, SettlesWhereARectifyingFollowerSettlesOnASine)
     const auto louder = follower.linkedEnvelope.back();
     follower.analyzeBlock (channels, 2, 4096);
     EXPECT_FLOAT_EQ (follower.linkedEnvelope.back(), louder);
+}
+
+// An amplitude that is not a number, or beyond any level, counts as silence: the table look-up
+// takes no index from it (a NaN once indexed far outside the table), the envelope stays finite,
+// and the next real amplitude is followed as if nothing had happened.
+TEST (AmplitudePeakFollower, AnAmplitudeThatIsNotANumberOrOverflowsCountsAsSilence)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto infinity = std::numeric_limits<float>::infinity();
+
+    for (const auto attack : { 1.0f, 0.01f })
+    {
+        for (const auto bad : { nan, infinity, -infinity, 1.0e30f, -1.0e30f })
+        {
+            SCOPED_TRACE ("attack " + std::to_string (attack) + ", amplitude " + std::to_string (bad));
+            AmplitudePeakFollower follower, reference;
+            for (auto* f : { &follower, &reference })
+            {
+                f->prepare (64, 1);
+                f->setCoefficients (attack, 0.1f);
+            }
+
+            std::vector<float> amplitudes (64, 0.5f), silentInstead (64, 0.5f);
+            amplitudes[10] = bad;
+            silentInstead[10] = 0.0f;
+
+            const auto envelope = follow (follower, amplitudes);
+            const auto expected = follow (reference, silentInstead);
+            for (size_t i = 0; i < envelope.size(); ++i)
+                ASSERT_EQ (envelope[i], expected[i]) << "sample " << i;
+        }
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
+#include <string>
 
 using FamilyTest::layoutOf;
 using FamilyTest::makeBlock;
@@ -61,6 +63,51 @@ TEST (AudioBlockPath, BelowFortyFourKilohertzOutputIsSilentAndHostBypassPassesTh
     {
         EXPECT_EQ (bypassed.getSample (0, i), noiseAt (0, i));
         EXPECT_EQ (bypassed.getSample (1, i), noiseAt (0, i));
+    }
+}
+
+// What a host hands over is cleaned once where it enters: NaN and infinities become silence and
+// finite samples are held within +/-1000 (+60 dBFS), on the dry path the power switch plays, on
+// the host's bypass and on the processed path alike.
+TEST (AudioBlockPath, SamplesThatAreNotFiniteOrBeyondAnyLevelAreCleanedAtTheEntry)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto infinity = std::numeric_limits<float>::infinity();
+    const struct { float in, out; } cases[] = {
+        { nan, 0.0f },        { infinity, 0.0f }, { -infinity, 0.0f }, { 1.0e30f, 1000.0f },
+        { -1.0e30f, -1000.0f }, { -2000.0f, -1000.0f }, { 999.0f, 999.0f }, { 0.25f, 0.25f },
+    };
+    constexpr int spacing = 16; // wider than the latency and the dry delay's interpolation
+
+    for (const auto path : { "dry (power off)", "host bypass", "processed" })
+    {
+        SCOPED_TRACE (path);
+        FamilyTest::Processor processor;
+        const auto processed = std::string (path) == "processed";
+        if (! processed)
+            processor.set (PLUGIN_BYPASS_INVERSE_ID, 0.0f); // power off from the start: no fade
+        setUp (processor, 2, 2, false, 48000.0, 256, Modules::switchedOff);
+        const auto latency = processor.getLatencySamples();
+
+        auto block = makeBlock (processor, 256, [&] (int, int i) {
+            return i % spacing == 0 && i / spacing < (int) std::size (cases) ? cases[i / spacing].in : 0.0f;
+        });
+        juce::MidiBuffer midi;
+        if (std::string (path) == "host bypass")
+            processor.processBlockBypassed (block, midi);
+        else
+            process (processor, block);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (block.getSample (c, i))) << "channel " << c << ", sample " << i;
+
+        if (processed)
+            continue;
+
+        for (size_t k = 0; k < std::size (cases); ++k)
+            for (int c = 0; c < 2; ++c)
+                EXPECT_EQ (block.getSample (c, (int) k * spacing + latency), cases[k].out) << "input " << cases[k].in << ", channel " << c;
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -457,4 +458,57 @@ TEST (TonewickProcessorLogging, TheBlockPathReportsThroughFlagsAndCountersNeverT
     EXPECT_EQ (processor.cabProcessor->getRefusedSelectionCount(), refusalsBefore + 1);
     EXPECT_EQ (processor.cabIrValue.load(), processor.appliedCabIrValue.load());
     EXPECT_TRUE (processor.pluginFadedOut.exchange (false));
+}
+
+// NaN and infinities from the host are cleaned at the entry; a module that meets them anyway
+// (fed directly here, as a damaged response or an overflowing state would feed it) silences its
+// block and starts afresh. All of that runs on the audio thread: no allocation, no lock.
+TEST (TonewickProcessorHostileSamples, CleaningAndDroppingBadBlocksNeitherAllocatesNorLocks)
+{
+    PreparedProcessor prepared (layouts[1], 48000.0, 256);
+    auto& processor = prepared.processor;
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        const auto fillBad = [&] (int block) {
+            fillGuitarLike (buffer, 256, (long long) block * 256, 48000.0, false);
+            buffer.setSample (0, 17, std::numeric_limits<float>::quiet_NaN());
+            buffer.setSample (1, 99, block % 2 == 0 ? std::numeric_limits<float>::infinity() : 1.0e30f);
+        };
+
+        // Sound first (uncounted: the graph sizes its buffer), so that no module skips.
+        for (int block = 0; block < 8; ++block)
+        {
+            fillGuitarLike (buffer, 256, (long long) block * 256, 48000.0, false);
+            processor.processBlock (buffer, midi);
+        }
+
+        AllocationCounter counter;
+        prepared.allowGraphNodeLocks (counter);
+        for (int block = 8; block < 16; ++block)
+        {
+            fillBad (block);
+            processor.processBlock (buffer, midi);
+            EXPECT_TRUE (std::isfinite (buffer.getMagnitude (0, 256)) && std::isfinite (buffer.getMagnitude (1, 256)));
+        }
+
+        for (auto* node : processor.getGraph().graph.getNodes())
+        {
+            auto* module = node->getProcessor();
+            if (dynamic_cast<juce::AudioProcessorGraph::AudioGraphIOProcessor*> (module) != nullptr)
+                continue;
+
+            for (int block = 16; block < 18; ++block)
+            {
+                fillBad (block);
+                module->processBlock (buffer, midi);
+            }
+        }
+
+        const auto counted = counter.stop();
+        EXPECT_EQ (counted.allocations, 0) << "first offence: " << counted.firstOffence;
+        EXPECT_EQ (counted.locks, 0) << "first offence: " << counted.firstOffence;
+    });
+    audio.join();
 }

@@ -1,5 +1,7 @@
 #include "KX_core/convolution/ConvolutionEngine.h"
 
+#include <algorithm>
+
 namespace kx
 {
 namespace
@@ -283,6 +285,24 @@ void ConvolutionEngine::process (juce::dsp::AudioBlock<float> block) noexcept
     retirePrevious();
 }
 
+namespace
+{
+/** A response with NaN or infinite samples, or a state that took them in, would carry them for
+    good: the part goes silent and that convolution starts afresh. */
+void silenceIfNotFinite (partitioned_convolution::MultichannelConvolver& convolver, float* samples, int numSamples) noexcept
+{
+    // x - x is 0 for every finite x and NaN for NaN and the infinities.
+    auto sum = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        sum += samples[i] - samples[i];
+    if (sum == 0.0f)
+        return;
+
+    std::fill_n (samples, numSamples, 0.0f);
+    convolver.reset();
+}
+} // namespace
+
 void ConvolutionEngine::processPart (juce::dsp::AudioBlock<float> part) noexcept
 {
     if (current == nullptr)
@@ -295,6 +315,7 @@ void ConvolutionEngine::processPart (juce::dsp::AudioBlock<float> part) noexcept
     {
         current->form (currentTrimmed).process (part);
         juce::FloatVectorOperations::multiply (samples, currentGain, numSamples);
+        silenceIfNotFinite (current->form (currentTrimmed), samples, numSamples);
         return;
     }
 
@@ -305,10 +326,12 @@ void ConvolutionEngine::processPart (juce::dsp::AudioBlock<float> part) noexcept
     {
         previous->form (previousTrimmed).process (juce::dsp::AudioBlock<float> (&outgoing, 1, (size_t) numSamples));
         juce::FloatVectorOperations::multiply (outgoing, previousGain, numSamples);
+        silenceIfNotFinite (previous->form (previousTrimmed), outgoing, numSamples);
     }
 
     current->form (currentTrimmed).process (part);
     juce::FloatVectorOperations::multiply (samples, currentGain, numSamples);
+    silenceIfNotFinite (current->form (currentTrimmed), samples, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {

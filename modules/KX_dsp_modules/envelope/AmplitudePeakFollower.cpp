@@ -45,7 +45,10 @@ void AmplitudePeakFollower::analyzeBlock (const float* const* amplitudes, int ch
         auto e = envelopes[(size_t) c];
         for (int i = 0; i < n; ++i)
         {
-            const auto amplitude = a != nullptr ? a[i] : 0.0f;
+            // Not a number (or beyond any level) counts as silence: the table index below
+            // must come from a ratio within [0, 1).
+            const auto raw = a != nullptr ? a[i] : 0.0f;
+            const auto amplitude = raw < 1.0e30f ? raw : 0.0f;
             if (instant && amplitude >= e)
             {
                 e = amplitude;

@@ -95,6 +95,17 @@ public:
                 outputFilter.process (channel, samples, numSamples);
         }
 
+        /** Clears every instance's recurrent state and the output filter. Allocates nothing. */
+        void resetStates() noexcept
+        {
+            std::visit ([] (auto& list) {
+                for (auto& model : list)
+                    if (model != nullptr)
+                        model->reset();
+            }, models);
+            outputFilter.reset();
+        }
+
         /** Gives channel `to` the recurrent and output-filter state of channel `from`: both
             then play the same from here on. Allocates nothing. */
         void copyChannelState (int from, int to) noexcept

@@ -1,6 +1,7 @@
 #include "KX_dsp_modules/module_base/KorvaneProcessorModuleBase.h"
 
 #include "bounded_xml/BoundedXml.h"
+#include "dsp_utils/FiniteSignal.h"
 
 KorvaneProcessorModuleBase::KorvaneProcessorModuleBase (const juce::String& moduleName,
                                                         int maximumWetLatencyInSamples,
@@ -149,6 +150,7 @@ void KorvaneProcessorModuleBase::processWithBypassChecks (EffectType effectType,
         }
 
         process (buffer);
+        dropBlockIfNotFinite (buffer);
         bypassMixer.mixWetSamples (juce::dsp::AudioBlock<float> (buffer));
 
         // A fade that ends bypassed leaves state nobody will hear; one that ends active must keep
@@ -159,6 +161,7 @@ void KorvaneProcessorModuleBase::processWithBypassChecks (EffectType effectType,
     else
     {
         process (buffer);
+        dropBlockIfNotFinite (buffer);
     }
 
     if (gateFadeSeconds > 0.0 && gateFade.isSmoothing())
@@ -174,4 +177,12 @@ void KorvaneProcessorModuleBase::processWithBypassChecks (EffectType effectType,
         if (! gateFade.isSmoothing())
             reset();
     }
+}
+
+void KorvaneProcessorModuleBase::dropBlockIfNotFinite (juce::AudioBuffer<float>& buffer)
+{
+    // A state that took in a NaN or an infinity would carry it for good (a convolution's
+    // history, a reverb's tail): the block goes silent and the module starts afresh.
+    if (dsputils::silenceIfNotFinite (buffer))
+        reset();
 }

@@ -95,6 +95,7 @@ protected:
 private:
     bool isBypassed() const noexcept { return bypassParameter != nullptr && bypassParameter->get(); }
     void followLinkedBypass();
+    void dropBlockIfNotFinite (juce::AudioBuffer<float>& buffer);
     int getMaxChannelCount() const { return juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaneProcessorModuleBase)

@@ -8,6 +8,7 @@
 #include "KX_dsp_modules/od_pedal/OdPedalProcessor.h"
 
 #include "dsp_utils/BlockSlices.h"
+#include "dsp_utils/FiniteSignal.h"
 
 #include "KX_dsp_modules/module_base/DecibelGain.h"
 
@@ -176,6 +177,37 @@ void OdPedalProcessor<numUnits>::processBlock (juce::AudioBuffer<float>& buffer,
     });
 
     applySilenceDetectorGains (buffer);
+
+    // A channel's filters would keep a NaN for good: that channel's block goes silent and its
+    // filters start afresh; the other channel plays on. Behind the resampler, whose history
+    // holds both channels, everything starts afresh.
+    for (int ch = 0; ch < juce::jmin (buffer.getNumChannels(), maxChannels); ++ch)
+    {
+        if (! dsputils::allFinite (buffer.getReadPointer (ch), numSamples))
+        {
+            buffer.clear (ch, 0, numSamples);
+            if (useHostSampleRate)
+                resetChannel (ch);
+            else
+                reset();
+        }
+    }
+}
+
+template <int numUnits>
+void OdPedalProcessor<numUnits>::reset()
+{
+    resampler.reset();
+    for (int ch = 0; ch < maxChannels; ++ch)
+        resetChannel (ch);
+}
+
+template <int numUnits>
+void OdPedalProcessor<numUnits>::resetChannel (int channel) noexcept
+{
+    voicing[(size_t) channel].reset();
+    subsonicFilters[(size_t) channel].reset();
+    models[(size_t) channel].dcBlocker.reset();
 }
 
 template <int numUnits>

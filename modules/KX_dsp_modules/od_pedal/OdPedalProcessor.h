@@ -81,6 +81,9 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    /** Clears the filters and the resampler; the networks keep their settled state (a step
+        that is not finite already clears a network). */
+    void reset() override;
 
     /** Run the network at the host's rate instead of behind the resampler. Set before the first
         prepareToPlay(). */
@@ -117,6 +120,7 @@ private:
     void runNetworks (juce::dsp::AudioBlock<float>& block, int numChannels, int numSamples, bool shareChannels) noexcept;
     void mixChannel (int channel, float* samples, int numSamples) noexcept;
     void applySilenceDetectorGains (juce::AudioBuffer<float>& buffer) const noexcept;
+    void resetChannel (int channel) noexcept;
 
     SilenceDetectorView skipGate;
     OdPedalState& state;

@@ -1,5 +1,7 @@
 #include "KX_dsp_modules/room_reverb/PreDelayLine.h"
 
+#include "dsp_utils/FiniteSignal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -41,7 +43,7 @@ void PreDelayLine::process (float* samples, int numSamples, float delay) noexcep
 
     // Split as JUCE's line does: from one sample on, the fraction lies in [1, 2) and the points
     // are the delay's integer part minus one and the three before it.
-    delay = std::clamp (delay, 0.0f, (float) maximumDelay);
+    delay = dsputils::clampedOr (delay, 0.0f, (float) maximumDelay, 0.0f);
     auto delayInt = (int) std::floor (delay);
     auto delayFrac = delay - (float) delayInt;
     if (delayInt >= 1)

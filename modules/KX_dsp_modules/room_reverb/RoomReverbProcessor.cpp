@@ -1,6 +1,7 @@
 #include "KX_dsp_modules/room_reverb/RoomReverbProcessor.h"
 
 #include "dsp_utils/BlockSlices.h"
+#include "dsp_utils/FiniteSignal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -223,6 +224,10 @@ void RoomReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), numChannels, start, length);
         processChunk (chunk, crossfeed, linearCrossfeed, preDelaySamples, invert, targets);
     });
+
+    // The convolution's history and the pre-delay would carry a NaN through the whole tail.
+    if (dsputils::silenceIfNotFinite (buffer))
+        reset();
 }
 
 void RoomReverbProcessor::processChunk (juce::AudioBuffer<float>& buffer, float crossfeed, bool linearCrossfeed,

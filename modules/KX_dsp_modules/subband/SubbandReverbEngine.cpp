@@ -1,6 +1,8 @@
 #include "KX_dsp_modules/subband/SubbandReverbEngine.h"
 #include "stft/ComplexMath.h"
 
+#include "dsp_utils/FiniteSignal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -244,10 +246,14 @@ void SubbandReverbEngine<SampleType, NumChannels>::rebuildResonatorControls (Sam
         control.weight = fixedWeight + (randomWeight - fixedWeight) * randomness;
         control.rt20Sec = rt20;
 
-        // Taps in hops of 2 ms. A negative delay (diffusion above 1) falls to the shortest tap.
-        p.outputTap = std::clamp ((int) std::round (control.outputDelayMs / 2), 0, maxTap);
-        p.loopTapA = std::clamp ((int) std::ceil (control.loopDelayMs / 2), 1, maxTap);
-        p.loopTapB = std::clamp ((int) std::ceil ((SampleType) 0.70710677 * control.loopDelayMs / 2), 1, maxTap);
+        // Taps in hops of 2 ms. A negative delay (diffusion above 1) falls to the shortest tap, and
+        // so does one that is not a number (a damaged setting): held within range before the cast.
+        const auto tapOf = [maxTap] (SampleType hops, int shortest) {
+            return (int) dsputils::clampedOr (hops, (float) shortest, (float) maxTap, (float) shortest);
+        };
+        p.outputTap = tapOf (std::round (control.outputDelayMs / 2), 0);
+        p.loopTapA = tapOf (std::ceil (control.loopDelayMs / 2), 1);
+        p.loopTapB = tapOf (std::ceil ((SampleType) 0.70710677 * control.loopDelayMs / 2), 1);
 
         p.inputGain = std::sqrt ((SampleType) p.loopTapA) * control.weight * spreadScale;
 

@@ -1,5 +1,7 @@
 #include "KX_dsp_modules/subband_reverb/SubbandDualMonoReverbProcessor.h"
 
+#include "dsp_utils/FiniteSignal.h"
+
 namespace kx
 {
 SubbandDualMonoReverbProcessor::SubbandDualMonoReverbProcessor (SubbandReverbState& stateToUse, ConfigFactory makeConfig)
@@ -54,6 +56,10 @@ void SubbandDualMonoReverbProcessor::processBlock (juce::AudioBuffer<float>& buf
         juce::AudioBuffer<float> channelView (buffer.getArrayOfWritePointers() + ch, 1, numSamples);
         channels[(size_t) ch]->processBlock (channelView, noMidi);
     }
+
+    // A resonator that took in a NaN would ring with it for good.
+    if (dsputils::silenceIfNotFinite (buffer))
+        reset();
 }
 
 void SubbandDualMonoReverbProcessor::reset()

@@ -1,6 +1,7 @@
 #include "Tonewick_core/amp/AmpModelState.h"
 
 #include "KX_dsp_modules/module_base/DecibelGain.h"
+#include "dsp_utils/FiniteSignal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ float AmpModelState::shape (float u, float mid) noexcept
 
 float AmpModelState::lookup (const float* table, float p) noexcept
 {
-    const auto x = juce::jlimit (0.0f, 1.0f, p) * (float) (tableSize - 1);
+    const auto x = dsputils::clampedOr (p, 0.0f, 1.0f, 0.0f) * (float) (tableSize - 1);
     const auto j = (int) x;
     if (j >= tableSize - 1)
         return table[tableSize - 1];

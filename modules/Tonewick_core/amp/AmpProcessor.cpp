@@ -1,11 +1,13 @@
 #include "Tonewick_core/amp/AmpProcessor.h"
 
 #include "dsp_utils/BlockSlices.h"
+#include "dsp_utils/FiniteSignal.h"
 
 #include "KX_dsp_modules/module_base/DecibelGain.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 const juce::Identifier AmpProcessor::ampClipperInId { "ampClipperIn" };
 const juce::Identifier AmpProcessor::ampClipperOutId { "ampClipperOut" };
@@ -161,6 +163,16 @@ void AmpProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     dsputils::forEachSlice (buffer.getNumSamples(), preparedHostBlockSize, [&] (int start, int length) {
         processChunk (whole.getSubBlock ((size_t) start, (size_t) length), start, shareChannels);
     });
+
+    // The resampler's, the filters' and the networks' states would keep a NaN (or a state driven
+    // far beyond anything a guitar gives) for good: start afresh.
+    if (dsputils::silenceIfNotFinite (buffer) || std::exchange (conversionWentBad, false))
+    {
+        reset();
+        resampler.reset();
+        for (auto& [id, engine] : modelsManager.getEngineManager().engines)
+            engine.resetStates();
+    }
 }
 
 void AmpProcessor::processChunk (juce::dsp::AudioBlock<float> block, int skipGainOffset, bool shareChannels) noexcept
@@ -185,6 +197,18 @@ void AmpProcessor::processChunk (juce::dsp::AudioBlock<float> block, int skipGai
     auto modelBlock = resampler.processSamplesUp (block, shareChannels);
     const auto n = juce::jmin ((int) modelBlock.getNumSamples(), preparedModelBlockSize);
     modelBlock = modelBlock.getSubBlock (0, (size_t) n);
+
+    // A sample that is not finite would stay in the conversion's filters, and the network, which
+    // clears itself on such a step, would hide it by playing silence for good.
+    for (size_t ch = 0; ch < modelBlock.getNumChannels(); ++ch)
+    {
+        if (! dsputils::allFinite (modelBlock.getChannelPointer (ch), n))
+        {
+            modelBlock.clear();
+            conversionWentBad = true;
+            break;
+        }
+    }
     lastModelBlockSize = n;
 
     // Never fade towards a model that cannot run: stay on the one that plays.

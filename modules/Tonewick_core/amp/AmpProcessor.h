@@ -95,6 +95,7 @@ private:
     int preparedModelBlockSize = 0;
     int lastModelBlockSize = 0;
     dsputils::ChannelLockstep lockstep;
+    bool conversionWentBad = false; // this block's conversion up met a sample that is not finite
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpProcessor)
 };

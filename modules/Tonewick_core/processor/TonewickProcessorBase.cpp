@@ -732,9 +732,9 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
     hostIsLogic = environment.host == HostEnvironment::Host::Logic;
     runsStandalone = environment.isStandalone();
 
-    sampleRateTooLow = sampleRate < lowestSampleRate;
+    sampleRateUnsupported = ! (sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate);
 
-    if (sampleRateTooLow)
+    if (sampleRateUnsupported)
     {
         setLatencySamples (0);
         return;

@@ -83,7 +83,13 @@ public:
 
     static constexpr double powerFadeSeconds = 0.015;
     static constexpr float clipLevel = 0.99f;
+    /** The rates the plug-in plays at; outside them (NaN included) it is silent and prepares
+        nothing, so an absurd rate never sizes a buffer. */
     static constexpr double lowestSampleRate = 44000.0;
+    static constexpr double highestSampleRate = 768000.0;
+    /** The block path's entry replaces NaN and infinities by silence and holds the rest within
+        +/-1000 (+60 dBFS): no module then meets a sample that could overflow its state. */
+    static constexpr float inputSampleLimit = 1000.0f;
     static constexpr int maximumDryDelaySamples = 100;
     /** The editor's width limits; a saved "uiWidth" is kept within them. */
     static constexpr int minimumUiWidth = 502;
@@ -301,7 +307,7 @@ protected:
     float previousInputGainDb = -100.0f;
     float previousOutputGainDb = -100.0f;
     bool powerWasOff = true;
-    bool sampleRateTooLow = false;
+    bool sampleRateUnsupported = false;
 
     class ChannelConfigTimerCallback : public juce::Timer
     {
@@ -365,6 +371,7 @@ private:
     juce::AudioBuffer<float>& copyHostInputToWorkBuffer (const juce::AudioBuffer<float>& host, int config);
     void restartGainsAndSmoothers (const BlockSettings& settings);
     void meterInput (const juce::AudioBuffer<float>& work);
+    void makeHostInputFinite (juce::AudioBuffer<float>& host) noexcept;
     void delayDryPath (juce::AudioBuffer<float>& host);
     bool powerFadeHasEnded() const noexcept;
     void computeGateGains (const juce::AudioBuffer<float>& work, bool justSwitchedOn);

@@ -4,6 +4,7 @@
 #include "Tonewick_core/processor/TonewickProcessorBase.h"
 
 #include "dsp_utils/BlockSlices.h"
+#include "dsp_utils/FiniteSignal.h"
 
 #include "KX_dsp_modules/module_base/DecibelGain.h"
 #include "KX_dsp_modules/smoothing/SmootherResettable.h"
@@ -39,7 +40,7 @@ void TonewickProcessorBase::processBlock (juce::AudioBuffer<float>& host, juce::
     if (inputs <= 0 || outputs <= 0 || numSamples <= 0 || host.getNumChannels() <= 0)
         return;
 
-    if (sampleRateTooLow || preparedBlockSize <= 0)
+    if (sampleRateUnsupported || preparedBlockSize <= 0)
     {
         if (! host.hasBeenCleared())
             host.clear();
@@ -48,6 +49,8 @@ void TonewickProcessorBase::processBlock (juce::AudioBuffer<float>& host, juce::
 
     for (int channel = inputs; channel < juce::jmin (outputs, host.getNumChannels()); ++channel)
         host.clear (channel, 0, numSamples);
+
+    makeHostInputFinite (host);
 
     if (numSamples <= preparedBlockSize)
     {
@@ -108,6 +111,10 @@ void TonewickProcessorBase::processSlice (juce::AudioBuffer<float>& host, juce::
         applyGateGains (work);
 
     graph->graph.processBlock (work, midi);
+
+    // Each module drops a block that went bad and starts afresh; should one still slip through,
+    // the host gets silence, never a NaN.
+    dsputils::silenceIfNotFinite (work);
 
     applyGainRamp (work, previousOutputGainDb, settings.outputGainDb);
     previousOutputGainDb = settings.outputGainDb;
@@ -343,14 +350,26 @@ void TonewickProcessorBase::processBlockBypassed (juce::AudioBuffer<float>& host
     if (inputs <= 0 || outputs <= 0 || numSamples <= 0 || host.getNumChannels() <= 0)
         return;
 
-    if (sampleRateTooLow || preparedBlockSize <= 0)
+    if (sampleRateUnsupported || preparedBlockSize <= 0)
     {
         if (inputs == 1 && outputs == 2 && host.getNumChannels() >= 2 && ! host.hasBeenCleared())
             host.copyFrom (1, 0, host, 0, 0, numSamples);
         return;
     }
 
+    makeHostInputFinite (host);
     delayDryPath (host);
+}
+
+void TonewickProcessorBase::makeHostInputFinite (juce::AudioBuffer<float>& host) noexcept
+{
+    // Once, where the signal enters: the dry path, the meters, the tuner, the gates and every
+    // module behind them then only ever see finite samples of a bounded level.
+    if (host.hasBeenCleared())
+        return;
+
+    for (int channel = 0; channel < juce::jmin (getTotalNumInputChannels(), host.getNumChannels()); ++channel)
+        dsputils::makeFinite (host.getWritePointer (channel), host.getNumSamples(), inputSampleLimit);
 }
 
 void TonewickProcessorBase::crossFadeBuffers (juce::AudioBuffer<float>& destination, juce::AudioBuffer<float>& processed, bool powerOff)

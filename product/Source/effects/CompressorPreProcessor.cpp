@@ -1,6 +1,7 @@
 #include "effects/CompressorPreProcessor.h"
 
 #include "dsp_utils/BlockSlices.h"
+#include "dsp_utils/FiniteSignal.h"
 
 #include "KX_dsp_modules/module_base/DecibelGain.h"
 
@@ -139,6 +140,18 @@ void CompressorPreProcessor::prepareToPlay (double newSampleRate, int maximumExp
     state.levelDB.store (floorDB);
 }
 
+void CompressorPreProcessor::reset()
+{
+    for (auto& detector : amplitudeDetectors)
+        detector.reset();
+    follower.reset();
+    for (auto& filter : hpFilters)
+        filter.reset();
+    for (auto& filter : bellFilters)
+        filter.reset();
+    mixer.reset();
+}
+
 void CompressorPreProcessor::resetFilterCache() noexcept
 {
     lastHpFreq = lastHpQ = -1.0f;
@@ -265,6 +278,14 @@ void CompressorPreProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
         hpFilters[(size_t) ch].process (context);
         bellFilters[(size_t) ch].process (context);
 
+        // A filter state that took in a NaN keeps it: the detector would stay deaf for good.
+        if (! dsputils::allFinite (sideChain.getReadPointer (ch), n))
+        {
+            hpFilters[(size_t) ch].reset();
+            bellFilters[(size_t) ch].reset();
+            sideChain.clear (ch, 0, n);
+        }
+
         auto* amplitude = sideChain.getWritePointer (ch);
         amplitudeDetectors[(size_t) ch].processInPlace (amplitude, n);
         sideChainChannels[ch] = amplitude;
@@ -314,6 +335,19 @@ void CompressorPreProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
     }
 
     mixer.mixWetSamples (block);
+
+    // A channel that went bad is silenced and the compressor starts afresh; the other plays on.
+    auto wentBad = false;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        if (! dsputils::allFinite (block.getChannelPointer ((size_t) ch), n))
+        {
+            block.getSingleChannelBlock ((size_t) ch).clear();
+            wentBad = true;
+        }
+    }
+    if (wentBad)
+        reset();
 
     const auto decay = std::exp (-(float) n / (readingHoldSeconds * (float) sampleRate));
     heldReductionDB = juce::jmax (heldReductionDB * decay, largestReduction);

@@ -35,6 +35,8 @@ public:
     const juce::String getName() const override { return "CompressorPre"; }
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    /** Clears the detector, the side-chain filters and the mixer's dry line. */
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 
