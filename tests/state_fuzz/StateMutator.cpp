@@ -11,6 +11,25 @@ namespace state_fuzz
 {
 namespace
 {
+/** The host's binary container (as copyXmlToBinary writes it) around a text. */
+juce::MemoryBlock containerOfText (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    return out.getMemoryBlock();
+}
+
+/** An element in that container, written with line breaks: JUCE 7.0.5's single-line writer,
+    which copyXmlToBinary uses, passes a null pointer to the stream for an element that follows a
+    text node and has children of its own (mixed content the mutations make; the product never
+    writes it). */
+juce::MemoryBlock containerOf (const juce::XmlElement& root)
+{
+    return containerOfText (root.toString (juce::XmlElement::TextFormat().withoutHeader()));
+}
+
 using Rng = std::mt19937_64;
 
 int uniform (Rng& rng, int lowest, int highest)
@@ -332,7 +351,7 @@ FuzzedState StateMutator::xmlMutation (Rng& rng, const juce::XmlElement& seed) c
     for (int i = 0; i < count; ++i)
         steps.add (mutateXml (rng, root));
 
-    return { test_support::binaryOf (root), "xml: " + steps.joinIntoString ("; ") };
+    return { containerOf (root), "xml: " + steps.joinIntoString ("; ") };
 }
 
 juce::String StateMutator::mutateXml (Rng& rng, juce::XmlElement& root) const
@@ -437,7 +456,7 @@ juce::String StateMutator::mutateXml (Rng& rng, juce::XmlElement& root) const
                 {
                     const auto step = mutateXml (rng, *inner);
                     state->deleteAllTextElements();
-                    state->addTextElement (toBase64 (test_support::binaryOf (*inner)));
+                    state->addTextElement (toBase64 (containerOf (*inner)));
                     return "module STATE with inner " + step;
                 }
                 flipBytes (rng, bytes, uniform (rng, 1, 16));
@@ -462,7 +481,7 @@ juce::String StateMutator::mutateXml (Rng& rng, juce::XmlElement& root) const
                 if (auto inner = test_support::xmlOf (bytes); inner != nullptr && chance (rng, 0.6))
                 {
                     const auto step = mutateXml (rng, *inner);
-                    root.setAttribute ("childState", toBase64 (test_support::binaryOf (*inner)));
+                    root.setAttribute ("childState", toBase64 (containerOf (*inner)));
                     return "childState with inner " + step;
                 }
                 flipBytes (rng, bytes, uniform (rng, 1, 16));
@@ -639,15 +658,6 @@ juce::String StateMutator::hostileBase64 (Rng& rng, const juce::String& original
 FuzzedState StateMutator::hostileDocument (Rng& rng, const juce::XmlElement& seed) const
 {
     // Written as text into the container: nesting this deep cannot go through an XmlElement.
-    const auto container = [] (const juce::String& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-        return out.getMemoryBlock();
-    };
-
     const auto nested = [&rng] (int depth)
     {
         const juce::String tag = pick (rng, std::array<const char*, 4> { "PARAMETERS", "FILTERGRAPH", "FILTER", "x" });
@@ -668,7 +678,7 @@ FuzzedState StateMutator::hostileDocument (Rng& rng, const juce::XmlElement& see
         case 0:
         {
             const auto depth = uniform (rng, 65, 60000);
-            result.data = container ("<TonewickState versionNumber=\"1.0.213\">" + nested (depth) + "</TonewickState>");
+            result.data = containerOfText ("<TonewickState versionNumber=\"1.0.213\">" + nested (depth) + "</TonewickState>");
             result.description = "the whole state nested " + juce::String (depth) + " deep";
             result.mustChangeNothing = true;
             break;
@@ -679,7 +689,7 @@ FuzzedState StateMutator::hostileDocument (Rng& rng, const juce::XmlElement& see
             auto states = elementsNamed (*root, "STATE");
 
             if (states.empty())
-                return { juce::MemoryBlock (container (root->toString())), "nothing (no module state)" };
+                return { juce::MemoryBlock (containerOfText (root->toString())), "nothing (no module state)" };
 
             const auto depth = uniform (rng, 65, 100000);
             const auto deep = nested (depth);
@@ -692,7 +702,7 @@ FuzzedState StateMutator::hostileDocument (Rng& rng, const juce::XmlElement& see
         }
         case 2:
         {
-            result.data = container ("<!DOCTYPE TonewickState [<!ENTITY e \"" + nested (uniform (rng, 1, 200)).replace ("<", "&#60;")
+            result.data = containerOfText ("<!DOCTYPE TonewickState [<!ENTITY e \"" + nested (uniform (rng, 1, 200)).replace ("<", "&#60;")
                                      + "\">]><TonewickState versionNumber=\"1.0.213\">&e;</TonewickState>");
             result.description = "a document type with an entity of elements";
             result.mustChangeNothing = true;
