@@ -47,6 +47,15 @@ def log(message):
     print(message, flush=True)
 
 
+def xdotool_waiting(command, env, seconds=10):
+    """An xdotool command that waits for the window (--sync), bounded: a window manager that never
+    gives the focus must not stall the whole test."""
+    try:
+        subprocess.run(command, env=env, capture_output=True, timeout=seconds)
+    except subprocess.TimeoutExpired:
+        log("%s did not finish within %d s" % (" ".join(command[:2]), seconds))
+
+
 class Failure(Exception):
     pass
 
@@ -306,7 +315,7 @@ class Window:
 
     def click(self, fx, fy, button=1):
         x, y = self.at(fx, fy)
-        subprocess.run(["xdotool", "mousemove", "--sync", x, y, "click", str(button)], env=self.env, check=True)
+        subprocess.run(["xdotool", "mousemove", "--sync", x, y, "click", str(button)], env=self.env, check=True, timeout=20)
         time.sleep(0.4)
 
     def keys(self, *names):
@@ -462,7 +471,7 @@ class ManagedWindow(Window):
         time.sleep(0.4)
 
     def keys(self, *names):
-        subprocess.run(["xdotool", "windowactivate", "--sync", self.wid], env=self.env, capture_output=True)
+        xdotool_waiting(["xdotool", "windowactivate", "--sync", self.wid], self.env)
         super().keys(*names)
 
     def options_item(self, downs):
@@ -545,7 +554,7 @@ def quit_under_load_run(args, env, work_dir, jack, apps, settings_path, signal_p
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.8)
         if method == "close":
-            subprocess.run(["xdotool", "windowactivate", "--sync", window.wid], env=env, capture_output=True)
+            xdotool_waiting(["xdotool", "windowactivate", "--sync", window.wid], env)
             subprocess.run(["xdotool", "key", "alt+F4"], env=env, check=True)
         else:
             app.process.send_signal(signal.SIGTERM if method == "SIGTERM" else signal.SIGINT)
@@ -616,7 +625,7 @@ def pending_take_run(args, env, work_dir, jack, apps, home):
     if not kept():
         fail("\"Load a saved state\" with a take pending lost the take")
 
-    subprocess.run(["xdotool", "windowactivate", "--sync", window.wid], env=env, capture_output=True)
+    xdotool_waiting(["xdotool", "windowactivate", "--sync", window.wid], env)
     subprocess.run(["xdotool", "key", "alt+F4"], env=env, check=True)
     time.sleep(1.5)
     if app.process.poll() is not None:
@@ -710,7 +719,7 @@ def server_restart_run(args, env, work_dir, jack, home, apps, signal_path):
     capture_window(env, os.path.join(args.screenshot_dir, "standalone-device-stopped.png"))
 
     # The take ended with the server: its pop-up waits under the notice, which Return closes.
-    subprocess.run(["xdotool", "windowfocus", "--sync", notice], env=env, capture_output=True)
+    xdotool_waiting(["xdotool", "windowfocus", "--sync", notice], env)
     subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], env=env, check=True)
     time.sleep(0.8)
     if window_named(env, "Audio device stopped", 0) is not None:
