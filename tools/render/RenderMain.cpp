@@ -89,12 +89,12 @@ struct InputStream
                                   + " channels; expected mono or stereo" };
 
         if (! (reader->sampleRate >= RenderTool::lowestFileRate && reader->sampleRate <= RenderTool::highestFileRate))
-            throw RenderFailure { "Cannot render " + name + ": its header gives a sample rate of " + juce::String (reader->sampleRate)
+            throw RenderFailure { "Cannot render " + name + ": its header gives a sample rate of " + juce::String ((juce::int64) reader->sampleRate)
                                   + " Hz; this tool reads files from " + juce::String (RenderTool::lowestFileRate) + " to "
                                   + juce::String (RenderTool::highestFileRate) + " Hz" };
 
         if (! requestedRate.has_value() && ! RenderTool::isProcessingRate (reader->sampleRate))
-            throw RenderFailure { "Cannot render " + name + " at its own rate of " + juce::String (reader->sampleRate)
+            throw RenderFailure { "Cannot render " + name + " at its own rate of " + juce::String ((juce::int64) reader->sampleRate)
                                   + " Hz: the plug-in is made for " + RenderTool::describeProcessingRates()
                                   + " (below 44 kHz it plays silence); render at one of those with --rate" };
 
