@@ -44,6 +44,16 @@ inline juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
     return block;
 }
 
+/** Text in JUCE's binary XML container as it is, without parsing it (a deep text cannot be). */
+inline juce::MemoryBlock containerOfText (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    return out.getMemoryBlock();
+}
+
 /** The channels a host's buffer needs: inputs and outputs share it. */
 inline int numBufferChannels (const juce::AudioProcessor& processor)
 {

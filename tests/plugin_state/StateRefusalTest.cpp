@@ -24,14 +24,9 @@ juce::String nestedText (int depth, const juce::String& tag)
     return text.toString();
 }
 
-/** Text in JUCE's binary XML container as it is, without parsing it (a deep text cannot be). */
 juce::MemoryBlock containerOf (const juce::String& text)
 {
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-    return out.getMemoryBlock();
+    return test_support::containerOfText (text);
 }
 
 juce::MemoryBlock foreignState (const juce::String& tag, std::initializer_list<std::pair<const char*, juce::String>> attributes,

@@ -11,15 +11,7 @@ namespace state_fuzz
 {
 namespace
 {
-/** The host's binary container (as copyXmlToBinary writes it) around a text. */
-juce::MemoryBlock containerOfText (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-    return out.getMemoryBlock();
-}
+using test_support::containerOfText;
 
 /** An element in that container, written with line breaks: JUCE 7.0.5's single-line writer,
     which copyXmlToBinary uses, passes a null pointer to the stream for an element that follows a

@@ -57,47 +57,60 @@ juce::String describeKind (mode_t mode)
     return "not a regular file";
 }
 
-AudioFileLayout readWaveLayout (juce::FileInputStream& in, bool bigEndian)
+/** Walks the chunks that follow a RIFF or FORM header, handing each one's id and size to
+    visit with the stream at its contents; stops when visit returns false or the file ends. */
+template <typename Visitor>
+void walkChunks (juce::FileInputStream& in, bool bigEndian, Visitor&& visit)
 {
-    AudioFileLayout layout;
-    layout.isWave = true;
     in.setPosition (12);
 
     for (int chunk = 0; chunk < maximumChunksWalked && ! in.isExhausted(); ++chunk)
     {
         juce::uint8 header[8];
         if (in.read (header, 8) != 8)
-            break;
+            return;
 
         const auto chunkStart = in.getPosition();
         const auto size = (juce::int64) readUInt32 (header + 4, bigEndian);
 
-        if (std::memcmp (header, "fmt ", 4) == 0)
-        {
-            juce::uint8 fmt[40] = {};
-            const auto got = in.read (fmt, (int) juce::jmin ((juce::int64) sizeof (fmt), size));
-
-            if (got >= 16)
-            {
-                auto formatTag = (int) (bigEndian ? juce::ByteOrder::bigEndianShort (fmt) : juce::ByteOrder::littleEndianShort (fmt));
-                const auto bits = (int) (bigEndian ? juce::ByteOrder::bigEndianShort (fmt + 14) : juce::ByteOrder::littleEndianShort (fmt + 14));
-
-                // WAVE_FORMAT_EXTENSIBLE: the real format is the first two bytes of its sub-format.
-                if (formatTag == 0xfffe && got >= 26)
-                    formatTag = (int) (bigEndian ? juce::ByteOrder::bigEndianShort (fmt + 24) : juce::ByteOrder::littleEndianShort (fmt + 24));
-
-                layout.encoding = describeEncoding (formatTag, bits);
-            }
-        }
-        else if (std::memcmp (header, "data", 4) == 0)
-        {
-            layout.dataStart = chunkStart;
-            break;
-        }
+        if (! visit (reinterpret_cast<const char*> (header), chunkStart, size))
+            return;
 
         if (! in.setPosition (chunkStart + size + (size & 1)))
-            break;
+            return;
     }
+}
+
+AudioFileLayout readWaveLayout (juce::FileInputStream& in, bool bigEndian)
+{
+    AudioFileLayout layout;
+    layout.isWave = true;
+
+    const auto readShort = [bigEndian] (const juce::uint8* bytes) {
+        return (int) (bigEndian ? juce::ByteOrder::bigEndianShort (bytes) : juce::ByteOrder::littleEndianShort (bytes));
+    };
+
+    walkChunks (in, bigEndian, [&] (const char* id, juce::int64 chunkStart, juce::int64 size) {
+        if (std::memcmp (id, "data", 4) == 0)
+        {
+            layout.dataStart = chunkStart;
+            return false;
+        }
+
+        if (std::memcmp (id, "fmt ", 4) == 0)
+        {
+            juce::uint8 fmt[40] = {};
+
+            if (const auto got = in.read (fmt, (int) juce::jmin ((juce::int64) sizeof (fmt), size)); got >= 16)
+            {
+                // WAVE_FORMAT_EXTENSIBLE: the real format is the first two bytes of its sub-format.
+                const auto tag = readShort (fmt);
+                layout.encoding = describeEncoding (tag == 0xfffe && got >= 26 ? readShort (fmt + 24) : tag, readShort (fmt + 14));
+            }
+        }
+
+        return true;
+    });
 
     return layout;
 }
@@ -105,28 +118,17 @@ AudioFileLayout readWaveLayout (juce::FileInputStream& in, bool bigEndian)
 AudioFileLayout readAiffLayout (juce::FileInputStream& in)
 {
     AudioFileLayout layout;
-    in.setPosition (12);
 
-    for (int chunk = 0; chunk < maximumChunksWalked && ! in.isExhausted(); ++chunk)
-    {
-        juce::uint8 header[8];
-        if (in.read (header, 8) != 8)
-            break;
+    walkChunks (in, true, [&] (const char* id, juce::int64 chunkStart, juce::int64) {
+        if (std::memcmp (id, "SSND", 4) != 0)
+            return true;
 
-        const auto chunkStart = in.getPosition();
-        const auto size = (juce::int64) juce::ByteOrder::bigEndianInt (header + 4);
-
-        if (std::memcmp (header, "SSND", 4) == 0)
-        {
-            juce::uint8 offset[4];
-            if (in.read (offset, 4) == 4)
-                layout.dataStart = chunkStart + 8 + (juce::int64) juce::ByteOrder::bigEndianInt (offset);
-            break;
-        }
-
-        if (! in.setPosition (chunkStart + size + (size & 1)))
-            break;
-    }
+        // The sound data starts after the chunk's offset and block-size fields, plus that offset.
+        juce::uint8 offset[4];
+        if (in.read (offset, 4) == 4)
+            layout.dataStart = chunkStart + 8 + (juce::int64) juce::ByteOrder::bigEndianInt (offset);
+        return false;
+    });
 
     return layout;
 }
