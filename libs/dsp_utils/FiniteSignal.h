@@ -32,14 +32,6 @@ inline bool allFinite (const float* samples, int n) noexcept
     return largestExponent != exponentMask;
 }
 
-inline bool allFinite (const juce::AudioBuffer<float>& buffer) noexcept
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        if (! allFinite (buffer.getReadPointer (channel), buffer.getNumSamples()))
-            return false;
-    return true;
-}
-
 /** Silences each channel that holds a sample that is not finite, leaving the others as they
     are; true when it silenced any. A module calls this at the end of its block and clears its
     state when it returns true. */

@@ -15,6 +15,7 @@
 #include "Tonewick_core/cabinet/CabProcessor.h"
 #include "parameters/ProductParameters.h"
 #include "audio_file_data/AudioFileData.h"
+#include "common/FuzzSupport.h"
 #include "common/ProcessorTestSupport.h"
 
 #if defined(__GLIBC__)
@@ -36,12 +37,10 @@ namespace
 constexpr std::uint64_t defaultRunSeed = 0xa0d10f22;
 constexpr int defaultCaseCount = 12;
 
-std::int64_t environmentNumber (const char* name, std::int64_t fallback)
-{
-    if (const auto* text = std::getenv (name); text != nullptr && *text != 0)
-        return juce::String (text).getLargeIntValue();
-    return fallback;
-}
+using fuzz_support::environmentNumber;
+using fuzz_support::layouts;
+using fuzz_support::runningCase;
+using fuzz_support::setRunningCase;
 
 struct RunSettings
 {
@@ -231,25 +230,9 @@ Outcome play (const Timeline& timeline, Hostile kind, int channels, int outputCh
     return outcome;
 }
 
-// AddressSanitizer and UndefinedBehaviorSanitizer end the program without unwinding: this names
-// the case that was running.
-extern "C" void __sanitizer_set_death_callback (void (*) (void)) __attribute__ ((weak));
-char runningCase[512] = "no case";
-
-void setRunningCase (const std::string& description)
-{
-    std::snprintf (runningCase, sizeof (runningCase), "%s", description.c_str());
-}
-
-void printRunningCase()
-{
-    std::fprintf (stderr, "Audio fuzz stopped in %s\n", runningCase);
-}
-
 void reportCasesOnDeath()
 {
-    if (__sanitizer_set_death_callback != nullptr)
-        __sanitizer_set_death_callback (printRunningCase);
+    fuzz_support::reportRunningCaseOnDeath ("Audio fuzz");
 }
 
 void report (const std::string& description, const Outcome& outcome, std::chrono::steady_clock::time_point started)
@@ -258,20 +241,6 @@ void report (const std::string& description, const Outcome& outcome, std::chrono
               << outcome.leadRms() << ", tail RMS " << outcome.tailRms() << ", first bad sample " << outcome.firstNonFinite
               << ": " << description << std::endl;
 }
-
-struct Layout
-{
-    const char* name;
-    int inputs, outputs;
-    bool mono;
-};
-
-constexpr Layout layouts[] = {
-    { "stereo", 2, 2, false },
-    { "mono", 1, 1, true },
-    { "mono to stereo", 1, 2, false },
-    { "stereo input in mono mode", 2, 2, true },
-};
 
 void setPlain (TonewickProcessor& processor, const juce::ParameterID& id, float plainValue)
 {
@@ -290,7 +259,7 @@ void switchEverythingOn (TonewickProcessor& processor)
             parameter->setValueNotifyingHost (0.8f);
 }
 
-std::unique_ptr<TonewickProcessor> makeProcessor (const Layout& layout)
+std::unique_ptr<TonewickProcessor> makeProcessor (const fuzz_support::Layout& layout)
 {
     auto processor = std::make_unique<TonewickProcessor>();
     EXPECT_TRUE (processor->setBusesLayout (test_support::layoutOf (layout.inputs, layout.outputs))) << layout.name;

@@ -12,6 +12,7 @@
 
 #include "StateMutator.h"
 #include "TonewickProcessor.h"
+#include "common/FuzzSupport.h"
 #include "common/ProcessorTestSupport.h"
 
 #ifdef TONEWICK_VST3_BUNDLE
@@ -42,26 +43,11 @@ constexpr int casesPerInstance = 25;
 constexpr int blockSize = 256;
 constexpr int blocksPerCase = 2;
 
-std::int64_t environmentNumber (const char* name, std::int64_t fallback)
-{
-    if (const auto* text = std::getenv (name); text != nullptr && *text != 0)
-        return juce::String (text).getLargeIntValue();
-    return fallback;
-}
-
-struct Layout
-{
-    const char* name;
-    int inputs, outputs;
-    bool mono;
-};
-
-const Layout layouts[] = {
-    { "stereo", 2, 2, false },
-    { "mono", 1, 1, true },
-    { "mono to stereo", 1, 2, false },
-    { "stereo input in mono mode", 2, 2, true },
-};
+using fuzz_support::environmentNumber;
+using fuzz_support::Layout;
+using fuzz_support::layouts;
+using fuzz_support::runningCase;
+using fuzz_support::setRunningCase;
 
 juce::AudioProcessor::BusesLayout busesOf (const Layout& layout)
 {
@@ -135,22 +121,6 @@ juce::String firstNonFiniteOutput (TonewickProcessor& processor, juce::AudioBuff
     }
 
     return {};
-}
-
-// AddressSanitizer and UndefinedBehaviorSanitizer end the program without unwinding, so the
-// test's own trace is lost: this names the case that was running.
-extern "C" void __sanitizer_set_death_callback (void (*) (void)) __attribute__ ((weak));
-// A plain array: the callback may run after static destructors (a leak report at exit).
-char runningCase[512] = "no case (before the first or after the last)";
-
-void setRunningCase (const std::string& description)
-{
-    std::snprintf (runningCase, sizeof (runningCase), "%s", description.c_str());
-}
-
-void printRunningCase()
-{
-    std::fprintf (stderr, "State fuzz stopped in %s\n", runningCase);
 }
 
 /** Where two saved states differ: the root's attributes and children, and inside the product's
@@ -235,8 +205,7 @@ TEST (TonewickProcessorStateFuzz, HostileStatesLeaveTheProcessorPlayingFiniteAud
     std::cout << "[ fuzz     ] seed " << runSeed << ", " << caseCount << " cases" << std::endl;
     const auto started = std::chrono::steady_clock::now();
 
-    if (__sanitizer_set_death_callback != nullptr)
-        __sanitizer_set_death_callback (printRunningCase);
+    fuzz_support::reportRunningCaseOnDeath ("State fuzz");
 
     std::unique_ptr<TonewickProcessor> processor;
     juce::MemoryBlock originalState;

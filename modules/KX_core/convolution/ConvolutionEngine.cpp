@@ -1,5 +1,7 @@
 #include "KX_core/convolution/ConvolutionEngine.h"
 
+#include "dsp_utils/FiniteSignal.h"
+
 #include <algorithm>
 
 namespace kx
@@ -291,11 +293,7 @@ namespace
     good: the part goes silent and that convolution starts afresh. */
 void silenceIfNotFinite (partitioned_convolution::MultichannelConvolver& convolver, float* samples, int numSamples) noexcept
 {
-    // x - x is 0 for every finite x and NaN for NaN and the infinities.
-    auto sum = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
-        sum += samples[i] - samples[i];
-    if (sum == 0.0f)
+    if (dsputils::allFinite (samples, numSamples))
         return;
 
     std::fill_n (samples, numSamples, 0.0f);
