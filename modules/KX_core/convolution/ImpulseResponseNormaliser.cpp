@@ -1,5 +1,7 @@
 #include "KX_core/convolution/ImpulseResponseNormaliser.h"
 
+#include "dsp_utils/FiniteSignal.h"
+
 namespace kx
 {
 ImpulseResponseNormaliser::ImpulseResponseNormaliser()
@@ -28,13 +30,8 @@ float ImpulseResponseNormaliser::rateFactor (double sampleRate) noexcept
 bool ImpulseResponseNormaliser::isFinite (const juce::AudioBuffer<float>& buffer) noexcept
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-    {
-        const auto* samples = buffer.getReadPointer (channel);
-
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (samples[i]))
-                return false;
-    }
+        if (! dsputils::allFinite (buffer.getReadPointer (channel), buffer.getNumSamples()))
+            return false;
 
     return true;
 }

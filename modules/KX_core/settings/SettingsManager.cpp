@@ -189,8 +189,8 @@ juce::String SettingsManager::describeSaveProblem() const
     juce::StringArray problems;
 
     if (hasXmlError)
-        problems.add ("Settings cannot be saved: " + settingsFile.getFullPathName() + " could not be read"
-                      + (loadError.contains ("could not be read") ? juce::String() : " (" + loadError + ")")
+        problems.add ("Settings cannot be saved: " + settingsFile.getFullPathName() + " could not be read ("
+                      + loadError + ")"
                       + ". Repair or remove it, then restart.");
     else if (hasUnsavedChanges)
         problems.add ("Settings cannot be saved to " + settingsFile.getFullPathName() + " ("

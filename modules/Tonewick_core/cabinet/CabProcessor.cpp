@@ -1,5 +1,7 @@
 #include "Tonewick_core/cabinet/CabProcessor.h"
 
+#include "dsp_utils/FiniteSignal.h"
+
 #include "Tonewick_core/module_editors/CabProcessorEditor.h"
 
 #include <cmath>
@@ -136,9 +138,8 @@ juce::Result CabProcessor::setCustomImpulseResponse (audio_file_data::AudioFileD
 
     // One NaN would make every output sample NaN for as long as the response is selected.
     for (int channel = 0; channel < response.frames.getNumChannels(); ++channel)
-        for (int frame = 0; frame < response.frames.getNumFrames(); ++frame)
-            if (! std::isfinite (response.frames.getSample (channel, frame)))
-                return juce::Result::fail ("The impulse response holds samples that are not numbers");
+        if (! dsputils::allFinite (response.frames.getChannel (channel), response.frames.getNumFrames()))
+            return juce::Result::fail ("The impulse response holds samples that are not numbers");
 
     customImpulseResponse = std::make_shared<const audio_file_data::AudioFileData> (std::move (response));
     engineLeft.setSlotResponse (customSlot, customImpulseResponse);

@@ -56,7 +56,8 @@ ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (juce::AudioFo
 
     if (rate < lowestSampleRate || rate > highestSampleRate)
         return failure (Error::unsupportedSampleRate,
-                        "Its sample rate, " + hertz (rate) + ", is outside the supported 8 to 384 kHz.");
+                        "Its sample rate, " + hertz (rate) + ", is outside the supported "
+                        + juce::String ((int) (lowestSampleRate / 1000.0)) + " to " + juce::String ((int) (highestSampleRate / 1000.0)) + " kHz.");
 
     if (length <= 0 || reader->numChannels == 0)
         return failure (Error::noSamples, "It holds no samples.");

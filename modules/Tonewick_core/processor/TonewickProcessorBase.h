@@ -145,6 +145,8 @@ public:
         the root) into a current root element, or returns null. A saved impulse-response path is
         loaded; a response the choice needs but that cannot be loaded turns the cabinet off. */
     virtual std::unique_ptr<juce::XmlElement> setLegacyStateInformation (const void* data, int sizeInBytes);
+    /** The same for a state already parsed. */
+    std::unique_ptr<juce::XmlElement> convertLegacyState (const juce::XmlElement& oldRoot);
     /** A state without version is taken only with our root tag, no attribute but ours, only
         parameters of ours and at least one of either: another plug-in's state is not ours. */
     bool isRecognisedLegacyState (const juce::XmlElement& oldRoot) const;

@@ -88,7 +88,8 @@ bool savedModuleStateIsUsable (const juce::XmlElement& filter, juce::AudioProces
 
     kx::xml::Verdict verdict;
     const auto xml = bytes.isEmpty() ? nullptr : kx::xml::parse (bytes.toString(), kx::xml::Limits {}, verdict);
-    return xml != nullptr && juce::ValueTree::fromXml (*xml).hasType (moduleWithTree->getModuleTree().getType());
+    // The tree's type is its root tag: no tree need be built to compare it.
+    return xml != nullptr && xml->getTagName() == moduleWithTree->getModuleTree().getType().toString();
 }
 
 /** The saved nodes that the live graph takes: for each live node, the first saved node of the same
@@ -269,7 +270,7 @@ juce::Result TonewickProcessorBase::loadStateFrom (const void* data, int sizeInB
     if (! root->hasAttribute (versionNumberId.toString()))
     {
         log ("Loading legacy state");
-        root = setLegacyStateInformation (data, sizeInBytes);
+        root = convertLegacyState (*root);
 
         if (root == nullptr)
             return notOurs;
@@ -455,19 +456,24 @@ std::unique_ptr<juce::XmlElement> TonewickProcessorBase::setLegacyStateInformati
         return nullptr;
     }
 
+    return convertLegacyState (*oldRoot);
+}
+
+std::unique_ptr<juce::XmlElement> TonewickProcessorBase::convertLegacyState (const juce::XmlElement& oldRoot)
+{
     // Another plug-in's state has no version either: only one of ours is converted, so that a
     // foreign one never resets the sound or names a file to load.
-    if (! isRecognisedLegacyState (*oldRoot))
+    if (! isRecognisedLegacyState (oldRoot))
     {
-        log ("Error: a state without version that is not one of ours (" + oldRoot->getTagName() + ") is refused");
+        log ("Error: a state without version that is not one of ours (" + oldRoot.getTagName() + ") is refused");
         return nullptr;
     }
 
-    log ("old state:" + oldRoot->toString());
+    log ("old state:" + oldRoot.toString());
 
     auto params = std::make_unique<juce::XmlElement> (parameters.state.getType());
 
-    for (auto* oldParam : oldRoot->getChildWithTagNameIterator (legacyParamTag.toString()))
+    for (auto* oldParam : oldRoot.getChildWithTagNameIterator (legacyParamTag.toString()))
     {
         auto* param = params->createNewChildElement (legacyParamTag);
         param->setAttribute ("id", oldParam->getStringAttribute ("id"));
@@ -477,8 +483,8 @@ std::unique_ptr<juce::XmlElement> TonewickProcessorBase::setLegacyStateInformati
     auto newRoot = std::make_unique<juce::XmlElement> (stateTag);
     newRoot->addChildElement (params.release());
 
-    for (int i = 0; i < oldRoot->getNumAttributes(); ++i)
-        newRoot->setAttribute (oldRoot->getAttributeName (i), oldRoot->getAttributeValue (i));
+    for (int i = 0; i < oldRoot.getNumAttributes(); ++i)
+        newRoot->setAttribute (oldRoot.getAttributeName (i), oldRoot.getAttributeValue (i));
 
     if (newRoot->hasAttribute (customIrPathId.toString()))
     {
