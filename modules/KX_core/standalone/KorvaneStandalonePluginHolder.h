@@ -358,15 +358,10 @@ public:
                                  const String& preferredDefaultDeviceName,
                                  const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions)
     {
-        std::unique_ptr<XmlElement> savedState;
+        const auto savedState = readSavedAudioSetup();
 
         if (settings != nullptr)
-        {
-            // Size and nesting checked before parsing, as for every settings file.
-            kx::xml::Verdict verdict;
-            savedState = kx::xml::parse (settings->getValue ("audioSetup"), kx::xml::Limits {}, verdict);
             shouldMuteInput.setValue (settings->getBoolValue ("shouldMuteInput", true));
-        }
 
         auto inputChannels = getNumInputChannels();
         auto outputChannels = getNumOutputChannels();
@@ -495,11 +490,21 @@ private:
         reloadPluginState();
         startPlaying();
 
-        const auto savedDeviceState = settings != nullptr ? settings->getXmlValue ("audioSetup") : nullptr;
-        deviceWatchdog.start (savedDeviceState.get());
+        deviceWatchdog.start (readSavedAudioSetup().get());
 
         if (autoOpenMidiDevices)
             startTimer (500);
+    }
+
+    /** The device set-up stored in the settings; its size and nesting are checked before it is
+        parsed, as for every settings file. */
+    std::unique_ptr<XmlElement> readSavedAudioSetup() const
+    {
+        if (settings == nullptr)
+            return nullptr;
+
+        kx::xml::Verdict verdict;
+        return kx::xml::parse (settings->getValue ("audioSetup"), kx::xml::Limits {}, verdict);
     }
 
     struct SearchResult { String typeName, inputDeviceName, outputDeviceName; };
