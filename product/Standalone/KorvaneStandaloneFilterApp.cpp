@@ -131,6 +131,10 @@ bool KorvaneStandaloneFilterApp::claimSingleInstance()
 
 void KorvaneStandaloneFilterApp::initialise (const String&)
 {
+    // First of all: a session that ends while the device and the window are still opening
+    // (the JACK ports are up long before the window) quits like any other, state written.
+    quitSignalWatcher = std::make_unique<QuitSignalWatcher>();
+
     if (! claimSingleInstance())
     {
         quit();
@@ -157,8 +161,6 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
     holder->onShowFallbackAudioSettings = [holder] { showStandaloneAudioSettingsDialog (*holder); };
 
     mainWindow->setVisible (true);
-
-    quitSignalWatcher = std::make_unique<QuitSignalWatcher>();
 
     if (refusedSettingsMessage.isNotEmpty())
         AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Settings not read"), refusedSettingsMessage);

@@ -64,10 +64,26 @@ def fail(message):
     raise Failure(message)
 
 
+def run(command, timeout=20, check=False, **kwargs):
+    """subprocess.run, bounded: a helper that hangs (xdotool waiting for a window, a JACK client
+    stuck in libjack) fails its step with a message that names it, never the whole test at ctest's
+    limit."""
+    try:
+        return subprocess.run(command, timeout=timeout, check=check, **kwargs)
+    except subprocess.TimeoutExpired:
+        fail("%s did not finish within %g s" % (" ".join(str(c) for c in command[:3]), timeout))
+    except subprocess.CalledProcessError as error:
+        fail("%s failed with code %d" % (" ".join(str(c) for c in command[:3]), error.returncode))
+
+
+
 # The dummy driver keeps no real-time schedule: on a busy machine a pass can miss cycles with or
-# without reporting xruns. A failed run is run again; a real fault fails every attempt.
+# without reporting xruns. A failed run is run again once, with the reason logged, and only when
+# there is time for it before the deadline (ctest's limit for this test is 900 s); a real fault
+# fails both attempts.
 last_server_xruns = 0
-ATTEMPTS = 3
+ATTEMPTS = 2
+DEADLINE_SECONDS = 780
 
 
 def write_float_wav(path, channels):
@@ -120,13 +136,13 @@ class Jack:
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
                 return "jackd exited with code %d (see %s)" % (self.process.returncode, self.log_path)
-            if subprocess.run(["jack_lsp"], env=self.env, capture_output=True).returncode == 0:
+            if run(["jack_lsp"], env=self.env, capture_output=True, timeout=5).returncode == 0:
                 return None
             time.sleep(0.1)
         return "jackd did not answer within 10 s"
 
     def ports(self, connections=False):
-        result = subprocess.run(["jack_lsp"] + (["-c"] if connections else []), env=self.env, capture_output=True, text=True)
+        result = run(["jack_lsp"] + (["-c"] if connections else []), env=self.env, capture_output=True, text=True, timeout=5)
         return result.stdout
 
     def stop(self):
@@ -137,6 +153,20 @@ class Jack:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+
+def stop_client(process, seconds=5):
+    """Asks a JACK client of the test to leave (SIGTERM: it deactivates and closes its client), and
+    kills it only when it does not: a client killed in the middle of a cycle leaves the server
+    waiting for it."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            log("a JACK client of the test did not leave within %d s of SIGTERM: killed" % seconds)
+            process.kill()
+            process.wait()
 
 
 def connections_of(listing, port):
@@ -174,6 +204,11 @@ class App:
             if APP_CLIENT + ":in_1" in ports and APP_CLIENT + ":out_1" in ports:
                 self.start_seconds = time.monotonic() - began
                 return
+            renamed = sorted({line.split(":")[0] for line in ports.splitlines() if line.startswith(APP_CLIENT + "-")})
+            if renamed:
+                self.kill()
+                fail("the application's JACK client came up as %s: the server still holds a client of that name "
+                     "(see %s and %s)" % (", ".join(renamed), self.log_path, jack.log_path))
             time.sleep(0.05)
         self.kill()
         fail("the application did not open its JACK ports within 20 s (see %s)" % self.log_path)
@@ -201,11 +236,11 @@ def capture_window(display_env, path, timeout_s=20.0):
     raw = path + ".raw.png"
     deadline = time.monotonic() + timeout_s
     while True:
-        if subprocess.run(["import", "-window", "root", raw], env=display_env, capture_output=True).returncode != 0:
+        if run(["import", "-window", "root", raw], env=display_env, capture_output=True).returncode != 0:
             fail("could not capture the screen with ImageMagick's import")
-        subprocess.run(["convert", raw, "-trim", "+repage", path], check=True, capture_output=True)
+        run(["convert", raw, "-trim", "+repage", path], check=True, capture_output=True)
         os.remove(raw)
-        size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True).stdout.split()
+        size = run(["identify", "-format", "%w %h", path], capture_output=True, text=True).stdout.split()
         width, height = int(size[0]), int(size[1])
         if width >= 200 and height >= 150:
             return width, height
@@ -216,7 +251,7 @@ def capture_window(display_env, path, timeout_s=20.0):
 
 def play_and_capture(args, env, work_dir, name, signal_path):
     capture_path = os.path.join(work_dir, name + "-capture.f32")
-    result = subprocess.run(
+    result = run(
         [args.loopback, "--play-to", APP_CLIENT + ":in_1", "--capture-from", APP_CLIENT + ":out_1",
          "--capture-from", APP_CLIENT + ":out_2", "--input", signal_path, "--output", capture_path,
          "--tail", "0.5", "--timeout", "20"],
@@ -290,12 +325,12 @@ class Window:
         deadline = time.monotonic() + 20
         ids = []
         while not ids and time.monotonic() < deadline:
-            ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + APP_CLIENT + "$"], env=env,
+            ids = run(["xdotool", "search", "--onlyvisible", "--name", "^" + APP_CLIENT + "$"], env=env,
                                  capture_output=True, text=True).stdout.split()
             time.sleep(0.2)
         best = None
         for wid in ids:
-            geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=env, capture_output=True, text=True).stdout
+            geometry = run(["xdotool", "getwindowgeometry", "--shell", wid], env=env, capture_output=True, text=True).stdout
             values = dict(line.split("=") for line in geometry.split() if "=" in line)
             area = int(values["WIDTH"]) * int(values["HEIGHT"])
             if best is None or area > best[0]:
@@ -315,13 +350,13 @@ class Window:
 
     def click(self, fx, fy, button=1):
         x, y = self.at(fx, fy)
-        subprocess.run(["xdotool", "mousemove", "--sync", x, y, "click", str(button)], env=self.env, check=True, timeout=20)
+        run(["xdotool", "mousemove", "--sync", x, y, "click", str(button)], env=self.env, check=True, timeout=20)
         time.sleep(0.4)
 
     def keys(self, *names):
-        subprocess.run(["xdotool", "windowfocus", self.wid], env=self.env, capture_output=True)
+        run(["xdotool", "windowfocus", self.wid], env=self.env, capture_output=True)
         for name in names:
-            subprocess.run(["xdotool", "key", "--clearmodifiers", name], env=self.env, check=True)
+            run(["xdotool", "key", "--clearmodifiers", name], env=self.env, check=True)
             time.sleep(0.15)
 
 
@@ -356,7 +391,11 @@ def practice_run(args, env, work_dir, jack, home, apps):
     window.keys("r")                                      # stop: the take's pop-up opens
     time.sleep(0.8)
     window.click(0.5 - 0.1378 * EDITOR_ASPECT, 0.59625)   # the take's "Save" button
-    _, err = loopback.communicate(timeout=60)
+    try:
+        _, err = loopback.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        stop_client(loopback)
+        fail("the JACK loopback client did not end within 60 s")
     if loopback.returncode != 0:
         fail("the JACK loopback client failed: " + err.strip())
 
@@ -397,7 +436,7 @@ class WindowManager:
         self.process = subprocess.Popen([openbox, "--sm-disable"], env=self.env, stdout=open(self.log_path, "w"), stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
-            check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True, text=True)
+            check = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True, text=True)
             if "window id" in check.stdout:
                 return self
             time.sleep(0.1)
@@ -413,7 +452,7 @@ def find_window_id(env, timeout_s=20.0):
     """The application's largest visible window, once it is mapped."""
     deadline = time.monotonic() + timeout_s
     while time.monotonic() < deadline:
-        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + APP_CLIENT + "$"], env=env,
+        ids = run(["xdotool", "search", "--onlyvisible", "--name", "^" + APP_CLIENT + "$"], env=env,
                              capture_output=True, text=True).stdout.split()
         areas = {wid: client_geometry(env, wid) for wid in ids}
         areas = {wid: g[2] * g[3] for wid, g in areas.items() if g is not None}
@@ -426,7 +465,7 @@ def find_window_id(env, timeout_s=20.0):
 def client_geometry(env, wid):
     """The window's inside area on the screen (x, y, width, height), whatever frame a window
     manager drew around it (xdotool reports the frame's corner); None when it is gone or unmapped."""
-    info = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True, text=True).stdout
+    info = run(["xwininfo", "-id", wid], env=env, capture_output=True, text=True).stdout
     if "IsViewable" not in info:
         return None
     value = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
@@ -435,7 +474,7 @@ def client_geometry(env, wid):
 
 def frame_extents(env, wid):
     """left, right, top, bottom of the frame around the window (zeros without a window manager)."""
-    out = subprocess.run(["xprop", "-id", wid, "_NET_FRAME_EXTENTS"], env=env, capture_output=True, text=True).stdout
+    out = run(["xprop", "-id", wid, "_NET_FRAME_EXTENTS"], env=env, capture_output=True, text=True).stdout
     numbers = re.findall(r"\d+", out.split("=")[-1]) if "=" in out else []
     return tuple(int(n) for n in numbers) if len(numbers) == 4 else (0, 0, 0, 0)
 
@@ -467,7 +506,7 @@ class ManagedWindow(Window):
         # Without --sync: xdotool waits for ever-moving pointers, and a pointer already in place
         # (the same button in the next run) never moves.
         x, y = self.at(fx, fy)
-        subprocess.run(["xdotool", "mousemove", x, y, "sleep", "0.1", "click", str(button)], env=self.env, check=True)
+        run(["xdotool", "mousemove", x, y, "sleep", "0.1", "click", str(button)], env=self.env, check=True)
         time.sleep(0.4)
 
     def keys(self, *names):
@@ -476,12 +515,12 @@ class ManagedWindow(Window):
 
     def options_item(self, downs):
         """Opens the Options menu of the window's menu bar and picks the item `downs` down."""
-        subprocess.run(["xdotool", "mousemove", str(self.left + 25), str(self.client_top + 8), "sleep", "0.1", "click", "1"], env=self.env, check=True)
+        run(["xdotool", "mousemove", str(self.left + 25), str(self.client_top + 8), "sleep", "0.1", "click", "1"], env=self.env, check=True)
         time.sleep(0.6)
         for _ in range(downs):
-            subprocess.run(["xdotool", "key", "Down"], env=self.env, check=True)
+            run(["xdotool", "key", "Down"], env=self.env, check=True)
             time.sleep(0.1)
-        subprocess.run(["xdotool", "key", "Return"], env=self.env, check=True)
+        run(["xdotool", "key", "Return"], env=self.env, check=True)
         time.sleep(1.0)
 
 
@@ -555,7 +594,7 @@ def quit_under_load_run(args, env, work_dir, jack, apps, settings_path, signal_p
         time.sleep(0.8)
         if method == "close":
             xdotool_waiting(["xdotool", "windowactivate", "--sync", window.wid], env)
-            subprocess.run(["xdotool", "key", "alt+F4"], env=env, check=True)
+            run(["xdotool", "key", "alt+F4"], env=env, check=True)
         else:
             app.process.send_signal(signal.SIGTERM if method == "SIGTERM" else signal.SIGINT)
         try:
@@ -564,8 +603,7 @@ def quit_under_load_run(args, env, work_dir, jack, apps, settings_path, signal_p
             app.kill()
             fail("quit %d (%s) under load: no exit within 10 s" % (round_index + 1, method))
         finally:
-            loopback.kill()
-            loopback.wait()
+            stop_client(loopback)
         if code != 0:
             fail("quit %d (%s) under load ended with %s (see %s)" % (
                 round_index + 1, method, ("signal %d" % -code) if code < 0 else ("code %d" % code), app.log_path))
@@ -574,6 +612,24 @@ def quit_under_load_run(args, env, work_dir, jack, apps, settings_path, signal_p
             if key not in values:
                 fail("quit %d (%s) under load: the settings lack \"%s\"" % (round_index + 1, method, key))
     log("quits under load: %d (%s), every one clean, settings written each time" % (rounds, ", ".join(methods)))
+
+
+def early_quit_run(args, env, work_dir, jack, apps, settings_path, rounds=3):
+    """A session that ends while the application is still opening (its JACK ports are up, its
+    window is still being made) quits like any other: at once, with code 0, settings written."""
+    for round_index in range(rounds):
+        remove_settings_values(settings_path, ("windowX", "windowY"))
+        app = App(args.app, env, work_dir, "early-quit-%d" % round_index)
+        apps.append(app)
+        app.start(jack)
+        app.stop()
+        values, _ = read_settings(settings_path)
+        for key in ("filterState", "windowX", "windowY"):
+            if key not in values:
+                fail("a quit during start (%d) left the settings without \"%s\"" % (round_index + 1, key))
+        if values.get("shouldMuteInput") != "0":
+            fail("a quit during start (%d) changed the stored feedback protection" % (round_index + 1))
+    log("quits during start: %d, each clean and with the settings written" % rounds)
 
 
 def find_takes(home, prefix):
@@ -616,7 +672,7 @@ def pending_take_run(args, env, work_dir, jack, apps, home):
         fail("\"Reset to default state\" with a take pending did not ask: the take was replaced or lost")
 
     window.options_item(3)  # Load a saved state...
-    chooser = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Load a saved state"], env=env,
+    chooser = run(["xdotool", "search", "--onlyvisible", "--name", "Load a saved state"], env=env,
                              capture_output=True, text=True).stdout.split()
     window.keys("Escape")
     if chooser:
@@ -626,7 +682,7 @@ def pending_take_run(args, env, work_dir, jack, apps, home):
         fail("\"Load a saved state\" with a take pending lost the take")
 
     xdotool_waiting(["xdotool", "windowactivate", "--sync", window.wid], env)
-    subprocess.run(["xdotool", "key", "alt+F4"], env=env, check=True)
+    run(["xdotool", "key", "alt+F4"], env=env, check=True)
     time.sleep(1.5)
     if app.process.poll() is not None:
         fail("the close button with a take pending quit without asking")
@@ -672,7 +728,7 @@ def window_named(env, title, timeout_s):
     """The id of a visible window with exactly this title, or None when none shows in time."""
     deadline = time.monotonic() + timeout_s
     while True:
-        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title) + "$"], env=env,
+        ids = run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title) + "$"], env=env,
                              capture_output=True, text=True).stdout.split()
         if ids:
             return ids[0]
@@ -720,7 +776,7 @@ def server_restart_run(args, env, work_dir, jack, home, apps, signal_path):
 
     # The take ended with the server: its pop-up waits under the notice, which Return closes.
     xdotool_waiting(["xdotool", "windowfocus", "--sync", notice], env)
-    subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], env=env, check=True)
+    run(["xdotool", "key", "--clearmodifiers", "Return"], env=env, check=True)
     time.sleep(0.8)
     if window_named(env, "Audio device stopped", 0) is not None:
         fail("the notice about the stopped server did not close")
@@ -783,7 +839,7 @@ def no_server_at_start_run(args, env, work_dir, jack, apps):
 
 def stacking_order(env):
     """The top-level windows' ids, bottom to top (xwininfo lists the top one first)."""
-    listing = subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True).stdout
+    listing = run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True).stdout
     return [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", listing, re.MULTILINE)][::-1]
 
 
@@ -800,7 +856,7 @@ def second_start_run(args, env, work_dir, jack, apps):
     app.start(jack)
     time.sleep(1.0)
     window_named(env, APP_CLIENT, 10)
-    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(APP_CLIENT) + "$"], env=env,
+    ids = run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(APP_CLIENT) + "$"], env=env,
                          capture_output=True, text=True).stdout.split()
     top_level = [int(i) for i in ids if int(i) in stacking_order(env)] if shutil.which("xwininfo") else []
     app_window = top_level[0] if top_level else 0
@@ -901,11 +957,34 @@ def check_practice_take(path, rate, take, capture):
         fail("between the clicks the take differs from the output (%.1f dBFS)" % between)
 
 
+def isolate_jack_files():
+    """Runs the test with a /dev/shm of its own where it can. JACK keeps its shared-memory registry
+    and every client's notification socket there, named by client and user but not by server: a
+    client of another JACK server of the same user with the same name ("lsp" of jack_lsp, the
+    application's own) replaces this test's client's socket, and the server then waits for a
+    client it can no longer reach."""
+    if os.environ.get("TONEWICK_E2E_PRIVATE_SHM") or os.geteuid() != 0 or shutil.which("unshare") is None:
+        if not os.environ.get("TONEWICK_E2E_PRIVATE_SHM"):
+            log("JACK's files in /dev/shm are shared with other JACK users of this account (no private mount here)")
+        return
+    probe = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                            "mount -t tmpfs -o mode=1777 tmpfs /dev/shm"], capture_output=True, timeout=10)
+    if probe.returncode != 0:
+        log("JACK's files in /dev/shm are shared with other JACK users of this account (unshare: %s)"
+            % probe.stderr.decode(errors="replace").strip())
+        return
+    os.environ["TONEWICK_E2E_PRIVATE_SHM"] = "1"
+    os.execvp("unshare", ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                          'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec "$@"', "sh", sys.executable] + sys.argv)
+
+
 def main():
     parser = argparse.ArgumentParser()
     for option in ("--app", "--plugin", "--render", "--loopback", "--work-dir", "--screenshot-dir"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
+
+    isolate_jack_files()
 
     if not os.environ.get("DISPLAY"):
         xvfb = shutil.which("xvfb-run")
@@ -915,17 +994,30 @@ def main():
         os.execv(xvfb, [xvfb, "-a", "-s", "-screen 0 1920x1080x24", sys.executable] + sys.argv)
 
     global last_server_xruns
+    began = time.monotonic()
     for attempt in range(1, ATTEMPTS + 1):
         last_server_xruns = 0
+        attempt_began = time.monotonic()
         try:
             run_once(args)
+            log("passed at attempt %d of %d after %.0f s" % (attempt, ATTEMPTS, time.monotonic() - began))
             return
         except Failure as failure:
             log("FAIL: " + str(failure))
+            spent = time.monotonic() - attempt_began
             if attempt == ATTEMPTS:
                 sys.exit(1)
-            log("server xruns %d, load average %.1f on %d cores: attempt %d of %d"
-                % (last_server_xruns, os.getloadavg()[0], os.cpu_count(), attempt + 1, ATTEMPTS))
+            if time.monotonic() - began + 1.2 * spent > DEADLINE_SECONDS:
+                log("no time left for another attempt (this one took %.0f s)" % spent)
+                sys.exit(1)
+            # The failed attempt's logs stay beside the next one's.
+            kept = args.work_dir.rstrip("/") + "-attempt-%d" % attempt
+            shutil.rmtree(kept, ignore_errors=True)
+            if os.path.isdir(args.work_dir):
+                os.rename(args.work_dir, kept)
+            log("retrying after: %s (attempt %d took %.0f s; server xruns %d, load average %.1f on %d cores; its logs are in %s): "
+                "attempt %d of %d" % (failure, attempt, spent, last_server_xruns, os.getloadavg()[0], os.cpu_count(), kept,
+                                     attempt + 1, ATTEMPTS))
 
 
 def run_once(args):
@@ -993,6 +1085,7 @@ def run_once(args):
         capture_window(env, os.path.join(args.screenshot_dir, "standalone-playing.png"))
         app.stop()
         check_settings(settings_path, expect_mute=False)
+        early_quit_run(args, env, args.work_dir, jack, apps, settings_path)
         log("second start: ports after %.2f s, quit after %.2f s; server %d Hz, %d-sample periods, %d frames recorded, %d xruns"
             % (app.start_seconds, app.stop_seconds, stats["rate"], stats["buffer"], stats["frames"], stats["xruns"]))
 
@@ -1019,7 +1112,7 @@ def run_once(args):
     render_in = os.path.join(args.work_dir, "guitar.wav")
     render_out = os.path.join(args.work_dir, "guitar-rendered.wav")
     write_float_wav(render_in, guitar[:, None])
-    result = subprocess.run([args.render, "--plugin", args.plugin, "--rate", str(RATE), "--block", str(PERIOD), render_in, render_out],
+    result = run([args.render, "--plugin", args.plugin, "--rate", str(RATE), "--block", str(PERIOD), render_in, render_out],
                             capture_output=True, text=True, timeout=60)
     if result.returncode != 0:
         fail("the offline render failed: " + (result.stderr or result.stdout).strip())

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -62,6 +63,12 @@ int process (jack_nframes_t numFrames, void* arg)
     return 0;
 }
 
+// Asked to stop (SIGTERM, SIGINT): the client leaves the server the regular way, deactivated and
+// closed, instead of dying in the middle of a cycle.
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void onStopSignal (int) { stopRequested = 1; }
+
 int onXrun (void* arg)
 {
     static_cast<Loopback*> (arg)->xruns.fetch_add (1);
@@ -109,6 +116,12 @@ int main (int argc, char** argv)
         in.read (reinterpret_cast<char*> (l.signal.data()), (std::streamsize) (l.signal.size() * sizeof (float)));
     }
 
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset (&action.sa_mask);
+    sigaction (SIGTERM, &action, nullptr);
+    sigaction (SIGINT, &action, nullptr);
+
     jack_status_t status {};
     auto* client = jack_client_open ("tonewick-loopback", JackNoStartServer, &status);
     if (client == nullptr)
@@ -149,6 +162,12 @@ int main (int argc, char** argv)
         const auto start = std::chrono::steady_clock::now();
         while (! l.finished.load())
         {
+            if (stopRequested != 0)
+            {
+                result = fail ("stopped while playing");
+                break;
+            }
+
             if (std::chrono::steady_clock::now() - start > std::chrono::duration<double> (timeoutSeconds))
             {
                 result = fail ("timed out while playing");
