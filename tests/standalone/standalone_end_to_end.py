@@ -20,7 +20,13 @@ with a fresh home folder:
      server returns; started with no server (and no ALSA card), it says so and connects once the
      server starts.
 Each run ends like a session that ends (SIGTERM): the application must quit on its own, quickly,
-having written its settings and state. The window is captured after each start.
+having written its settings and state, also when the session ends while it is still opening. The
+window is captured after each start.
+
+Every helper program runs bounded in time, the test's own JACK clients leave the server the regular
+way, and the whole test runs with a /dev/shm of its own where it may (JACK names its clients'
+sockets there by client and user, not by server). A failed attempt is run again once, with the
+reason logged; an application that stalls at start leaves every thread's stack beside its log.
 
 Exit codes: 0 pass, 1 fail, 77 skipped (no JACK server could be started).
 """
@@ -28,6 +34,7 @@ Exit codes: 0 pass, 1 fail, 77 skipped (no JACK server could be started).
 import argparse
 import os
 import re
+import select
 import shutil
 import signal
 import struct
@@ -119,11 +126,14 @@ def rms_db(x):
 
 
 class Jack:
-    def __init__(self, server, env, work_dir):
+    def __init__(self, server, env, work_dir, ports_tool):
         self.server = server
         self.env = env
         self.log_path = os.path.join(work_dir, "jackd.log")
+        self.ports_tool = ports_tool
         self.process = None
+        self.watcher = None
+        self.pending = ""
 
     def start(self):
         jackd = shutil.which("jackd")
@@ -131,19 +141,59 @@ class Jack:
             return "jackd is not installed (Debian package jackd2)"
         self.process = subprocess.Popen(
             [jackd, "--no-realtime", "-n", self.server, "-t", "5000", "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)],
-            env=self.env, stdout=open(self.log_path, "w"), stderr=subprocess.STDOUT)
+            env=self.env, stdout=open(self.log_path, "a"), stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
                 return "jackd exited with code %d (see %s)" % (self.process.returncode, self.log_path)
-            if run(["jack_lsp"], env=self.env, capture_output=True, timeout=5).returncode == 0:
+            # The ports are read through one client that stays while the server runs: a client
+            # opened and closed for every look (jack_lsp) can hang libjack when it closes just as
+            # the application's client comes or goes.
+            watcher = subprocess.Popen([self.ports_tool], env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=subprocess.DEVNULL, text=True, bufsize=1)
+            try:
+                self.watcher, self.pending = watcher, ""
+                self.ask("", expect_ready=True)
                 return None
+            except Failure:
+                self.watcher = None
+                watcher.kill()
+                watcher.wait()
             time.sleep(0.1)
         return "jackd did not answer within 10 s"
 
+    def ask(self, command, expect_ready=False, timeout=5.0):
+        """One answer of the port lister, bounded in time."""
+        if self.watcher is None or self.watcher.poll() is not None:
+            fail("the JACK port lister is not running (the server is gone?)")
+        if not expect_ready:
+            self.watcher.stdin.write(command + "\n")
+            self.watcher.stdin.flush()
+        lines, deadline = [], time.monotonic() + timeout
+        while True:
+            while "\n" not in self.pending:
+                remaining = deadline - time.monotonic()
+                if remaining <= 0 or not select.select([self.watcher.stdout], [], [], remaining)[0]:
+                    fail("the JACK port lister did not answer \"%s\" within %g s" % (command or "ready", timeout))
+                chunk = os.read(self.watcher.stdout.fileno(), 65536)
+                if not chunk:
+                    fail("the JACK port lister ended (code %s)" % self.watcher.wait())
+                self.pending += chunk.decode("utf-8", errors="replace")
+            line, self.pending = self.pending.split("\n", 1)
+            if line == ".":
+                return "\n".join(lines) + ("\n" if lines else "")
+            lines.append(line)
+
+    def restart(self):
+        """A fresh server for the next phase: what one phase's forty client starts and stops leave
+        in the server cannot reach the next phase."""
+        self.stop()
+        problem = self.start()
+        if problem is not None:
+            fail("the JACK server did not start again: " + problem)
+
     def ports(self, connections=False):
-        result = run(["jack_lsp"] + (["-c"] if connections else []), env=self.env, capture_output=True, text=True, timeout=5)
-        return result.stdout
+        return self.ask("connections" if connections else "ports")
 
     def stop(self):
         if self.process is not None and self.process.poll() is None:
@@ -153,6 +203,11 @@ class Jack:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        # The lister goes after the server, which it never closes its client against.
+        if self.watcher is not None:
+            self.watcher.kill()
+            self.watcher.wait()
+            self.watcher = None
 
 
 def stop_client(process, seconds=5):
@@ -181,6 +236,28 @@ def connections_of(listing, port):
     return result
 
 
+def dump_stacks(pid, path, jack):
+    """Every thread's stack of a stalled application and of the JACK server, for the log; gdb
+    runs bounded, and without gdb the threads' kernel wait channels are written instead."""
+    with open(path, "w") as out:
+        for name, target in (("application", pid), ("jackd", jack.process.pid if jack.process else None)):
+            if target is None:
+                continue
+            out.write("==== %s (pid %d)\n" % (name, target))
+            out.flush()
+            if shutil.which("gdb"):
+                try:
+                    subprocess.run(["gdb", "-p", str(target), "-batch", "-ex", "thread apply all bt"], stdout=out,
+                                   stderr=subprocess.STDOUT, timeout=60)
+                except subprocess.TimeoutExpired:
+                    out.write("gdb did not finish within 60 s\n")
+            else:
+                for task in sorted(os.listdir("/proc/%d/task" % target)) if os.path.isdir("/proc/%d" % target) else []:
+                    with open("/proc/%d/task/%s/wchan" % (target, task)) as wchan:
+                        out.write("thread %s: %s\n" % (task, wchan.read()))
+    return "; stacks in " + path
+
+
 class App:
     def __init__(self, path, env, work_dir, name):
         self.path, self.env = path, env
@@ -191,7 +268,7 @@ class App:
 
     def start(self, jack):
         began = time.monotonic()
-        self.process = subprocess.Popen([self.path], env=self.env, stdout=open(self.log_path, "w"), stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen([self.path], env=self.env, stdout=open(self.log_path, "a"), stderr=subprocess.STDOUT)
         deadline = began + 20
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
@@ -209,9 +286,10 @@ class App:
                 self.kill()
                 fail("the application's JACK client came up as %s: the server still holds a client of that name "
                      "(see %s and %s)" % (", ".join(renamed), self.log_path, jack.log_path))
-            time.sleep(0.05)
+            time.sleep(0.2)
+        stacks = dump_stacks(self.process.pid, self.log_path + ".stacks", jack)
         self.kill()
-        fail("the application did not open its JACK ports within 20 s (see %s)" % self.log_path)
+        fail("the application did not open its JACK ports within 20 s (see %s%s)" % (self.log_path, stacks))
 
     def stop(self):
         began = time.monotonic()
@@ -433,7 +511,7 @@ class WindowManager:
         openbox = shutil.which("openbox")
         if openbox is None:
             return None
-        self.process = subprocess.Popen([openbox, "--sm-disable"], env=self.env, stdout=open(self.log_path, "w"), stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen([openbox, "--sm-disable"], env=self.env, stdout=open(self.log_path, "a"), stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             check = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True, text=True)
@@ -579,6 +657,8 @@ def quit_under_load_run(args, env, work_dir, jack, apps, settings_path, signal_p
     methods = ("close", "SIGTERM", "SIGINT")
     for round_index in range(rounds):
         method = methods[round_index % len(methods)]
+        if round_index > 0 and round_index % 7 == 0:
+            jack.restart()
         app = App(args.app, env, work_dir, "quit-%d" % round_index)
         apps.append(app)
         # Without a stored place the settings differ from what the application holds at its
@@ -719,8 +799,11 @@ def life_scenarios(args, env, work_dir, jack, home, apps, settings_path, signal_
         if manager is None:
             log("window, quit and take scenarios not checked: openbox is not installed (Debian package openbox)")
             return
+        jack.restart()
         window_restart_run(args, env, work_dir, jack, apps, settings_path)
+        jack.restart()
         quit_under_load_run(args, env, work_dir, jack, apps, settings_path, signal_path)
+        jack.restart()
         pending_take_run(args, env, work_dir, jack, apps, home)
 
 
@@ -980,7 +1063,7 @@ def isolate_jack_files():
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("--app", "--plugin", "--render", "--loopback", "--work-dir", "--screenshot-dir"):
+    for option in ("--app", "--plugin", "--render", "--loopback", "--ports", "--work-dir", "--screenshot-dir"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
 
@@ -1023,7 +1106,7 @@ def main():
 def run_once(args):
     global last_server_xruns
 
-    for path in (args.app, args.render, args.loopback):
+    for path in (args.app, args.render, args.loopback, args.ports):
         if not os.path.exists(path):
             fail("missing " + path + " (build everything first)")
 
@@ -1038,7 +1121,7 @@ def run_once(args):
     env.pop("XDG_CONFIG_HOME", None)
     settings_path = os.path.join(home, ".config", "Korvane Digital", "Tonewick - Gemel", "Tonewick - Gemel.settings")
 
-    jack = Jack(server, env, args.work_dir)
+    jack = Jack(server, env, args.work_dir, args.ports)
     problem = jack.start()
     if problem is not None:
         jack.stop()
@@ -1097,6 +1180,7 @@ def run_once(args):
             life_scenarios(args, env, args.work_dir, jack, home, apps, settings_path, signal_path)
 
         # 5. The audio server: a second start, the server lost and back, no server at start.
+        jack.restart()
         second_start_run(args, env, args.work_dir, jack, apps)
         if shutil.which("xdotool") is not None:
             server_restart_run(args, env, args.work_dir, jack, home, apps, signal_path)
