@@ -8,22 +8,19 @@ set(_tonewick_staging ${CMAKE_BINARY_DIR}/juce-patched/staging)
 
 find_program(TONEWICK_PATCH_PROGRAM patch REQUIRED)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${_tonewick_wrapper_patch} ${_tonewick_client_source}/VST3/juce_VST3_Wrapper.cpp)
+  ${_tonewick_wrapper_patch} ${_tonewick_client_source}/VST3/juce_VST3_Wrapper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ApplyWrapperPatch.cmake)
 
 # Patched in a staging folder and copied only when the result differs, so a new configure does
-# not recompile the wrapper.
-file(REMOVE_RECURSE ${_tonewick_staging})
-file(COPY ${_tonewick_client_source}/VST3 DESTINATION ${_tonewick_staging}/juce_audio_plugin_client)
-execute_process(
-  COMMAND ${TONEWICK_PATCH_PROGRAM} -p1 --batch --forward --no-backup-if-mismatch --quiet
-          -i ${_tonewick_wrapper_patch}
-  WORKING_DIRECTORY ${_tonewick_staging}
-  RESULT_VARIABLE _tonewick_patch_result
-  OUTPUT_VARIABLE _tonewick_patch_output
-  ERROR_VARIABLE _tonewick_patch_output)
-if(NOT _tonewick_patch_result EQUAL 0)
-  message(FATAL_ERROR "The VST3 wrapper patch does not apply to ${_tonewick_client_source}:\n${_tonewick_patch_output}")
-endif()
+# not recompile the wrapper. A patch that does not apply exactly stops the configure.
+function(_tonewick_apply_wrapper_patch)
+  set(CLIENT_SOURCE ${_tonewick_client_source})
+  set(PATCH ${_tonewick_wrapper_patch})
+  set(STAGING ${_tonewick_staging})
+  set(PATCH_PROGRAM ${TONEWICK_PATCH_PROGRAM})
+  include(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ApplyWrapperPatch.cmake)
+endfunction()
+_tonewick_apply_wrapper_patch()
 
 # The wrapper includes its neighbours by relative path: they come along unchanged.
 file(COPY ${_tonewick_client_source}/utility ${_tonewick_client_source}/juce_audio_plugin_client_VST3.cpp
@@ -35,3 +32,6 @@ file(REMOVE_RECURSE ${_tonewick_staging})
 
 set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY
   INTERFACE_SOURCES ${_tonewick_client_copy}/juce_audio_plugin_client_VST3.cpp)
+# The patched wrapper reads its own block of a host state with our bounded reader (libs/).
+set_property(TARGET juce_audio_plugin_client_VST3 APPEND PROPERTY
+  INTERFACE_INCLUDE_DIRECTORIES $<TARGET_PROPERTY:wrapper_private_data,INTERFACE_INCLUDE_DIRECTORIES>)

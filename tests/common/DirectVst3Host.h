@@ -7,6 +7,7 @@
 
 #include "common/BundleTestSupport.h"
 
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -72,6 +73,71 @@ public:
     }
     Steinberg::uint32 PLUGIN_API addRef() override { return 1000; }
     Steinberg::uint32 PLUGIN_API release() override { return 1000; }
+};
+
+/** A state in memory, handed to the plug-in as hosts hand it over, and filled by its getState. */
+class BytesStream : public Steinberg::IBStream
+{
+public:
+    BytesStream() = default;
+    explicit BytesStream (const juce::MemoryBlock& content) : bytes (content) {}
+
+    juce::MemoryBlock bytes;
+
+    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
+    {
+        const auto n = (size_t) juce::jlimit ((juce::int64) 0, (juce::int64) bytes.getSize() - position, (juce::int64) numBytes);
+        std::memcpy (buffer, static_cast<const char*> (bytes.getData()) + position, n);
+        position += (juce::int64) n;
+        if (numBytesRead != nullptr)
+            *numBytesRead = (Steinberg::int32) n;
+        return Steinberg::kResultTrue;
+    }
+    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override
+    {
+        if (numBytes < 0)
+            return Steinberg::kInvalidArgument;
+        if ((size_t) position + (size_t) numBytes > bytes.getSize())
+            bytes.setSize ((size_t) position + (size_t) numBytes);
+        bytes.copyFrom (buffer, (size_t) position, (size_t) numBytes);
+        position += numBytes;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return Steinberg::kResultTrue;
+    }
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
+    {
+        const auto base = mode == kIBSeekCur ? position : mode == kIBSeekEnd ? (Steinberg::int64) bytes.getSize() : 0;
+        if (base + pos < 0)
+            return Steinberg::kInvalidArgument;
+        position = base + pos;
+        if (result != nullptr)
+            *result = position;
+        return Steinberg::kResultTrue;
+    }
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = position;
+        return Steinberg::kResultTrue;
+    }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
+    {
+        using namespace Steinberg;
+        if (FUnknownPrivate::iidEqual (iid, IBStream::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        {
+            *obj = static_cast<IBStream*> (this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1000; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1000; }
+
+private:
+    Steinberg::int64 position = 0;
 };
 
 /** One instance of the bundle's plug-in: component, audio processor and edit controller, created,

@@ -141,3 +141,60 @@ TEST (ExternalLauncher, AnOpenerThatEndsWithAnErrorIsReportedOnTheMessageThreadA
 
     EXPECT_EQ (countZombieChildren(), zombiesBefore);
 }
+
+namespace
+{
+int countThreads()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+
+/** Puts a folder first on PATH for the life of the object. */
+struct ScopedPathPrefix
+{
+    explicit ScopedPathPrefix (const juce::File& folder) : saved (getenv ("PATH"))
+    {
+        setenv ("PATH", (folder.getFullPathName() + ":" + saved).toRawUTF8(), 1);
+    }
+    ~ScopedPathPrefix() { setenv ("PATH", saved.toRawUTF8(), 1); }
+    juce::String saved;
+};
+} // namespace
+
+TEST (ExternalLauncher, AnOpenerThatOutlivesTheLaunchLeavesNoThreadBehindAndRuns)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::TemporaryFile temp;
+    const auto bin = temp.getFile().getSiblingFile ("launcher fake opener");
+    ASSERT_TRUE (bin.createDirectory());
+    const auto opened = bin.getChildFile ("opened.txt");
+
+    // Stays like a browser in the foreground, after saying what it was asked to open.
+    const auto opener = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.getFullPathName() + "'\nexec sleep 2\n", false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    const ScopedPathPrefix path (bin);
+
+    // The message loop's own threads are running before counting.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    const auto threadsBefore = countThreads();
+    const auto zombiesBefore = countZombieChildren();
+
+    ExternalLauncher launcher;
+    bool reported = false;
+    launcher.onFailure = [&reported] (const juce::String&) { reported = true; };
+    ASSERT_TRUE (launcher.openDirectory (bin.getFullPathName()));
+
+    EXPECT_EQ (countThreads(), threadsBefore) << "a thread waits for the opener inside the library";
+    for (int i = 0; i < 100 && ! opened.existsAsFile(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (opened.loadFileAsString(), bin.getFullPathName()) << "the opener did not run with its one argument";
+    EXPECT_EQ (countZombieChildren(), zombiesBefore);
+    EXPECT_EQ (countThreads(), threadsBefore);
+
+    // Its end, well after the launch, is no error and leaves no exited child.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2500);
+    EXPECT_FALSE (reported);
+    EXPECT_EQ (countZombieChildren(), zombiesBefore);
+    bin.deleteRecursively();
+}

@@ -27,10 +27,10 @@ constexpr float editorAspect = 1733.0f / 2430.0f; // height over width of the pr
     arranged stereo and activated, then re-arranged to the track's pins (deactivated around the
     change), then every block with the bus's full two channels in ProcessData whatever was
     agreed: the second input a silent buffer (or the signal again, `onBothInputs`), the second
-    output a scratch buffer, the first output the track's own buffer (processed in place).
-    Returns the track's channel. */
+    output a scratch buffer (or the track's buffer again, `oneOutputBuffer`), the first output the
+    track's own buffer (processed in place). Returns the track's channel. */
 std::vector<float> playOnArdourTrack (DirectVst3Plugin& plugin, Vst::SpeakerArrangement input, Vst::SpeakerArrangement output,
-                                      const std::vector<float>& signal, bool onBothInputs)
+                                      const std::vector<float>& signal, bool onBothInputs, bool oneOutputBuffer)
 {
     auto& processor = *plugin.processor;
     auto& component = *plugin.component;
@@ -54,7 +54,7 @@ std::vector<float> playOnArdourTrack (DirectVst3Plugin& plugin, Vst::SpeakerArra
 
     std::vector<float> track (blockSize), second (blockSize, 0.0f), scratch (blockSize);
     float* inputs[] { track.data(), second.data() };
-    float* outputs[] { track.data(), scratch.data() };
+    float* outputs[] { track.data(), oneOutputBuffer ? track.data() : scratch.data() };
     Vst::AudioBusBuffers inBus {}, outBus {};
     Vst::ProcessData data {};
     data.processMode = Vst::kOffline;
@@ -135,6 +135,7 @@ TEST (HostDawCallSequence, ATrackPlaysAtTheRenderToolsLevelWhateverPinsArdourGiv
         const char* track;
         Vst::SpeakerArrangement input, output;
         bool onBothInputs;
+        bool oneOutputBuffer = false;
     };
     const Case cases[] {
         { "mono track, strict I/O (Ardour's default): stereo in, mono out", Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kMono, false },
@@ -142,6 +143,9 @@ TEST (HostDawCallSequence, ATrackPlaysAtTheRenderToolsLevelWhateverPinsArdourGiv
         { "1 in / 2 out", Vst::SpeakerArr::kMono, Vst::SpeakerArr::kStereo, false },
         { "2 in / 2 out, the second input unconnected", Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo, false },
         { "2 in / 2 out, the guitar on both inputs", Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo, true },
+        { "stereo in, mono out, the track's one buffer passed for both outputs", Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kMono,
+          false, true },
+        { "1 in / 1 out, the track's one buffer passed for both outputs", Vst::SpeakerArr::kMono, Vst::SpeakerArr::kMono, false, true },
     };
 
     for (const auto& c : cases)
@@ -151,7 +155,7 @@ TEST (HostDawCallSequence, ATrackPlaysAtTheRenderToolsLevelWhateverPinsArdourGiv
         auto plugin = DirectVst3Plugin::load (&handler);
         ASSERT_NE (plugin, nullptr);
 
-        const auto played = playOnArdourTrack (*plugin, c.input, c.output, note, c.onBothInputs);
+        const auto played = playOnArdourTrack (*plugin, c.input, c.output, note, c.onBothInputs, c.oneOutputBuffer);
         // One output carries the chain itself: the centre of the render tool's pan, unpanned.
         const auto& reference = c.output == Vst::SpeakerArr::kMono ? toOneOutput : c.onBothInputs ? fromStereoFile : fromMonoFile;
         ASSERT_EQ (played.size(), reference.size());

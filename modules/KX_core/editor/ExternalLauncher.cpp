@@ -5,8 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <juce_events/juce_events.h>
+
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kx
@@ -30,13 +31,24 @@ int reap (pid_t child)
     return status;
 }
 
-/** Starts the program from a forked child, in a session of its own; through an intermediate
-    child that exits at once when asked, so the program belongs to init. The direct child's id
-    (to be reaped) and whether the program was found and started. */
-std::pair<pid_t, bool> spawn (const juce::StringArray& arguments, bool throughIntermediate)
+void writeAll (int fd, const void* data, size_t size)
+{
+    ssize_t written = 0;
+    do
+        written = write (fd, data, size);
+    while (written < 0 && errno == EINTR);
+}
+
+/** Starts the program in a session of its own, detached from this process: an intermediate child
+    forks and exits at once (reaped here straight away), so what it leaves belongs to init and no
+    thread of this process ever waits for the program. With a status pipe, the intermediate's
+    child does not become the program but forks it and waits for it, writing its wait status into
+    the pipe: a process of its own, unaffected when the host unloads this library. Whether the
+    program was found and started. */
+bool spawn (const juce::StringArray& arguments, int statusPipe)
 {
     if (arguments.isEmpty() || arguments[0].isEmpty())
-        return { -1, false };
+        return false;
 
     // Everything the children use is made before forking: a fork of a threaded host may only
     // call async-signal-safe functions until it executes the program.
@@ -50,33 +62,45 @@ std::pair<pid_t, bool> spawn (const juce::StringArray& arguments, bool throughIn
     argv.push_back (nullptr);
 
     // The program's start is reported through a pipe that closes on a successful exec; a failed
-    // exec writes its errno into it.
+    // exec or fork writes its errno into it.
     int report[2];
     if (pipe2 (report, O_CLOEXEC) != 0)
-        return { -1, false };
+        return false;
 
-    const pid_t child = fork();
+    const pid_t intermediate = fork();
 
-    if (child < 0)
+    if (intermediate < 0)
     {
         close (report[0]);
         close (report[1]);
-        return { -1, false };
+        return false;
     }
 
-    if (child == 0)
+    if (intermediate == 0)
     {
         close (report[0]);
 
-        const auto runProgram = [&argv, &report] {
+        const auto reportErrno = [&report] {
+            const int error = errno;
+            writeAll (report[1], &error, sizeof (error));
+        };
+
+        const auto runProgram = [&argv, &reportErrno] {
             setsid();
             execvp (argv[0], argv.data());
-            const int error = errno;
-            [[maybe_unused]] const auto written = write (report[1], &error, sizeof (error));
+            reportErrno();
             _exit (127);
         };
 
-        if (! throughIntermediate)
+        const pid_t detached = fork();
+
+        if (detached < 0)
+            reportErrno();
+
+        if (detached != 0)
+            _exit (0);
+
+        if (statusPipe < 0)
             runProgram();
 
         const pid_t program = fork();
@@ -86,14 +110,19 @@ std::pair<pid_t, bool> spawn (const juce::StringArray& arguments, bool throughIn
 
         if (program < 0)
         {
-            const int error = errno;
-            [[maybe_unused]] const auto written = write (report[1], &error, sizeof (error));
+            reportErrno();
+            _exit (0);
         }
 
+        // Only the program's exec may close the report: the watcher lets go of it first.
+        close (report[1]);
+        const int status = reap (program);
+        writeAll (statusPipe, &status, sizeof (status));
         _exit (0);
     }
 
     close (report[1]);
+    reap (intermediate);
 
     int error = 0;
     ssize_t got = 0;
@@ -102,19 +131,13 @@ std::pair<pid_t, bool> spawn (const juce::StringArray& arguments, bool throughIn
     while (got < 0 && errno == EINTR);
     close (report[0]);
 
-    return { child, got == 0 };
+    return got == 0;
 }
 } // namespace
 
 bool ExternalLauncher::startDetached (const juce::StringArray& arguments)
 {
-    // The intermediate child exits at once; waiting for it is what keeps it from lingering.
-    const auto [intermediate, started] = spawn (arguments, true);
-
-    if (intermediate > 0)
-        reap (intermediate);
-
-    return started;
+    return spawn (arguments, -1);
 }
 
 bool ExternalLauncher::isWellFormedWebAddress (const juce::String& address)
@@ -169,23 +192,40 @@ juce::StringArray ExternalLauncher::argumentsForWebAddress (const juce::String& 
 
 bool ExternalLauncher::startWatched (const juce::StringArray& arguments, std::function<void()> onError)
 {
-    const auto [program, started] = spawn (arguments, false);
+    // Without a message loop there is nobody to hear the status: the program is only started.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return startDetached (arguments);
+
+    int status[2];
+    if (pipe2 (status, O_CLOEXEC) != 0)
+        return false;
+
+    const auto started = spawn (arguments, status[1]);
+    close (status[1]);
 
     if (! started)
     {
-        if (program > 0)
-            reap (program);
+        close (status[0]);
         return false;
     }
 
-    // The opener may stay for as long as what it opened (a browser in the foreground): its
-    // status is awaited off the message thread.
-    std::thread ([program = program, onError = std::move (onError)] {
-        const auto status = reap (program);
+    // The opener may stay for as long as what it opened (a browser in the foreground): its status
+    // arrives through the pipe, read by the message loop when it comes; no thread waits for it.
+    juce::LinuxEventLoop::registerFdCallback (status[0], [onError = std::move (onError)] (int fd) {
+        int wait = 0;
+        ssize_t got = 0;
+        do
+            got = read (fd, &wait, sizeof (wait));
+        while (got < 0 && errno == EINTR);
 
-        if (! (WIFEXITED (status) && WEXITSTATUS (status) == 0) && onError != nullptr)
-            juce::MessageManager::callAsync (onError);
-    }).detach();
+        juce::LinuxEventLoop::unregisterFdCallback (fd);
+        close (fd);
+
+        const auto succeeded = got == (ssize_t) sizeof (wait) && WIFEXITED (wait) && WEXITSTATUS (wait) == 0;
+
+        if (! succeeded && onError != nullptr)
+            onError();
+    });
 
     return true;
 }

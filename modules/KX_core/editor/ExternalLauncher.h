@@ -39,9 +39,10 @@ public:
     /** Its title and text. */
     static std::pair<juce::String, juce::String> describeCannotOpen (const juce::String& target);
 
-    /** Starts arguments[0] (looked up on PATH) as a child of its own session and reaps it on a
-        thread of its own, so no exited child is left behind; onError runs on the message thread
-        when the program ends with an error. True when the program was found and started. */
+    /** Starts arguments[0] (looked up on PATH) with the arguments, detached as startDetached does,
+        under a watching process of its own that waits for it; onError runs on the message thread
+        when the program ends with an error. No thread of this process waits, so a host may unload
+        the library while the program runs. True when the program was found and started. */
     static bool startWatched (const juce::StringArray& arguments, std::function<void()> onError);
 
     /** Starts arguments[0] (looked up on PATH) with the arguments, detached from this process:
