@@ -23,8 +23,7 @@ const juce::String RecordingManager::endedByDeviceChangeMessage {
 };
 const juce::String RecordingManager::savingInterruptedMessage { "Saving was interrupted. The recording is kept - try saving again." };
 const juce::String RecordingManager::takeInUseMessage {
-    "The recorder is in use by the application running on another display: it is recording there, or its last "
-    "recording is not saved yet. Save or discard that recording there first."
+    "The application on another display is recording, or has a recording not saved yet. Save or discard it there first."
 };
 
 //==============================================================================
