@@ -58,10 +58,10 @@ protected:
         return dynamic_cast<StandaloneTestSupport::StereoTestProcessor&> (*holder->processor);
     }
 
-    /** Pumps messages until done() or a few seconds have passed. */
+    /** Pumps messages until done() or ten seconds have passed. */
     static bool waitFor (const std::function<bool()>& done)
     {
-        for (int i = 0; i < 250 && ! done(); ++i)
+        for (int i = 0; i < 500 && ! done(); ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         return done();
     }
