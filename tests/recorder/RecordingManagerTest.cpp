@@ -77,11 +77,15 @@ TEST_F (RecordingManagerTest, ATakeLeftUnsavedIsPendingForTheNextRunUntilSavedOr
 {
     EXPECT_FALSE (manager.hasPendingTake());
 
-    recorder.setSampleRate (48000.0);
-    ASSERT_TRUE (manager.startRecording().wasOk());
-    EXPECT_FALSE (manager.hasPendingTake()); // still running
-    manager.stopRecording();
-    EXPECT_TRUE (manager.hasPendingTake());
+    {
+        RecordingManager firstRun { takeFolder };
+        firstRun.setRecorder (&recorder);
+        recorder.setSampleRate (48000.0);
+        ASSERT_TRUE (firstRun.startRecording().wasOk());
+        EXPECT_FALSE (firstRun.hasPendingTake()); // still running
+        firstRun.stopRecording();
+        EXPECT_TRUE (firstRun.hasPendingTake());
+    } // the run ends with its take unsaved
 
     // The next run's manager finds the same take.
     RecordingManager nextRun { takeFolder };
@@ -91,6 +95,40 @@ TEST_F (RecordingManagerTest, ATakeLeftUnsavedIsPendingForTheNextRunUntilSavedOr
     nextRun.discardRecording();
     EXPECT_FALSE (manager.hasPendingTake());
     EXPECT_EQ (takeFolder.getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+// The application runs once per display: a copy on another display shares the take file and
+// must neither record over a take nor offer or throw away one that is not its own.
+TEST_F (RecordingManagerTest, ACopyOnAnotherDisplayLeavesTheTakeAlone)
+{
+    recordTake (4800);
+    const auto take = manager.getTemporaryFile();
+    const auto size = take.getSize();
+    ASSERT_GT (size, 0);
+
+    Recorder otherRecorder;
+    otherRecorder.setSampleRate (48000.0);
+    RecordingManager otherDisplay { takeFolder };
+    otherDisplay.setRecorder (&otherRecorder);
+    otherDisplay.readRecordingFolderSetting = [this] { return folderSetting; };
+    otherDisplay.readOggFormatSetting = [] { return false; };
+
+    EXPECT_FALSE (otherDisplay.hasPendingTake()) << "the take is offered by its own copy only";
+    const auto started = otherDisplay.startRecording();
+    EXPECT_EQ (started.getErrorMessage(), RecordingManager::takeInUseMessage);
+    EXPECT_FALSE (otherRecorder.isRecording());
+    EXPECT_EQ (otherDisplay.saveToFile ("theirs").getErrorMessage(), RecordingManager::takeInUseMessage);
+    otherDisplay.discardRecording();
+    EXPECT_EQ (take.getSize(), size) << "the take is untouched";
+    EXPECT_TRUE (manager.hasPendingTake());
+
+    // Once saved by its own copy, the other may record.
+    ASSERT_TRUE (manager.saveToFile ("mine").wasOk());
+    EXPECT_TRUE (otherDisplay.startRecording().wasOk());
+    otherDisplay.stopRecording();
+    EXPECT_TRUE (otherDisplay.hasPendingTake());
+    EXPECT_FALSE (manager.hasPendingTake());
+    EXPECT_EQ (manager.startRecording().getErrorMessage(), RecordingManager::takeInUseMessage);
 }
 
 TEST_F (RecordingManagerTest, ATakeWhoseWriterNeverFinishedIsRepaired)

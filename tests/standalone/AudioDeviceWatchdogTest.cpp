@@ -1,10 +1,11 @@
 // The standalone application's audio device watchdog with fake devices whose server can go away
-// and come back.
+// and come back, and whose callbacks can stop while they stay open; the first device set-up.
 
 #include <gtest/gtest.h>
 
 #include "KX_core/standalone/AudioDeviceNotice.h"
 #include "KX_core/standalone/AudioDeviceWatchdog.h"
+#include "KX_core/standalone/FirstDeviceSetup.h"
 #include "FakeAudioDevices.h"
 
 namespace
@@ -20,6 +21,14 @@ struct WatchdogFixture
         first.inputDeviceName = first.outputDeviceName = firstDevice;
         manager.initialise (2, 2, nullptr, false, {}, firstDevice.isEmpty() ? nullptr : &first);
         watchdog.onEvent = [this] (Event e, const juce::String& name) { events.push_back ({ e, name }); };
+        watchdog.clockMs = [this] { return nowMs; };
+    }
+
+    /** Time passes on the watchdog's clock, then it takes a look. */
+    void checkAfter (double ms)
+    {
+        nowMs += ms;
+        watchdog.check();
     }
 
     void setListed (juce::StringArray names) { manager.world.listed["Fake"] = std::move (names); }
@@ -33,7 +42,15 @@ struct WatchdogFixture
     FakeAudio::Manager manager;
     kx::AudioDeviceWatchdog watchdog { manager };
     std::vector<std::pair<Event, juce::String>> events;
+    double nowMs = 1.0e6;
 };
+
+juce::BigInteger firstInputOnly()
+{
+    juce::BigInteger bits;
+    bits.setBit (0);
+    return bits;
+}
 } // namespace
 
 TEST (AudioDeviceWatchdog, ADeviceThatStopsIsReportedOnceAndReopenedWithItsSettingsWhenListedAgain)
@@ -206,4 +223,191 @@ TEST (AudioDeviceNotice, OneBoxAtATimeThatOkHidesAndTheOwnerCloses)
     notice.dismiss();
     EXPECT_EQ (notice.getWindow(), nullptr);
     EXPECT_FALSE (notice.isShowing());
+}
+
+// An interface pulled out mid-practice: JUCE's ALSA device ends its I/O thread on the failed read
+// or write and stays open, either still saying it plays or with the error that makes it say not.
+TEST (AudioDeviceWatchdog, AnOpenDeviceThatStopsCallingBackIsReportedAndReopenedWhenListedAgain)
+{
+    struct Case { const char* what; bool ioError; };
+    for (const auto& c : { Case { "the callbacks stop, the device still says it plays", false },
+                           Case { "the I/O ended with an error", true } })
+    {
+        SCOPED_TRACE (c.what);
+        WatchdogFixture f ({ "Interface A" }, "Interface A");
+        f.watchdog.start (nullptr);
+        const auto setupBefore = f.manager.getAudioDeviceSetup();
+
+        for (int i = 0; i < 4; ++i)
+        {
+            f.manager.getFakeDevice()->deliverCallbacks (3);
+            f.checkAfter (1000.0);
+        }
+        ASSERT_TRUE (f.events.empty());
+
+        if (c.ioError)
+            f.manager.getFakeDevice()->loseIo();
+        f.setListed ({});
+        f.checkAfter (1000.0);
+        EXPECT_TRUE (f.events.empty()) << "a single look at a device standing still decides nothing";
+
+        f.checkAfter (1000.0);
+        ASSERT_EQ (f.events.size(), 1u);
+        EXPECT_EQ (f.events[0].first, Event::deviceStopped);
+        EXPECT_EQ (f.events[0].second, "Interface A");
+        EXPECT_EQ (f.manager.getCurrentAudioDevice(), nullptr) << "the dead device is closed, so the settings show none";
+        EXPECT_TRUE (f.watchdog.isWaitingForDevice());
+
+        f.checkAfter (3000.0);
+        EXPECT_EQ (f.events.size(), 1u) << "reported once while it stays away";
+
+        f.setListed ({ "Interface A" });
+        f.checkAfter (3000.0);
+        ASSERT_EQ (f.events.size(), 2u);
+        EXPECT_EQ (f.events[1].first, Event::reopened);
+        EXPECT_EQ (f.openDeviceName(), "Interface A");
+        EXPECT_EQ (f.manager.getAudioDeviceSetup().inputChannels, setupBefore.inputChannels);
+
+        // The reopened device is watched afresh: calling back, it is left alone.
+        for (int i = 0; i < 4; ++i)
+        {
+            f.manager.getFakeDevice()->deliverCallbacks (1);
+            f.checkAfter (1000.0);
+        }
+        EXPECT_EQ (f.events.size(), 2u);
+    }
+}
+
+// What must not look like a dead device: a start that takes its time, a machine that paused
+// everything for a moment (the watchdog's look comes late, then the audio goes on), and a device
+// left without channels, which calls back no more on purpose.
+TEST (AudioDeviceWatchdog, AStartASlowMomentOrADeviceWithoutChannelsIsNoStall)
+{
+    {
+        SCOPED_TRACE ("a slow start");
+        WatchdogFixture f ({ "Interface A" }, "Interface A");
+        f.watchdog.start (nullptr);
+        for (int i = 0; i < 3; ++i)
+            f.checkAfter (1000.0);
+        f.manager.getFakeDevice()->deliverCallbacks (1);
+        f.checkAfter (1000.0);
+        EXPECT_TRUE (f.events.empty());
+        EXPECT_EQ (f.openDeviceName(), "Interface A");
+    }
+    {
+        SCOPED_TRACE ("a machine that paused");
+        WatchdogFixture f ({ "Interface A" }, "Interface A");
+        f.watchdog.start (nullptr);
+        f.manager.getFakeDevice()->deliverCallbacks (5);
+        f.checkAfter (1000.0);
+        f.checkAfter (6000.0); // the look is late, and the audio thread had not run either
+        f.manager.getFakeDevice()->deliverCallbacks (5);
+        f.checkAfter (150.0);
+        f.manager.getFakeDevice()->deliverCallbacks (5);
+        f.checkAfter (1000.0);
+        EXPECT_TRUE (f.events.empty());
+        EXPECT_EQ (f.openDeviceName(), "Interface A");
+    }
+    {
+        SCOPED_TRACE ("every channel cleared");
+        WatchdogFixture f ({ "Interface A" }, "Interface A");
+        f.watchdog.start (nullptr);
+        f.manager.getFakeDevice()->deliverCallbacks (5);
+        f.checkAfter (1000.0);
+        auto setup = f.manager.getAudioDeviceSetup();
+        setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
+        setup.inputChannels = setup.outputChannels = juce::BigInteger();
+        f.manager.setAudioDeviceSetup (setup, true);
+        for (int i = 0; i < 10; ++i)
+            f.checkAfter (1000.0);
+        EXPECT_TRUE (f.events.empty());
+        EXPECT_FALSE (f.watchdog.isWaitingForDevice());
+    }
+}
+
+TEST (AudioDeviceWatchdog, ItsCallbackAddsNothingToWhatThePlayerWrites)
+{
+    struct Tone : juce::AudioIODeviceCallback
+    {
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outs, int numOuts, int numSamples,
+                                               const juce::AudioIODeviceCallbackContext&) override
+        {
+            for (int c = 0; c < numOuts; ++c)
+                juce::FloatVectorOperations::fill (outs[c], 0.25f, numSamples);
+        }
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+    };
+
+    // The device manager writes its first callback's output straight out and adds the others'.
+    for (const bool watchdogFirst : { false, true })
+    {
+        SCOPED_TRACE (watchdogFirst ? "the watchdog's callback first" : "the player's callback first");
+        WatchdogFixture f ({ "Interface A" }, "Interface A");
+        Tone tone;
+
+        if (watchdogFirst)
+            f.watchdog.start (nullptr);
+        f.manager.addAudioCallback (&tone);
+        if (! watchdogFirst)
+            f.watchdog.start (nullptr);
+
+        f.manager.getFakeDevice()->deliverCallbacks (2);
+        const auto& out = f.manager.getFakeDevice()->lastOutput;
+        ASSERT_GT (out.getNumChannels(), 0);
+        for (int c = 0; c < out.getNumChannels(); ++c)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (out.getReadPointer (c), out.getNumSamples());
+            EXPECT_EQ (range, juce::Range<float> (0.25f, 0.25f)) << c;
+        }
+
+        f.watchdog.stop();
+        f.manager.removeAudioCallback (&tone);
+    }
+}
+
+TEST (FirstDeviceSetup, ADeviceFoundLateOrInPlaceOfAStoredOneOpensTheFirstInputAlone)
+{
+    {
+        SCOPED_TRACE ("nothing at start, nothing stored: the first device that appears");
+        WatchdogFixture f ({}, {});
+        f.watchdog.start (nullptr);
+        f.checkAfter (200.0);
+        f.setListed ({ "Interface A" });
+        f.checkAfter (3000.0);
+        ASSERT_EQ (f.openDeviceName(), "Interface A");
+        EXPECT_EQ (f.manager.getCurrentAudioDevice()->getActiveInputChannels(), firstInputOnly());
+        EXPECT_EQ (f.manager.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 128);
+    }
+    {
+        SCOPED_TRACE ("a stored set-up that names no channels");
+        WatchdogFixture f ({}, {});
+        juce::XmlElement saved ("DEVICESETUP");
+        saved.setAttribute ("deviceType", "Fake");
+        saved.setAttribute ("audioOutputDeviceName", "Interface A");
+        saved.setAttribute ("audioInputDeviceName", "Interface A");
+        f.watchdog.start (&saved);
+        f.checkAfter (200.0);
+        f.setListed ({ "Interface A" });
+        f.checkAfter (3000.0);
+        ASSERT_EQ (f.openDeviceName(), "Interface A");
+        EXPECT_EQ (f.manager.getCurrentAudioDevice()->getActiveInputChannels(), firstInputOnly());
+    }
+    {
+        SCOPED_TRACE ("the stored device is gone at start: another one opens in its place");
+        FakeAudio::Manager manager ({ { "Fake", juce::StringArray { "Interface A" } } });
+        juce::XmlElement saved ("DEVICESETUP");
+        saved.setAttribute ("deviceType", "Fake");
+        saved.setAttribute ("audioOutputDeviceName", "Interface Gone");
+        saved.setAttribute ("audioInputDeviceName", "Interface Gone");
+        saved.setAttribute ("audioDeviceInChans", "11");
+        kx::openStoredOrFirstDevice (manager, 2, 2, &saved, {}, kx::makeFirstDeviceSetup ({}));
+        auto* device = manager.getCurrentAudioDevice();
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getName(), "Interface A");
+        EXPECT_EQ (device->getActiveInputChannels(), firstInputOnly());
+        ASSERT_NE (manager.createStateXml(), nullptr);
+        EXPECT_EQ (manager.createStateXml()->getStringAttribute ("audioOutputDeviceName"), "Interface Gone")
+            << "the stored choice stays the one saved";
+    }
 }

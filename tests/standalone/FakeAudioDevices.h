@@ -1,7 +1,8 @@
 #pragma once
 
 // Audio device types for tests: devices with two inputs and four outputs that open, close, show
-// a control panel and can lose their server, listed by a world the test changes at will.
+// a control panel, call back when the test says so and can lose their server or their I/O,
+// listed by a world the test changes at will.
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -35,6 +36,7 @@ public:
             return lastError = "The interface does not answer";
 
         ++world.opens;
+        ioFailed = false;
         activeIns = ins;
         activeOuts = outs;
         sampleRate = rate;
@@ -58,6 +60,29 @@ public:
         opened = false;
     }
 
+    /** What an ALSA device does when its interface is pulled out: the I/O thread ends on the
+        failed read or write, the device stays open and calls back no more. */
+    void loseIo() { ioFailed = true; }
+
+    /** Runs count audio callbacks of one buffer each, as the device's I/O thread would. */
+    void deliverCallbacks (int count)
+    {
+        juce::AudioBuffer<float> ins (juce::jmax (1, activeIns.countNumberOfSetBits()), bufferSize);
+        lastOutput.setSize (activeOuts.countNumberOfSetBits(), bufferSize);
+
+        for (int i = 0; i < count && callback != nullptr && ! ioFailed; ++i)
+        {
+            ins.clear();
+            lastOutput.clear();
+            callback->audioDeviceIOCallbackWithContext (ins.getArrayOfReadPointers(), activeIns.countNumberOfSetBits(),
+                                                        lastOutput.getArrayOfWritePointers(), lastOutput.getNumChannels(),
+                                                        bufferSize, {});
+        }
+    }
+
+    /** What the last callback wrote out. */
+    juce::AudioBuffer<float> lastOutput;
+
     bool isOpen() override { return opened; }
     void start (juce::AudioIODeviceCallback* cb) override
     {
@@ -70,7 +95,7 @@ public:
         if (auto* cb = std::exchange (callback, nullptr))
             cb->audioDeviceStopped();
     }
-    bool isPlaying() override { return callback != nullptr; }
+    bool isPlaying() override { return callback != nullptr && ! ioFailed; }
     juce::String getLastError() override { return lastError; }
     int getCurrentBufferSizeSamples() override { return bufferSize; }
     double getCurrentSampleRate() override { return sampleRate; }
@@ -91,7 +116,7 @@ private:
     juce::BigInteger activeIns, activeOuts;
     double sampleRate = 48000.0;
     int bufferSize = 256;
-    bool opened = false;
+    bool opened = false, ioFailed = false;
     juce::AudioIODeviceCallback* callback = nullptr;
     juce::String lastError;
 };

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <unistd.h>
+
 using kx::SingleInstanceGuard;
 
 namespace
@@ -54,4 +56,25 @@ TEST (SingleInstanceGuard, NamesDependOnTheSettingsFolderAndTheDisplay)
     EXPECT_EQ (name, SingleInstanceGuard::makeName ("Tonewick - Gemel", home, ":0"));
     EXPECT_NE (name, SingleInstanceGuard::makeName ("Tonewick - Gemel", home, ":1"));
     EXPECT_NE (name, SingleInstanceGuard::makeName ("Tonewick - Gemel", juce::File ("/home/other/.config/x"), ":0"));
+}
+
+// One instance is allowed per display: two X sessions of one user (or one forwarded) each run
+// their own, and the name says whose it is.
+TEST (SingleInstanceGuard, EachDisplayHasItsOwnInstanceAndTheNameCarriesTheUser)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto application = uniqueName ("displays");
+    const juce::File settingsFolder ("/home/player/.config/Korvane Digital/Tonewick - Gemel");
+
+    SingleInstanceGuard onFirstDisplay (SingleInstanceGuard::makeName (application, settingsFolder, ":0"));
+    SingleInstanceGuard onSecondDisplay (SingleInstanceGuard::makeName (application, settingsFolder, "localhost:10.0"));
+    EXPECT_TRUE (onFirstDisplay.isFirstInstance());
+    EXPECT_TRUE (onSecondDisplay.isFirstInstance());
+
+    SingleInstanceGuard againOnFirst (SingleInstanceGuard::makeName (application, settingsFolder, ":0"));
+    EXPECT_FALSE (againOnFirst.isFirstInstance());
+    EXPECT_TRUE (againOnFirst.askFirstInstanceToShow());
+
+    const auto name = SingleInstanceGuard::makeName ("Tonewick - Gemel", settingsFolder, ":0");
+    EXPECT_TRUE (name.contains ("-u" + juce::String ((int) getuid()) + "-")) << name;
 }

@@ -911,13 +911,25 @@ def no_server_at_start_run(args, env, work_dir, jack, apps):
         fail("the JACK server did not start: " + problem)
     if not wait_for_app_ports(jack, 15):
         fail("the application did not open the JACK server that started after it (see %s)" % app.log_path)
+    # Opened as at a first start: the first input alone, so nothing on the second reaches the guitar.
+    deadline = time.monotonic() + 3
+    while True:
+        listing = subprocess.run(["jack_lsp", "-c"], env=env, capture_output=True, text=True, timeout=10).stdout
+        if connections_of(listing, APP_CLIENT + ":in_1") or time.monotonic() > deadline:
+            break
+        time.sleep(0.2)
+    if connections_of(listing, APP_CLIENT + ":in_2"):
+        fail("the server that started late had every input opened: in_2 is connected to "
+             + ", ".join(connections_of(listing, APP_CLIENT + ":in_2")))
+    if not connections_of(listing, APP_CLIENT + ":in_1"):
+        fail("the server that started late had the first input left unconnected")
     deadline = time.monotonic() + 3
     while window_named(env, "No audio device", 0) is not None:
         if time.monotonic() > deadline:
             fail("the notice stayed on screen after the device opened")
         time.sleep(0.2)
     app.stop()
-    log("no server at start: reported, and connected once the server started")
+    log("no server at start: reported, and connected once the server started, the first input alone")
 
 
 def stacking_order(env):

@@ -41,8 +41,8 @@ juce::Result Recorder::startRecording (const juce::File& file)
         return juce::Result::fail (deviceNotRunningMessage);
 
     endTake();
-    file.deleteFile();
 
+    // The file is emptied, not deleted: a lock held on it (the take's owner) stays on it.
     auto stream = std::make_unique<juce::FileOutputStream> (file, 16384);
 
     if (stream->failedToOpen())

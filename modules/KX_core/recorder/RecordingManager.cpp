@@ -22,6 +22,9 @@ const juce::String RecordingManager::endedByDeviceChangeMessage {
     "The recording stopped when the audio device's sample rate or channels changed. What was recorded until then can be saved."
 };
 const juce::String RecordingManager::savingInterruptedMessage { "Saving was interrupted. The recording is kept - try saving again." };
+const juce::String RecordingManager::takeInUseMessage {
+    "The application on another display is recording, or has a recording not saved yet. Save or discard it there first."
+};
 
 //==============================================================================
 class RecordingManager::SaveThread : public juce::Thread
@@ -70,7 +73,8 @@ RecordingManager::RecordingManager (const juce::File& folderForTake)
     const auto folder = folderForTake == juce::File() ? getDefaultTakeFolder() : folderForTake;
 
     // One name: a take left behind is found again by the next start, and a new take replaces
-    // it only once the player has saved or discarded it. The application runs once per user.
+    // it only once the player has saved or discarded it. The application runs once per display,
+    // so the take's lock keeps copies on other displays away from it.
     tempFile = folder.getChildFile (temporaryTakeName);
 
     readRecordingFolderSetting = [] {
@@ -115,6 +119,11 @@ juce::Result RecordingManager::startRecording()
     if (! tempFile.getParentDirectory().isDirectory())
         tempFile.getParentDirectory().createDirectory();
 
+    // A file system without locks leaves the take unguarded; a file that cannot be opened is
+    // reported by the recorder with its reason.
+    if (claimTake (true) == TakeFileLock::Outcome::heldElsewhere)
+        return juce::Result::fail (takeInUseMessage);
+
     return recorder->startRecording (tempFile);
 }
 
@@ -136,7 +145,11 @@ juce::Result RecordingManager::stopRecording()
 
 void RecordingManager::discardRecording()
 {
+    if (claimTake (false) == TakeFileLock::Outcome::heldElsewhere)
+        return;
+
     tempFile.deleteFile();
+    takeLock.release();
 }
 
 bool RecordingManager::hasPendingTake() const
@@ -144,7 +157,11 @@ bool RecordingManager::hasPendingTake() const
     if (recorder != nullptr && recorder->isRecording())
         return false;
 
-    return tempFile.existsAsFile() && tempFile.getSize() > 0;
+    if (! tempFile.existsAsFile() || tempFile.getSize() <= 0)
+        return false;
+
+    const auto claimed = claimTake (false);
+    return claimed == TakeFileLock::Outcome::held || claimed == TakeFileLock::Outcome::unavailable;
 }
 
 bool RecordingManager::repairTakeLengths (const juce::File& take)
@@ -253,6 +270,9 @@ juce::Result RecordingManager::prepareSave (juce::StringRef name, SaveJob& job) 
     if (! tempFile.existsAsFile())
         return juce::Result::fail (noRecordingMessage);
 
+    if (claimTake (false) == TakeFileLock::Outcome::heldElsewhere)
+        return juce::Result::fail (takeInUseMessage);
+
     // The setting comes from a file anyone can edit: only an existing absolute folder is used.
     const auto folderSetting = readRecordingFolderSetting != nullptr ? readRecordingFolderSetting() : juce::String();
 
@@ -357,6 +377,7 @@ juce::Result RecordingManager::saveToFile (juce::StringRef name)
     {
         lastSavedFile = job.target;
         tempFile.deleteFile();
+        takeLock.release();
     }
 
     return result;
@@ -388,7 +409,10 @@ void RecordingManager::saveToFileAsync (juce::StringRef name, std::function<void
             if (auto owner = alive.lock())
             {
                 if (result.wasOk())
+                {
                     (*owner)->lastSavedFile = target;
+                    (*owner)->takeLock.release(); // the take was deleted with the save
+                }
                 onDone (result);
             }
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KX_core/recorder/Recorder.h"
+#include "KX_core/recorder/TakeFileLock.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -12,7 +13,8 @@
     copy (WAV) or encoded as Ogg Vorbis, or throws it away.
 
     A take is deleted only after it was saved or on the player's confirmation: a failed save
-    keeps it. Saved files appear complete or not at all (they are written beside the target and
+    keeps it. The take belongs to one running copy of the application at a time (see
+    TakeFileLock); another copy is refused with takeInUseMessage. Saved files appear complete or not at all (they are written beside the target and
     renamed into place). Message thread, apart from the background encoding. */
 class RecordingManager
 {
@@ -28,6 +30,7 @@ public:
     static const juce::String samplesLostMessage;
     static const juce::String endedByDeviceChangeMessage;
     static const juce::String savingInterruptedMessage;
+    static const juce::String takeInUseMessage;
 
     /** The take's file name in its folder. */
     static constexpr const char* temporaryTakeName = "TmpRec.wav";
@@ -46,7 +49,9 @@ public:
     juce::Result stopRecording();
     void discardRecording();
 
-    /** A stopped take that is neither saved nor discarded yet (maybe left by an earlier run). */
+    /** A stopped take that is neither saved nor discarded yet (maybe left by an earlier run).
+        A take that another running copy of the application holds is not: finding a take claims
+        it, so only one copy offers it. */
     bool hasPendingTake() const;
     /** Sets the sizes in a WAV take's header to what the file holds, for a take whose writer
         never finished (the application ended while recording). False when it is no WAV file
@@ -98,8 +103,12 @@ private:
     static juce::Result writeSave (const SaveJob& job, const std::function<bool()>& shouldStop);
     static juce::Result encodeToOgg (const juce::File& source, const juce::File& target, const std::function<bool()>& shouldStop);
 
+    /** Held from the start of a take until it is saved or thrown away. */
+    TakeFileLock::Outcome claimTake (bool createIfMissing) const { return takeLock.acquire (tempFile, createIfMissing); }
+
     Recorder* recorder = nullptr;
     juce::File tempFile, lastSavedFile;
+    mutable TakeFileLock takeLock;
     std::unique_ptr<SaveThread> saveThread;
     std::shared_ptr<RecordingManager*> aliveToken;
 

@@ -1,5 +1,7 @@
 #include "KX_core/standalone/AudioDeviceWatchdog.h"
 
+#include "KX_core/standalone/FirstDeviceSetup.h"
+
 namespace kx
 {
 AudioDeviceWatchdog::AudioDeviceWatchdog (juce::AudioDeviceManager& m, int whileOpenMs, int whileClosedMs)
@@ -9,7 +11,27 @@ AudioDeviceWatchdog::AudioDeviceWatchdog (juce::AudioDeviceManager& m, int while
 
 AudioDeviceWatchdog::~AudioDeviceWatchdog()
 {
+    stop();
+}
+
+void AudioDeviceWatchdog::stop()
+{
     stopTimer();
+    onEvent = nullptr;
+
+    if (std::exchange (counting, false))
+        manager.removeAudioCallback (&counter);
+}
+
+void AudioDeviceWatchdog::CallbackCounter::audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs,
+                                                                             int numOutputs, int numSamples,
+                                                                             const juce::AudioIODeviceCallbackContext&)
+{
+    for (int i = 0; i < numOutputs; ++i)
+        if (outputs[i] != nullptr)
+            juce::FloatVectorOperations::clear (outputs[i], numSamples);
+
+    callbacks.fetch_add (1, std::memory_order_relaxed);
 }
 
 void AudioDeviceWatchdog::remember (const juce::String& typeName, const juce::AudioDeviceManager::AudioDeviceSetup& setup)
@@ -25,6 +47,10 @@ juce::String AudioDeviceWatchdog::getDeviceName() const
 
 void AudioDeviceWatchdog::start (const juce::XmlElement* savedState)
 {
+    if (! std::exchange (counting, true))
+        manager.addAudioCallback (&counter);
+
+    forgetCallbackCounts();
     auto* device = manager.getCurrentAudioDevice();
 
     if (device != nullptr && device->isOpen())
@@ -43,10 +69,15 @@ void AudioDeviceWatchdog::start (const juce::XmlElement* savedState)
         setup.sampleRate = savedState->getDoubleAttribute ("audioDeviceRate");
         setup.bufferSize = savedState->getIntAttribute ("audioDeviceBufferSize");
 
+        // Inputs that were never chosen are the first alone, as at a first start.
         if (savedState->hasAttribute ("audioDeviceInChans"))
         {
             setup.inputChannels.parseString (savedState->getStringAttribute ("audioDeviceInChans"), 2);
             setup.useDefaultInputChannels = false;
+        }
+        else
+        {
+            setup = makeFirstDeviceSetup (setup);
         }
 
         if (savedState->hasAttribute ("audioDeviceOutChans"))
@@ -80,9 +111,13 @@ void AudioDeviceWatchdog::check()
 
     auto* device = manager.getCurrentAudioDevice();
 
-    if (device != nullptr && device->isOpen())
+    // A device with every channel cleared is left unopened, or open and stopped, on purpose.
+    const auto setup = manager.getAudioDeviceSetup();
+    const auto noChannelChosen = setup.inputChannels.isZero() && setup.outputChannels.isZero();
+
+    if (device != nullptr && device->isOpen() && (noChannelChosen || ! callbacksStoodStill (*device)))
     {
-        remember (manager.getCurrentAudioDeviceType(), manager.getAudioDeviceSetup());
+        remember (manager.getCurrentAudioDeviceType(), setup);
 
         if (std::exchange (waiting, false))
             report (Event::reopened);
@@ -91,9 +126,7 @@ void AudioDeviceWatchdog::check()
         return;
     }
 
-    // A device with every channel cleared is left unopened on purpose.
-    const auto setup = manager.getAudioDeviceSetup();
-    const auto noChannelChosen = setup.inputChannels.isZero() && setup.outputChannels.isZero();
+    forgetCallbackCounts();
 
     if (device != nullptr && noChannelChosen && ! waiting)
     {
@@ -103,7 +136,8 @@ void AudioDeviceWatchdog::check()
 
     if (device != nullptr)
     {
-        // Stopped under us: close it, so the settings show no device and a reopen starts afresh.
+        // Stopped under us (closed, or open and silent): close it, so the settings show no device
+        // and a reopen starts afresh.
         manager.closeAudioDevice();
 
         if (! waiting)
@@ -156,7 +190,7 @@ bool AudioDeviceWatchdog::tryToReopen()
             if (! outputs.isEmpty() || ! inputs.isEmpty())
             {
                 type = t;
-                setup = {};
+                setup = makeFirstDeviceSetup ({});
                 setup.outputDeviceName = outputs[juce::jmax (0, t->getDefaultDeviceIndex (false))];
                 setup.inputDeviceName = inputs[juce::jmax (0, t->getDefaultDeviceIndex (true))];
                 break;
@@ -185,6 +219,44 @@ bool AudioDeviceWatchdog::tryToReopen()
 
     auto* device = manager.getCurrentAudioDevice();
     return device != nullptr && device->isOpen();
+}
+
+bool AudioDeviceWatchdog::callbacksStoodStill (juce::AudioIODevice& device)
+{
+    const auto now = clockMs();
+    const auto callbacks = counter.callbacks.load (std::memory_order_relaxed);
+    const auto starts = counter.starts.load (std::memory_order_relaxed);
+
+    // Another device, a restart (a new rate, new channels) or a callback since the last look:
+    // the standstill is measured from now.
+    if (&device != watchedDevice || starts != seenStarts)
+    {
+        watchedDevice = &device;
+        seenStarts = starts;
+        seenCallbacks = callbacks;
+        calledBackSinceStart = false;
+        lastAdvanceMs = now;
+        standstillSeenMs = -1.0;
+        return false;
+    }
+
+    if (callbacks != seenCallbacks)
+    {
+        seenCallbacks = callbacks;
+        calledBackSinceStart = true;
+        lastAdvanceMs = now;
+        standstillSeenMs = -1.0;
+        return false;
+    }
+
+    if (standstillSeenMs < 0.0)
+        standstillSeenMs = now;
+
+    const auto rate = device.getCurrentSampleRate();
+    const auto periodMs = rate > 0.0 ? 1000.0 * device.getCurrentBufferSizeSamples() / rate : 0.0;
+    const auto limit = calledBackSinceStart ? juce::jmax (stallMs, stallPeriods * periodMs) : juce::jmax (startGraceMs, stallPeriods * periodMs);
+
+    return now - lastAdvanceMs >= limit && now - standstillSeenMs >= confirmMs;
 }
 
 void AudioDeviceWatchdog::report (Event event)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 
 namespace kx
@@ -10,7 +12,13 @@ namespace kx
     the open device stops under it (the audio server quit, the interface was unplugged) or when
     none could be opened at start, and reopens the last device by itself once it is listed again,
     checking every few seconds while none is open. A device the user closed on purpose (the
-    "none" choice) is left closed. Runs on the message thread. */
+    "none" choice) is left closed.
+
+    A device can also die while it still says it is open (JUCE's ALSA device ends its I/O thread
+    on a failed read or write and stays open): the watchdog counts the device's callbacks and takes
+    an open device whose count stands still for well over a second, and for many of its buffer
+    periods, on two looks, for one that stopped. Runs on the message thread, apart from the
+    counting. */
 class AudioDeviceWatchdog : private juce::Timer
 {
 public:
@@ -29,7 +37,7 @@ public:
     void start (const juce::XmlElement* savedState);
 
     /** Stops watching for good (quitting): nothing is reported or reopened after this. */
-    void stop() { stopTimer(); onEvent = nullptr; }
+    void stop();
 
     /** One look at the device: what the timer does. */
     void check();
@@ -43,8 +51,33 @@ public:
     /** The title and text a user is shown for an event. */
     static std::pair<juce::String, juce::String> describe (Event, const juce::String& deviceName);
 
+    /** The clock the standstill of the callbacks is measured with, in milliseconds (tests replace it). */
+    std::function<double()> clockMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
+
+    /** An open device that has called back is taken for stopped after standing still this long
+        and for at least stallPeriods of its buffers; one that has not called back since it
+        started gets startGraceMs. The standstill must also be seen on two looks confirmMs apart,
+        so a look that comes late after the whole machine paused decides nothing alone. */
+    static constexpr double stallMs = 1500.0, startGraceMs = 5000.0, confirmMs = 500.0;
+    static constexpr int stallPeriods = 32;
+
 private:
+    /** Added to the device manager's callbacks: counts the device's starts and callbacks, and
+        writes silence, which the manager adds to the output. */
+    class CallbackCounter : public juce::AudioIODeviceCallback
+    {
+    public:
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
+                                               const juce::AudioIODeviceCallbackContext&) override;
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override { starts.fetch_add (1, std::memory_order_relaxed); }
+        void audioDeviceStopped() override {}
+
+        std::atomic<std::uint64_t> callbacks { 0 }, starts { 0 };
+    };
+
     void timerCallback() override { check(); }
+    bool callbacksStoodStill (juce::AudioIODevice&);
+    void forgetCallbackCounts() { watchedDevice = nullptr; }
     void remember (const juce::String& typeName, const juce::AudioDeviceManager::AudioDeviceSetup&);
     bool userChoseNoDevice() const;
     bool tryToReopen();
@@ -56,5 +89,12 @@ private:
     juce::AudioDeviceManager::AudioDeviceSetup rememberedSetup;
     bool waiting = false, startReportPending = false;
     static constexpr int firstCheckMs = 200;
+
+    CallbackCounter counter;
+    bool counting = false;
+    const juce::AudioIODevice* watchedDevice = nullptr;
+    std::uint64_t seenCallbacks = 0, seenStarts = 0;
+    double lastAdvanceMs = 0.0, standstillSeenMs = -1.0;
+    bool calledBackSinceStart = false;
 };
 } // namespace kx

@@ -16,6 +16,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "KX_core/standalone/AudioDeviceWatchdog.h"
+#include "KX_core/standalone/FirstDeviceSetup.h"
+#include "KX_core/standalone/TypedNameFileDialog.h"
 #include "KX_core/processor/StateLoadReporting.h"
 #include "bounded_xml/BoundedXml.h"
 
@@ -191,21 +193,10 @@ public:
         return (fileSuffix.startsWithChar ('.') ? "*" : "*.") + fileSuffix;
     }
 
-    /** The set-up a device opens with when nothing is stored: the first input channel alone and,
-        unless a buffer size was asked for, 128-sample buffers. */
+    /** The set-up a device opens with when nothing is stored (see kx::makeFirstDeviceSetup). */
     static AudioDeviceManager::AudioDeviceSetup makeFirstDeviceSetup (AudioDeviceManager::AudioDeviceSetup setup)
     {
-        setup.useDefaultInputChannels = false;
-
-        if (setup.inputChannels.countNumberOfSetBits() > 1)
-            setup.inputChannels.setBit (1, false);
-
-        setup.inputChannels.setBit (0, true);
-
-        if (setup.bufferSize == 0)
-            setup.bufferSize = 128;
-
-        return setup;
+        return kx::makeFirstDeviceSetup (std::move (setup));
     }
 
     //==============================================================================
@@ -233,26 +224,25 @@ public:
         return f;
     }
 
-    void setLastFile (const FileChooser& fc)
+    void setLastFile (const File& file)
     {
         if (settings != nullptr)
-            settings->setValue ("lastStateFile", fc.getResult().getFullPathName());
+            settings->setValue ("lastStateFile", file.getFullPathName());
     }
 
+    /** Save and Load write and read the file whose name is in the dialog's name box, as typed. */
     void askUserToSaveState (const String& fileSuffix = String())
     {
-        stateFileChooser = std::make_unique<FileChooser> (TRANS ("Save current state"), getLastFile(), getFilePatterns (fileSuffix));
-        const auto flags = FileBrowserComponent::saveMode | FileBrowserComponent::canSelectFiles
-                         | FileBrowserComponent::warnAboutOverwriting;
-
-        stateFileChooser->launchAsync (flags, [this] (const FileChooser& fc)
+        stateFileDialog = std::make_unique<kx::TypedNameFileDialog> (TRANS ("Save current state"), getLastFile(),
+                                                                     getFilePatterns (fileSuffix), kx::TypedNameFileDialog::Purpose::save);
+        stateFileDialog->launch ([this] (const File& chosen)
         {
-            if (fc.getResult() == File {})
+            if (chosen == File {})
                 return;
 
-            setLastFile (fc);
+            setLastFile (chosen);
 
-            if (! saveStateToFile (fc.getResult()))
+            if (! saveStateToFile (chosen))
                 AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Error whilst saving"),
                                                   TRANS ("Couldn't write to the specified file!"));
         });
@@ -260,19 +250,18 @@ public:
 
     void askUserToLoadState (const String& fileSuffix = String())
     {
-        stateFileChooser = std::make_unique<FileChooser> (TRANS ("Load a saved state"), getLastFile(), getFilePatterns (fileSuffix));
-        const auto flags = FileBrowserComponent::openMode | FileBrowserComponent::canSelectFiles;
-
-        stateFileChooser->launchAsync (flags, [this] (const FileChooser& fc)
+        stateFileDialog = std::make_unique<kx::TypedNameFileDialog> (TRANS ("Load a saved state"), getLastFile(),
+                                                                     getFilePatterns (fileSuffix), kx::TypedNameFileDialog::Purpose::open);
+        stateFileDialog->launch ([this] (const File& chosen)
         {
-            if (fc.getResult() == File {})
+            if (chosen == File {})
                 return;
 
-            setLastFile (fc);
+            setLastFile (chosen);
 
-            // Shown once the file chooser has closed, so the message is not left over it.
-            if (const auto loaded = loadStateFromFile (fc.getResult()); loaded.failed())
-                MessageManager::callAsync ([message = describeRefusedLoad (fc.getResult(), loaded)]
+            // Shown once the file dialog has closed, so the message is not left over it.
+            if (const auto loaded = loadStateFromFile (chosen); loaded.failed())
+                MessageManager::callAsync ([message = describeRefusedLoad (chosen, loaded)]
                 {
                     AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"), message);
                 });
@@ -369,8 +358,10 @@ public:
         if (inputChannels == 0 && outputChannels == 0 && processor != nullptr && processor->isMidiEffect())
             outputChannels = 1;
 
-        deviceManager.initialise (enableAudioInput ? inputChannels : 0, outputChannels, savedState.get(), true,
-                                  preferredDefaultDeviceName, preferredSetupOptions);
+        const auto firstSetup = kx::makeFirstDeviceSetup (preferredSetupOptions != nullptr ? *preferredSetupOptions
+                                                                                           : AudioDeviceManager::AudioDeviceSetup {});
+        kx::openStoredOrFirstDevice (deviceManager, enableAudioInput ? inputChannels : 0, outputChannels, savedState.get(),
+                                     preferredDefaultDeviceName, firstSetup);
     }
 
     void setupAudioDevices (bool enableAudioInput,
@@ -443,7 +434,7 @@ public:
     Array<MidiDeviceInfo> lastMidiDevices;
 
     CallbackMaxSizeEnforcer maxSizeEnforcer { *this };
-    std::unique_ptr<FileChooser> stateFileChooser;
+    std::unique_ptr<kx::TypedNameFileDialog> stateFileDialog;
     bool audioStopped = false;
 
     //==============================================================================

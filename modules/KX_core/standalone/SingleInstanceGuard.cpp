@@ -59,7 +59,10 @@ bool SingleInstanceGuard::askFirstInstanceToShow() const
 
     sockaddr_un socketAddress;
     const auto length = makeAddress (address, socketAddress);
-    const bool answered = connect (fd, reinterpret_cast<const sockaddr*> (&socketAddress), length) == 0;
+    ucred peer {};
+    socklen_t peerSize = sizeof (peer);
+    const bool answered = connect (fd, reinterpret_cast<const sockaddr*> (&socketAddress), length) == 0
+                       && getsockopt (fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 && peer.uid == getuid();
     close (fd);
     return answered;
 }
@@ -84,11 +87,16 @@ void SingleInstanceGuard::timerCallback()
         onAnotherStart();
 }
 
+unsigned int SingleInstanceGuard::currentUserId()
+{
+    return (unsigned int) getuid();
+}
+
 juce::String SingleInstanceGuard::makeName (const juce::String& applicationName, const juce::File& settingsFolder,
-                                            const juce::String& display)
+                                            const juce::String& display, unsigned int userId)
 {
     const auto key = settingsFolder.getFullPathName() + "\n" + display;
     return applicationName.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-").toLowerCase()
-         + "-" + juce::String::toHexString (key.hashCode64());
+         + "-u" + juce::String (userId) + "-" + juce::String::toHexString (key.hashCode64());
 }
 } // namespace kx

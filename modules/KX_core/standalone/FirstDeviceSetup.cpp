@@ -1,0 +1,43 @@
+#include "KX_core/standalone/FirstDeviceSetup.h"
+
+namespace kx
+{
+juce::AudioDeviceManager::AudioDeviceSetup makeFirstDeviceSetup (juce::AudioDeviceManager::AudioDeviceSetup setup)
+{
+    setup.useDefaultInputChannels = false;
+
+    if (setup.inputChannels.countNumberOfSetBits() > 1)
+        setup.inputChannels.setBit (1, false);
+
+    setup.inputChannels.setBit (0, true);
+
+    if (setup.bufferSize == 0)
+        setup.bufferSize = 128;
+
+    return setup;
+}
+
+juce::String openStoredOrFirstDevice (juce::AudioDeviceManager& manager, int numInputChannels, int numOutputChannels,
+                                      const juce::XmlElement* storedSetup, const juce::String& preferredDefaultDeviceName,
+                                      const juce::AudioDeviceManager::AudioDeviceSetup& firstSetup)
+{
+    if (storedSetup != nullptr && storedSetup->hasTagName ("DEVICESETUP"))
+    {
+        // Inputs that were never chosen are the first alone here too.
+        juce::XmlElement stored (*storedSetup);
+
+        if (! stored.hasAttribute ("audioDeviceInChans"))
+            stored.setAttribute ("audioDeviceInChans", firstSetup.inputChannels.toString (2));
+
+        // Without JUCE's own fallback, which opens the default device with every input. A stored
+        // set-up without a device (the user chose none) opens nothing and is no failure.
+        const auto error = manager.initialise (numInputChannels, numOutputChannels, &stored, false, preferredDefaultDeviceName, &firstSetup);
+
+        if (error.isEmpty())
+            return {};
+    }
+
+    // The stored set-up, if any, stays the one recorded as chosen.
+    return manager.initialise (numInputChannels, numOutputChannels, nullptr, false, preferredDefaultDeviceName, &firstSetup);
+}
+} // namespace kx
