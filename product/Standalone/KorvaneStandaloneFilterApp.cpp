@@ -4,49 +4,13 @@
 #include "KX_core/settings/SettingsManager.h"
 #include "WindowRaiser.h"
 
+#include "KX_core/settings/FileKind.h"
 #include "KX_core/settings/SettingsFileGuard.h"
-
-#include <csignal>
+#include "KX_core/standalone/QuitSignalWatcher.h"
+#include "KX_core/standalone/SettingsFileSaver.h"
 
 namespace juce
 {
-namespace
-{
-volatile std::sig_atomic_t quitSignalReceived = 0;
-
-extern "C" void onQuitSignal (int) { quitSignalReceived = 1; }
-} // namespace
-
-/** A session ending (SIGTERM) or Ctrl+C (SIGINT) quits like the window's close button, so the
-    plug-in state and the settings are written; the signal handler only sets a flag that the
-    message thread polls. */
-class KorvaneStandaloneFilterApp::QuitSignalWatcher : private Timer
-{
-public:
-    QuitSignalWatcher()
-    {
-        struct sigaction action {};
-        action.sa_handler = onQuitSignal;
-        sigemptyset (&action.sa_mask);
-        sigaction (SIGTERM, &action, nullptr);
-        sigaction (SIGINT, &action, nullptr);
-        startTimer (100);
-    }
-
-private:
-    void timerCallback() override
-    {
-        if (quitSignalReceived != 0)
-        {
-            quitSignalReceived = 0;
-            stopTimer();
-
-            if (auto* app = JUCEApplicationBase::getInstance())
-                app->systemRequestedQuit();
-        }
-    }
-};
-
 KorvaneStandaloneFilterApp::KorvaneStandaloneFilterApp()
 {
     PluginHostType::jucePlugInClientCurrentWrapperType = AudioProcessor::wrapperType_Standalone;
@@ -88,10 +52,23 @@ PropertySet* KorvaneStandaloneFilterApp::openUserSettings()
     const auto guarded = kx::setAsideUnreadableSettingsFile (file, maximumSettingsFileBytes);
 
     if (guarded.wasOk())
-        return appProperties.getUserSettings();
+        return openSavedSettings();
 
     refusedSettingsMessage = guarded.getErrorMessage();
-    return file.existsAsFile() ? &settingsInMemory : appProperties.getUserSettings();
+
+    // Whatever could not be set aside (a damaged file, a folder or a pipe in its place) is
+    // neither parsed nor written over: this session keeps its settings in memory.
+    if (file.exists())
+        return &settingsInMemory;
+
+    return openSavedSettings();
+}
+
+PropertySet* KorvaneStandaloneFilterApp::openSavedSettings()
+{
+    auto* properties = appProperties.getUserSettings();
+    settingsSaver = std::make_unique<kx::SettingsFileSaver> (*properties);
+    return properties;
 }
 
 KorvaneStandaloneFilterWindow* KorvaneStandaloneFilterApp::createWindow()
@@ -133,7 +110,10 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
 {
     // First of all: a session that ends while the device and the window are still opening
     // (the JACK ports are up long before the window) quits like any other, state written.
-    quitSignalWatcher = std::make_unique<QuitSignalWatcher>();
+    quitSignalWatcher = std::make_unique<kx::QuitSignalWatcher> ([] {
+        if (auto* app = JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    });
 
     if (! claimSingleInstance())
     {
@@ -146,11 +126,9 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
     // (Its path only: the file is parsed once it was checked, when the window opens it.)
     {
         const auto file = makeStorageOptions (getApplicationName()).getDefaultFile();
-        const auto folder = file.getParentDirectory();
 
-        if ((file.exists() && ! file.hasWriteAccess()) || (folder.exists() && ! folder.hasWriteAccess()) || file.isDirectory()
-            || (folder.exists() && ! folder.isDirectory()))
-            SettingsManager::getInstance()->reportUnwritableFile (file, "the file or its folder cannot be written");
+        if (const auto reason = kx::describeWhyNotWritable (file); reason.isNotEmpty())
+            SettingsManager::getInstance()->reportUnwritableFile (file, reason);
     }
 
     mainWindow.reset (createWindow());
@@ -176,9 +154,17 @@ void KorvaneStandaloneFilterApp::shutdown()
     if (mainWindow != nullptr)
         mainWindow->storeStateAndStopAudio();
 
-    appProperties.saveIfNeeded();
+    saveSettingsAtQuit();
     mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+    saveSettingsAtQuit();
+    settingsSaver = nullptr;
+}
+
+void KorvaneStandaloneFilterApp::saveSettingsAtQuit()
+{
+    // Too late for a notice: the log keeps where and why.
+    if (settingsSaver != nullptr && ! settingsSaver->saveNow())
+        Logger::writeToLog ("Error: " + SettingsManager::getInstance()->describeSaveProblem());
 }
 
 void KorvaneStandaloneFilterApp::systemRequestedQuit()

@@ -3,6 +3,8 @@
 // The standalone application object: the properties file and the main window.
 
 #include "KX_core/standalone/KorvaneStandaloneFilterWindow.h"
+#include "KX_core/standalone/QuitSignalWatcher.h"
+#include "KX_core/standalone/SettingsFileSaver.h"
 #include "KX_core/standalone/SingleInstanceGuard.h"
 
 namespace juce
@@ -39,8 +41,13 @@ private:
         set in memory, so that the file is neither parsed nor written over. */
     PropertySet* openUserSettings();
 
-    class QuitSignalWatcher;
-    std::unique_ptr<QuitSignalWatcher> quitSignalWatcher;
+    /** The properties file, saved a little after each change by a saver that reports failures. */
+    PropertySet* openSavedSettings();
+    /** A last save; a failure goes to the log. */
+    void saveSettingsAtQuit();
+
+    std::unique_ptr<kx::SettingsFileSaver> settingsSaver;
+    std::unique_ptr<kx::QuitSignalWatcher> quitSignalWatcher;
     std::unique_ptr<kx::SingleInstanceGuard> instanceGuard;
 
     /** False in a later start, which has asked the running one to come forward. */

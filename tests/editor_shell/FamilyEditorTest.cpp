@@ -1,6 +1,7 @@
 #include "AccessibilityFixture.h"
 #include "EditorTestSupport.h"
 #include "KX_core/editor/EditorPlacement.h"
+#include "KX_core/settings/SettingsManager.h"
 #include "ui_loader/SkinTestSupport.h"
 #include "widget_kit_controls/SyntheticMouse.h"
 
@@ -539,6 +540,7 @@ TEST_F (FamilyEditorTest, DamagedFilesAreSaidOverTheWholeEditorWhileTheHostKeeps
     EXPECT_TRUE (notice.isVisible());
     EXPECT_EQ (notice.getBounds(), editor.getLocalBounds());
     EXPECT_EQ (notice.getHeadline(), "The plug-in's files are damaged");
+    EXPECT_TRUE (notice.getRequest().contains ("host")) << notice.getRequest();
     EXPECT_TRUE (notice.getDetails().contains ("/opt/x/assets.pak"));
 
     // It stays over everything, also after a resize and with a pop-up open.
@@ -556,4 +558,80 @@ TEST_F (FamilyEditorTest, DamagedFilesAreSaidOverTheWholeEditorWhileTheHostKeeps
     ASSERT_NE (power, nullptr);
     power->setValueNotifyingHost (0.0f);
     EXPECT_EQ (power->getValue(), 0.0f);
+}
+
+// The application has no host: its notice speaks of the application and what still works in it.
+TEST_F (FamilyEditorTest, DamagedFilesInTheApplicationAreSaidWithoutAHost)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+
+    struct DamagedProcessor : EditorTest::Processor
+    {
+        juce::String describeDamagedFiles() override { return "Its asset archive is empty or cannot be read: /opt/x/assets.pak"; }
+    } damaged;
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    Editor editor (damaged);
+    ASSERT_NE (editor.damagedFilesNotice, nullptr);
+    const auto& notice = *editor.damagedFilesNotice;
+    EXPECT_EQ (notice.getHeadline(), "The application's files are damaged");
+    EXPECT_FALSE (notice.getRequest().contains ("host")) << notice.getRequest();
+    EXPECT_TRUE (notice.getRequest().contains ("Options menu")) << notice.getRequest();
+}
+
+// Settings that cannot be saved are told the first time in a session, in a notice over the
+// editor, in a host and in the application alike; the settings page goes on saying it.
+TEST_F (FamilyEditorTest, SettingsThatCannotBeSavedAreToldOnceInANoticeOverTheEditor)
+{
+    const auto file = SettingsManager::getDefaultSettingsFile();
+
+    for (const auto wrapper : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_Standalone })
+    {
+        SCOPED_TRACE (wrapper == juce::AudioProcessor::wrapperType_VST3 ? "plug-in" : "application");
+        SettingsManager::deleteInstance();
+        file.deleteFile();
+        ASSERT_TRUE (file.createDirectory().wasOk()); // a folder where the file should be
+
+        juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+        EditorTest::Processor hosted;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+        Editor editor (hosted);
+        ASSERT_NE (editor.settingsNotice, nullptr);
+        auto& notice = *editor.settingsNotice;
+        editor.timerCallback();
+
+        ASSERT_TRUE (notice.isVisible());
+        EXPECT_TRUE (editor.veil.isVisible());
+        EXPECT_TRUE (notice.details.getText().contains (file.getFullPathName())) << notice.details.getText();
+        EXPECT_TRUE (notice.details.getText().contains ("it is a folder, not a file")) << notice.details.getText();
+        EXPECT_TRUE (editor.getLocalBounds().contains (notice.getBounds()));
+
+        // Each text whole in its box, one under the other, above the button.
+        for (auto* text : { &notice.headline, &notice.details, &notice.consequence })
+            EXPECT_GE ((float) text->getHeight() + 1.0f, text->heightFor (text->localFloatBounds.getWidth())) << text->getText();
+        EXPECT_LE (notice.headline.getBottom(), notice.details.getY() + 1);
+        EXPECT_LE (notice.details.getBottom(), notice.consequence.getY() + 1);
+        EXPECT_LE (notice.consequence.getBottom(), notice.okButton.getY());
+        EXPECT_LE (notice.okButton.getBottom(), notice.getHeight());
+
+        // Closed, it stays closed for the session, also in another editor.
+        notice.closeWindow();
+        EXPECT_FALSE (editor.veil.isVisible());
+        editor.timerCallback();
+        EXPECT_FALSE (notice.isVisible());
+        Editor another (hosted);
+        another.timerCallback();
+        EXPECT_FALSE (another.settingsNotice->isVisible());
+        EXPECT_TRUE (SettingsManager::getInstance()->describeSaveProblem().isNotEmpty());
+    }
+
+    SettingsManager::deleteInstance();
+    file.deleteRecursively();
+
+    // A store that saves says nothing.
+    Editor healthy (processor);
+    healthy.timerCallback();
+    EXPECT_FALSE (healthy.settingsNotice->isVisible());
 }

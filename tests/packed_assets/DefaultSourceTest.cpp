@@ -127,8 +127,8 @@ TEST (DefaultSource, ADamagedArchiveIsDescribedAndAPipeOrFolderInItsPlaceIsNever
         { "a flipped payload byte", write ("flipped.pak", flipped), "1 of 2 files fail their checksum" },
         { "an entry count one too high", write ("count.pak", wrongCount), "damaged" },
         { "missing", temp.folder.getChildFile ("missing.pak"), "missing" },
-        { "a folder", folderInPlace, "not a regular file" },
-        { "a pipe", pipeInPlace, "not a regular file" },
+        { "a folder", folderInPlace, "a folder, not a file" },
+        { "a pipe", pipeInPlace, "a named pipe (FIFO), not a file" },
     };
 
     for (const auto& c : cases)
@@ -149,4 +149,24 @@ TEST (DefaultSource, ADamagedArchiveIsDescribedAndAPipeOrFolderInItsPlaceIsNever
     const auto plugin = temp.make ("Gemel.vst3/Contents/x86_64-linux/Gemel.so");
     plugin.getParentDirectory().getSiblingFile ("Resources").getChildFile ("assets.pak").createDirectory();
     EXPECT_EQ (findArchiveForCodeFile (plugin), juce::File());
+
+    // ... and the user is told what is there instead, not that the archive is missing.
+    const struct
+    {
+        const char* name;
+        juce::File code;
+        const char* mentions;
+    } inPlace[] = {
+        { "a pipe beside the application", code, "a named pipe (FIFO), not a file" },
+        { "a folder in the bundle's resources", plugin, "a folder, not a file" },
+        { "nothing at all", temp.make ("Elsewhere/Gemel"), "missing" },
+    };
+
+    for (const auto& c : inPlace)
+    {
+        SCOPED_TRACE (c.name);
+        const auto description = nw::packedassets::describeArchiveDamageForCodeFile (c.code, key);
+        EXPECT_TRUE (description.contains (c.mentions)) << description;
+        EXPECT_EQ (description.contains ("missing"), juce::String (c.mentions) == "missing") << description;
+    }
 }

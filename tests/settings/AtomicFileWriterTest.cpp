@@ -36,7 +36,7 @@ TEST (AtomicFileWriter, FailuresSayWhyAndLeaveTheTargetAlone)
 
     const std::vector<std::pair<juce::File, juce::String>> cases {
         { temp.folder.getChildFile ("missing/Settings.xml"), "does not exist" },
-        { existing.getChildFile ("below-a-file.xml"), "does not exist" },
+        { existing.getChildFile ("below-a-file.xml"), "is a file, not a folder" },
         { aFolder, "is a folder" },
     };
 

@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 juce::String nested (int depth)
@@ -59,13 +66,29 @@ TEST (SettingsFileGuard, RefusedFilesAreSetAsideAndEverythingElseIsLeftToTheProp
         kx::refusedSettingsFileFor (file).deleteFile();
         file.replaceWithData (c.bytes.getData(), c.bytes.getSize());
 
-        const auto result = kx::setAsideUnreadableSettingsFile (file, 64 * 1024);
+        const size_t cap = 64 * 1024;
+        const auto result = kx::setAsideUnreadableSettingsFile (file, cap);
         EXPECT_EQ (result.failed(), c.setAside);
         EXPECT_TRUE (result.getErrorMessage().contains (c.reason)) << result.getErrorMessage();
 
+        // The message says where the refused file went.
+        if (c.setAside)
+            EXPECT_TRUE (result.getErrorMessage().contains (kx::refusedSettingsFileFor (file).getFileName())
+                         && result.getErrorMessage().contains (file.getParentDirectory().getFullPathName()))
+                << result.getErrorMessage();
+
+        // A file over the cap keeps no more than the cap: it is nothing the application wrote,
+        // and a whole copy would keep its size on the disk.
+        auto expected = c.bytes;
+        if (c.setAside && expected.getSize() > cap)
+        {
+            expected.setSize (cap);
+            EXPECT_TRUE (result.getErrorMessage().contains ("first 64 KB")) << result.getErrorMessage();
+        }
+
         juce::MemoryBlock kept;
         (c.setAside ? kx::refusedSettingsFileFor (file) : file).loadFileAsData (kept);
-        EXPECT_EQ (kept, c.bytes);
+        EXPECT_EQ (kept, expected);
         EXPECT_EQ (file.existsAsFile(), ! c.setAside);
 
         // What the application opens next is safe to parse; a fresh file starts from defaults.
@@ -75,4 +98,45 @@ TEST (SettingsFileGuard, RefusedFilesAreSetAsideAndEverythingElseIsLeftToTheProp
 
     EXPECT_TRUE (kx::setAsideUnreadableSettingsFile (file.getSiblingFile ("missing.settings"), 2048).wasOk());
     file.getParentDirectory().deleteRecursively();
+}
+
+// A folder or a pipe where the file should be is neither opened (a pipe would block the start)
+// nor moved: the user is told what it is and that nothing will be saved.
+TEST (SettingsFileGuard, SomethingOtherThanAFileInItsPlaceIsSaidAsSuchAndLeftAlone)
+{
+    const auto folder = juce::File::createTempFile ("settings-guard-kinds");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto asFolder = folder.getChildFile ("folder.settings"), asPipe = folder.getChildFile ("pipe.settings");
+    ASSERT_TRUE (asFolder.createDirectory().wasOk());
+    ASSERT_EQ (::mkfifo (asPipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const struct
+    {
+        juce::File file;
+        const char* kind;
+    } cases[] = { { asFolder, "a folder" }, { asPipe, "a named pipe" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.kind);
+        auto guarding = std::async (std::launch::async, [&c] { return kx::setAsideUnreadableSettingsFile (c.file, 2048); });
+
+        if (guarding.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
+        {
+            // A reader blocked on the pipe is let go by a writer that opens and closes it.
+            ::close (::open (c.file.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+            guarding.wait();
+            ADD_FAILURE() << "the pipe was opened";
+            continue;
+        }
+
+        const auto result = guarding.get();
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains (c.kind)) << result.getErrorMessage();
+        EXPECT_TRUE (result.getErrorMessage().contains (c.file.getFileName())) << result.getErrorMessage();
+        EXPECT_TRUE (c.file.exists());
+        EXPECT_FALSE (kx::refusedSettingsFileFor (c.file).exists());
+    }
+
+    folder.deleteRecursively();
 }

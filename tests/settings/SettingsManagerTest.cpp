@@ -3,7 +3,13 @@
 #include "KX_core/settings/SettingsManager.h"
 #include "settings/SettingsTestSupport.h"
 
+#include <chrono>
 #include <functional>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -396,6 +402,24 @@ TEST_F (SettingsManagerTest, TheUserIsToldWhereAndWhySettingsAreNotSaved)
           { "cannot be saved to", "Settings.xml" } },
         { "the standalone's file reported", [&] (SettingsManager& s) { s.reportUnwritableFile (otherFile, "read-only"); },
           { "cannot be saved to", "Tonewick - Gemel.settings", "read-only" } },
+        { "a folder named Settings.xml",
+          [this] (SettingsManager&)
+          {
+              SettingsManager::deleteInstance();
+              expectedFile().deleteFile();
+              expectedFile().createDirectory();
+              restart();
+          },
+          { "Settings.xml", "is a folder, not a file" } },
+        { "a file where the folder should be, from the start",
+          [&] (SettingsManager&)
+          {
+              SettingsManager::deleteInstance();
+              folder.deleteRecursively();
+              folder.replaceWithText ("in the way");
+              restart();
+          },
+          { "cannot be saved to", "Settings.xml" } },
     };
 
     for (const auto& c : cases)
@@ -411,6 +435,12 @@ TEST_F (SettingsManagerTest, TheUserIsToldWhereAndWhySettingsAreNotSaved)
         EXPECT_EQ (problem.isEmpty(), c.mentions.empty()) << problem;
         for (const auto* text : c.mentions)
             EXPECT_TRUE (problem.contains (text)) << problem;
+
+        // Whatever is in the way, it is never said to be missing.
+        EXPECT_FALSE (problem.contains ("does not exist")) << problem;
+        SettingsManager::deleteInstance();
+        folder.deleteRecursively();
+        folder.deleteFile();
     }
 
     // Once a save succeeds again there is nothing left to tell.
@@ -425,4 +455,67 @@ TEST_F (SettingsManagerTest, TheUserIsToldWhereAndWhySettingsAreNotSaved)
     folder.createDirectory();
     settings.setBoolSetting (REC_OGG_FORMAT, false);
     EXPECT_TRUE (settings.describeSaveProblem().isEmpty()) << settings.describeSaveProblem();
+}
+
+TEST_F (SettingsManagerTest, AStoreWhoseFileCannotBeCreatedKeepsChangesForTheSession)
+{
+    const auto folder = expectedFile().getParentDirectory();
+    folder.getParentDirectory().createDirectory();
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
+    auto& settings = restart();
+    settings.setBoolSetting (REC_OGG_FORMAT, true);
+    EXPECT_TRUE (settings.getBoolSettingFor (REC_OGG_FORMAT));
+    EXPECT_TRUE (settings.getLastSaveResult().failed());
+    EXPECT_TRUE (settings.describeSaveProblem().contains (expectedFile().getFullPathName())) << settings.describeSaveProblem();
+
+    // Saved as soon as the way is clear.
+    ASSERT_TRUE (folder.deleteFile());
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    settings.setIntSetting (LAST_STORE_VERSION_CHECKED, 3);
+    EXPECT_TRUE (restart().getBoolSettingFor (REC_OGG_FORMAT));
+}
+
+TEST_F (SettingsManagerTest, TheFirstSaveProblemOfASessionIsAnnouncedOnce)
+{
+    const auto folder = expectedFile().getParentDirectory();
+    auto& settings = *SettingsManager::getInstance();
+    settings.setBoolSetting (REC_OGG_FORMAT, true);
+    EXPECT_TRUE (settings.takeSaveProblemToAnnounce().isEmpty());
+
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+    settings.setBoolSetting (REC_OGG_FORMAT, false);
+
+    const auto announced = settings.takeSaveProblemToAnnounce();
+    EXPECT_TRUE (announced.contains (expectedFile().getFullPathName())) << announced;
+    EXPECT_TRUE (settings.takeSaveProblemToAnnounce().isEmpty());
+
+    settings.setBoolSetting (REC_OGG_FORMAT, true);
+    EXPECT_TRUE (settings.takeSaveProblemToAnnounce().isEmpty()) << "once per session";
+    EXPECT_TRUE (settings.describeSaveProblem().isNotEmpty()) << "the settings page still says it";
+
+    // A new session whose file is still unreachable is told again, at once.
+    EXPECT_TRUE (restart().takeSaveProblemToAnnounce().contains (expectedFile().getFullPathName()));
+}
+
+TEST_F (SettingsManagerTest, APipeInPlaceOfTheFileIsNeverOpenedAndSaidToBeOne)
+{
+    expectedFile().getParentDirectory().createDirectory();
+    ASSERT_EQ (::mkfifo (expectedFile().getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto starting = std::async (std::launch::async, [] { return SettingsManager::getInstance()->describeSaveProblem(); });
+
+    if (starting.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
+    {
+        // A reader blocked on the pipe is let go by a writer that opens and closes it.
+        const auto writer = ::open (expectedFile().getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        ::close (writer);
+        starting.wait();
+        FAIL() << "the store opened the pipe and waited for a writer";
+    }
+
+    const auto problem = starting.get();
+    EXPECT_TRUE (problem.contains ("named pipe")) << problem;
+    EXPECT_TRUE (problem.contains (expectedFile().getFullPathName())) << problem;
 }

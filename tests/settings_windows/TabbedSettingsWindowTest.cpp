@@ -96,3 +96,45 @@ TEST_F (TabbedWindowTest, APressOnTheMarginClosesTheWindow)
     EXPECT_TRUE (closed);
     EXPECT_FALSE (window->isVisible());
 }
+
+// Why settings are not saved can take many lines (two files, long paths): the Settings tab shows
+// every one of them, the window growing for them rather than cutting them off.
+TEST_F (TabbedWindowTest, AReasonSettingsAreNotSavedIsShownWholeOnTheSettingsTab)
+{
+    const auto settingsFile = SettingsManager::getDefaultSettingsFile();
+    SettingsManager::deleteInstance();
+    ASSERT_TRUE (settingsFile.deleteFile());
+    ASSERT_TRUE (settingsFile.createDirectory().wasOk()); // a folder where the file should be
+
+    const auto deep = home.getFolder().getChildFile (juce::String::repeatedString ("a rather long folder name/", 5) + "Tonewick - Gemel.settings");
+    SettingsManager::getInstance()->reportUnwritableFile (deep, "the folder " + deep.getParentDirectory().getFullPathName() + " cannot be written");
+
+    auto& page = window->settingsPage;
+    page.addShowValuePopupsSettingsOption();
+    page.setIsStereoAvailable (true);
+    window->tabs.settingsTab.setToggleState (true, juce::dontSendNotification);
+    window->tabs.showChosenPage();
+
+    const float w = 911.0f;
+    window->setBoundsFloat (150.0f, 20.0f, w, window->heightOverWidthFor (w) * w);
+
+    const auto& text = page.saveProblemLabel;
+    ASSERT_TRUE (text.isVisible());
+    EXPECT_TRUE (text.getText().contains (settingsFile.getFullPathName() + " could not be read (it is a folder, not a file)")) << text.getText();
+    EXPECT_TRUE (text.getText().contains (deep.getFullPathName())) << text.getText();
+
+    // Every line lies in the text's box, below the sections and inside the page.
+    EXPECT_GE ((float) text.getHeight() + 1.0f, text.heightFor (text.localFloatBounds.getWidth()));
+    EXPECT_GE (text.getY() + 1, page.getRecordingSection()->getBottom());
+    EXPECT_LE (text.getBottom(), page.getHeight());
+    EXPECT_LE (page.getBottom(), window->tabs.getHeight());
+
+    // A healthy store keeps the window's usual shape.
+    SettingsManager::deleteInstance();
+    ASSERT_TRUE (settingsFile.deleteRecursively());
+    KXTabbedSettingsWindow healthy (true, true);
+    healthy.settingsPage.addShowValuePopupsSettingsOption();
+    healthy.settingsPage.setIsStereoAvailable (true);
+    healthy.quitButtonInset = { 20.0f, 20.0f };
+    EXPECT_FLOAT_EQ (healthy.heightOverWidthFor (w), KXTabbedSettingsWindow::usualHeightOverWidth);
+}

@@ -914,7 +914,7 @@ def no_server_at_start_run(args, env, work_dir, jack, apps):
     # Opened as at a first start: the first input alone, so nothing on the second reaches the guitar.
     deadline = time.monotonic() + 3
     while True:
-        listing = subprocess.run(["jack_lsp", "-c"], env=env, capture_output=True, text=True, timeout=10).stdout
+        listing = jack.ports(connections=True)
         if connections_of(listing, APP_CLIENT + ":in_1") or time.monotonic() > deadline:
             break
         time.sleep(0.2)

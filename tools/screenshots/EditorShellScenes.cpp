@@ -2,6 +2,8 @@
 // processor with its meters driven, and with a pop-up open behind the veil.
 #include "ScreenshotScenes.h"
 
+#include "KX_core/settings/FileKind.h"
+#include "KX_core/settings/SettingsManager.h"
 #include "Tonewick_core/editor/TonewickEditorBase.h"
 #include "TonewickProcessor.h"
 #include "nimbleworks/packedassets/AssetKey.h"
@@ -11,7 +13,45 @@ namespace
 {
 using FamilyEditor = TonewickEditorBase<TonewickComponentNames, TonewickColors>;
 
-enum class Shown { nothing, irError, irTooLong, damagedArchive };
+enum class Shown { nothing, irError, irTooLong, damagedArchive, settingsNotSaved };
+enum class Where { plugin, standalone };
+
+/** Makes the processor built next a plug-in's or the application's. */
+struct WrapperOfNextProcessor
+{
+    explicit WrapperOfNextProcessor (Where where)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (where == Where::standalone ? juce::AudioProcessor::wrapperType_Standalone
+                                                                                 : juce::AudioProcessor::wrapperType_Undefined);
+    }
+};
+
+/** A folder where the plug-in's settings file (or the application's own) should be, as a user
+    may find it; taken away again with the scene. */
+struct SettingsFolderInTheWay
+{
+    explicit SettingsFolderInTheWay (Where where)
+    {
+        screenshots::useScratchHome();
+        SettingsManager::deleteInstance();
+        blocked = where == Where::plugin ? SettingsManager::getDefaultSettingsFile()
+                                         : SettingsManager::getDefaultSettingsFile().getSiblingFile ("Tonewick - Gemel.settings");
+        blocked.deleteFile();
+        blocked.createDirectory();
+
+        // What the application finds at its start.
+        if (where == Where::standalone)
+            SettingsManager::getInstance()->reportUnwritableFile (blocked, kx::describeWhyNotWritable (blocked));
+    }
+
+    ~SettingsFolderInTheWay()
+    {
+        SettingsManager::deleteInstance();
+        blocked.deleteRecursively();
+    }
+
+    juce::File blocked;
+};
 
 /** The product's processor; over a damaged archive it reports what the real check finds in a
     copy of the shipped archive cut one byte short. */
@@ -40,11 +80,16 @@ public:
 };
 
 /** Owns the processor and the editor, so the scene outlives neither. */
-class EditorScene : public juce::Component
+class EditorScene : public juce::Component, private WrapperOfNextProcessor
 {
 public:
-    explicit EditorScene (Shown shown)
+    explicit EditorScene (Shown shown, Where where = Where::plugin) : WrapperOfNextProcessor (where)
     {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+        if (shown == Shown::settingsNotSaved)
+            folderInTheWay = std::make_unique<SettingsFolderInTheWay> (where);
+
         processor.overDamagedArchive = shown == Shown::damagedArchive;
         processor.uiWidth = 1200;
         auto& tree = processor.guiState;
@@ -72,10 +117,19 @@ public:
                                             "It holds samples that are not numbers (NaN or infinity).");
         else if (shown == Shown::irTooLong)
             editor->showCustomIrErrorPopup ("File too long", "The limit is 15 seconds; this file lasts 42.7 seconds.");
+        else if (shown == Shown::settingsNotSaved)
+            editor->announceSettingsProblem();
+    }
+
+    ~EditorScene() override
+    {
+        editor = nullptr;
+        folderInTheWay = nullptr;
     }
 
     SceneProcessor processor;
     std::unique_ptr<FamilyEditor> editor;
+    std::unique_ptr<SettingsFolderInTheWay> folderInTheWay;
 };
 
 screenshots::SceneRegistration familyEditor { "editor/family-editor-base.png", [] { return std::make_unique<EditorScene> (Shown::nothing); } };
@@ -84,4 +138,12 @@ screenshots::SceneRegistration familyEditorTooLong { "editor/family-editor-ir-to
                                                      [] { return std::make_unique<EditorScene> (Shown::irTooLong); } };
 screenshots::SceneRegistration familyEditorDamaged { "editor/family-editor-damaged-archive.png",
                                                      [] { return std::make_unique<EditorScene> (Shown::damagedArchive); } };
+screenshots::SceneRegistration familyEditorDamagedStandalone { "editor/family-editor-damaged-archive-standalone.png", [] {
+    return std::make_unique<EditorScene> (Shown::damagedArchive, Where::standalone);
+} };
+screenshots::SceneRegistration settingsNotSavedPlugin { "editor/settings-not-saved-plugin.png",
+                                                        [] { return std::make_unique<EditorScene> (Shown::settingsNotSaved); } };
+screenshots::SceneRegistration settingsNotSavedStandalone { "editor/settings-not-saved-standalone.png", [] {
+    return std::make_unique<EditorScene> (Shown::settingsNotSaved, Where::standalone);
+} };
 } // namespace

@@ -1,9 +1,23 @@
 #include "ScreenshotScenes.h"
 
+#include <cstdlib>
 #include <iostream>
 
 namespace screenshots
 {
+void useScratchHome()
+{
+    static const juce::File home = [] {
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tonewick-screenshots-home");
+        folder.deleteRecursively();
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        ::unsetenv ("XDG_CONFIG_HOME");
+        return folder;
+    }();
+    juce::ignoreUnused (home);
+}
+
 std::vector<Scene>& scenes()
 {
     static std::vector<Scene> list;

@@ -16,6 +16,10 @@ struct Scene
     std::function<std::unique_ptr<juce::Component>()> build;
 };
 
+/** Points HOME at a scratch folder (made afresh once per run), so the settings store and the
+    default recording folder of a scene are never the user's. */
+void useScratchHome();
+
 /** Every scene, in registration order. */
 std::vector<Scene>& scenes();
 

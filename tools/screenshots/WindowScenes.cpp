@@ -20,19 +20,7 @@ using screenshots::SceneRegistration;
 
 constexpr int editorWidth = 1215, editorHeight = 866;
 
-/** The settings store and the default recording folder go to a scratch home, never the user's. */
-void useScratchHome()
-{
-    static const juce::File home = [] {
-        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tonewick-screenshots-home");
-        folder.deleteRecursively();
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        ::unsetenv ("XDG_CONFIG_HOME");
-        return folder;
-    }();
-    juce::ignoreUnused (home);
-}
+using screenshots::useScratchHome;
 
 /** Stands in for the editor: a dark amplifier panel under the veil the editor shows behind pop-ups. */
 class DimmedEditor : public juce::Component
@@ -211,14 +199,14 @@ struct UnreadableSettingsFile
         useScratchHome();
         SettingsManager::deleteInstance();
         file = SettingsManager::getDefaultSettingsFile(); // in the scratch home
-        file.getParentDirectory().createDirectory();
-        file.replaceWithText ("Settings of a disk that went bad: not XML at all");
+        file.deleteFile();
+        file.createDirectory(); // a folder where the file should be
     }
 
     ~UnreadableSettingsFile()
     {
         SettingsManager::deleteInstance();
-        file.deleteFile();
+        file.deleteRecursively();
     }
 
     juce::File file;
@@ -236,7 +224,7 @@ public:
         page.refreshMonoStereoButtons (false);
         page.setLastQualityState (true);
         const float w = popupWidth (0.6f);
-        const float ch = EditorPlacement::preferencesContentHeight (w, { 2, 1, 2 }) + KXSettingsComponent::saveProblemHeight (w);
+        const float ch = EditorPlacement::preferencesContentHeight (w, { 2, 1, 2 }) + page.getSaveProblemHeight (w);
         window.contentHeightRatio = ch / w;
         place (w, ch);
     }
@@ -263,14 +251,16 @@ public:
         page.setIsStereoAvailable (true);
         page.refreshMonoStereoButtons (true);
         page.setLastQualityState (true);
-        const float w = popupWidth (0.75f);
-        place (w, 0.72f * w);
 
         if (settingsTab)
         {
             window.tabs.settingsTab.setToggleState (true, juce::dontSendNotification);
             window.tabs.showChosenPage();
         }
+
+        const float w = popupWidth (0.75f);
+        place (w, KXTabbedSettingsWindow::usualHeightOverWidth * w);
+        place (w, window.heightOverWidthFor (w) * w); // with the quit button's inset known
     }
 
     ~TabbedScene() override { window.inOutPage->deviceSelector.reset(); }
@@ -287,5 +277,28 @@ const SceneRegistration tabbedInOut { "windows/standalone-settings-input-output.
 const SceneRegistration tabbedSettings { "windows/standalone-settings-settings.png", [] {
     useScratchHome();
     return std::unique_ptr<juce::Component> (new TabbedScene (true));
+} };
+
+/** The application's own settings file in a folder that cannot be written, as its start finds it. */
+struct ApplicationsFileReported
+{
+    ApplicationsFileReported()
+    {
+        const auto file = SettingsManager::getDefaultSettingsFile().getSiblingFile ("Tonewick - Gemel.settings");
+        SettingsManager::getInstance()->reportUnwritableFile (file, "the folder " + file.getParentDirectory().getFullPathName()
+                                                                        + " cannot be written");
+    }
+};
+
+/** The Settings tab when neither settings file can be written: a folder where the plug-in's file
+    should be, and the application's own file in a folder that cannot be written. */
+class TabbedCannotSaveScene : private UnreadableSettingsFile, private ApplicationsFileReported, public TabbedScene
+{
+public:
+    TabbedCannotSaveScene() : TabbedScene (true) {}
+};
+
+const SceneRegistration tabbedCannotSave { "windows/standalone-settings-cannot-save.png", [] {
+    return std::unique_ptr<juce::Component> (new TabbedCannotSaveScene());
 } };
 } // namespace

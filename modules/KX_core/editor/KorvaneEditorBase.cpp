@@ -163,6 +163,7 @@ void KorvaneEditorBase::refreshCurrentSettingsPage()
         return;
 
     page->setIsStereoAvailable (processor.getTotalNumInputChannels() > 1);
+    page->refreshSaveProblem();
     page->refreshMonoStereoButtons ((bool) processor.guiState.getProperty (KorvaneProcessorBase::monoInputModeId, true));
 
     if (auto* quality = valueTreeState.getParameter (dspQualityParameterId))
@@ -318,6 +319,43 @@ void KorvaneEditorBase::addBasePopupComponents()
 
     if (hasGateSettings && gateSettingsWindow != nullptr)
         addChildComponent (*gateSettingsWindow);
+
+    settingsNotice = std::make_unique<SettingsNotSavedNotice>();
+    wirePopupWithoutMode (*settingsNotice);
+}
+
+void KorvaneEditorBase::announceSettingsProblem()
+{
+    auto* settings = SettingsManager::getInstance();
+
+    if (settingsNotice == nullptr || settings == nullptr)
+        return;
+
+    const auto problem = settings->takeSaveProblemToAnnounce();
+
+    if (problem.isEmpty())
+        return;
+
+    juce::Logger::writeToLog ("Warning: " + problem);
+    settingsNotice->setProblem (problem);
+    settingsNotice->setVisible (true);
+    settingsNotice->onWindowOpen();
+    settingsNotice->toFront (true);
+
+    // The settings page says it too, and may need more room for it; a relayout also keeps any
+    // notice of damaged files above this one.
+    refreshCurrentSettingsPage();
+    resized();
+}
+
+void KorvaneEditorBase::placeSettingsNotice()
+{
+    if (settingsNotice == nullptr || ! settingsNotice->isVisible())
+        return;
+
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float w = EditorPlacement::popupWidth (W, 0.6f, popupSideMargin, popupMaxWidth);
+    placeFloat (settingsNotice.get(), EditorPlacement::centredWithInset (W, H, w, juce::jmin (H, settingsNotice->heightFor (w)), 0.0f));
 }
 
 void KorvaneEditorBase::addPracticeToolPopupWindows()
@@ -458,6 +496,7 @@ void KorvaneEditorBase::getDisplayDetailsUpdate()
 void KorvaneEditorBase::displayDetailsTimerCallback()
 {
     refreshSettingsIfRequested();
+    announceSettingsProblem();
 
     if (displayCheckCounter++ >= 14)
     {
@@ -597,6 +636,7 @@ void KorvaneEditorBase::onVeilClicked()
     hideAndClose (aboutWindow.get());
     hideAndClose (tabbedSettingsWindow.get());
     hideAndClose (preferencesWindow.get());
+    hideAndClose (settingsNotice.get());
 
     if (hasGateSettings)
         closeGateSettingsWindow();
@@ -696,12 +736,24 @@ void KorvaneEditorBase::placeBasePopupComponents()
     if (tabbedSettingsWindow != nullptr)
     {
         if (tabbedSettingsWindow->isVisible())
-            showPopupCentred (*tabbedSettingsWindow, 0.75f, 0.72f, 0.0f);
+        {
+            auto heightOverWidth = KXTabbedSettingsWindow::usualHeightOverWidth;
+
+            if (auto* tabbed = dynamic_cast<KXTabbedSettingsWindow*> (tabbedSettingsWindow.get()))
+            {
+                applyQuitButtonInset (*tabbed);
+                heightOverWidth = tabbed->heightOverWidthFor (EditorPlacement::popupWidth ((float) getWidth(), 0.75f, popupSideMargin, popupMaxWidth));
+            }
+
+            showPopupCentred (*tabbedSettingsWindow, 0.75f, heightOverWidth, 0.0f);
+        }
     }
     else
     {
         updatePreferencesWindowBounds();
     }
+
+    placeSettingsNotice();
 
     if (hasGateSettings && gateSettingsWindow != nullptr && gateSettingsWindow->isVisible())
     {
@@ -721,9 +773,9 @@ void KorvaneEditorBase::updatePreferencesWindowBounds()
     const float w = EditorPlacement::popupWidth (W, 0.6f, popupSideMargin, popupMaxWidth);
     auto ch = EditorPlacement::preferencesContentHeight (w, getPreferencesSectionRows());
 
-    // Settings that are not being saved are said below the sections.
-    if (SettingsManager::getInstance()->describeSaveProblem().isNotEmpty())
-        ch += KXSettingsComponent::saveProblemHeight (w);
+    // Settings that are not being saved are said below the sections, whole.
+    if (auto* page = getCurrentSettingsPage())
+        ch += page->getSaveProblemHeight (w);
 
     applyQuitButtonInset (*preferencesWindow);
     placeFloat (preferencesWindow.get(), EditorPlacement::centredWithInset (W, H, w, ch, preferencesWindow->quitButtonInset.top));

@@ -4,6 +4,7 @@
 #include "KX_core/gate_window/KXGateSettingsComponent.h"
 #include "KX_core/settings_windows/KXSettingsComponent.h"
 #include "KX_core/settings_windows/KXTabbedSettingsWindow.h"
+#include "KX_core/settings_windows/SettingsNotSavedNotice.h"
 #include "KX_core/editor/ExternalLauncher.h"
 #include "KX_core/editor/WebsiteNewsManager.h"
 #include "KX_core/gui_state/GuiStateListener.h"
@@ -100,6 +101,11 @@ public:
     void updatePreferencesWindowBounds();
     void showPopupCentred (KXPopupWindow& window, float fraction, float heightOverWidth, float heightOverEditorHeight);
     void openAboutWindow();
+
+    /** The first time in the session that settings cannot be saved, says where and why in a
+        notice over the editor (the editor's timer asks on every tick). */
+    void announceSettingsProblem();
+    void placeSettingsNotice();
 
     /** The page the settings window shows (the tabbed window's when standalone, else the preferences window's). */
     KXSettingsComponent* getCurrentSettingsPage() const;
@@ -213,6 +219,8 @@ public:
     // preferences window only in a plug-in host.
     std::unique_ptr<juce::Component> burgerMenu;
     std::unique_ptr<KXPopupWindow> aboutWindow, tabbedSettingsWindow, preferencesWindow, gateSettingsWindow;
+    /** In every editor, standalone or plug-in: settings that cannot be saved are said in it. */
+    std::unique_ptr<SettingsNotSavedNotice> settingsNotice;
 
     std::shared_ptr<WebsiteNewsManager> newsManager;
     juce::Point<int> lastPhysicalDisplaySize;

@@ -35,10 +35,11 @@ juce::Result replaceAtomically (const juce::File& target, WriteContent&& writeCo
     const auto folder = target.getParentDirectory();
 
     if (! folder.isDirectory())
-        return juce::Result::fail ("the folder " + folder.getFullPathName() + " does not exist");
+        return juce::Result::fail (folder.exists() ? folder.getFullPathName() + " is a file, not a folder"
+                                                   : "the folder " + folder.getFullPathName() + " does not exist");
 
     if (target.isDirectory())
-        return juce::Result::fail (target.getFullPathName() + " is a folder");
+        return juce::Result::fail (target.getFullPathName() + " is a folder, not a file");
 
     // A hidden sibling, so the rename stays within one file system.
     const auto temporary = folder.getNonexistentChildFile ("." + target.getFileName() + ".tmp", {}, false);

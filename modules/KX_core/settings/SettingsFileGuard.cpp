@@ -1,9 +1,28 @@
 #include "KX_core/settings/SettingsFileGuard.h"
 
+#include "KX_core/settings/AtomicFileWriter.h"
+#include "KX_core/settings/FileKind.h"
 #include "bounded_xml/BoundedXml.h"
 
 namespace kx
 {
+namespace
+{
+// "32 MB" for a whole number of them, JUCE's "300.4 MB" otherwise.
+juce::String sizeInWords (juce::int64 bytes)
+{
+    constexpr juce::int64 kilobyte = 1024, megabyte = 1024 * kilobyte;
+
+    if (bytes >= megabyte && bytes % megabyte == 0)
+        return juce::String (bytes / megabyte) + " MB";
+
+    if (bytes >= kilobyte && bytes % kilobyte == 0)
+        return juce::String (bytes / kilobyte) + " KB";
+
+    return juce::File::descriptionOfSizeInBytes (bytes);
+}
+} // namespace
+
 juce::File refusedSettingsFileFor (const juce::File& file)
 {
     return file.getSiblingFile (file.getFileName() + ".refused");
@@ -11,6 +30,13 @@ juce::File refusedSettingsFileFor (const juce::File& file)
 
 juce::Result setAsideUnreadableSettingsFile (const juce::File& file, size_t maximumBytes)
 {
+    const auto folder = file.getParentDirectory().getFullPathName();
+
+    // Looked at, not opened: a pipe would block the start until something writes to it.
+    if (const auto kind = describeNonRegularFile (file); kind.isNotEmpty())
+        return juce::Result::fail (file.getFileName() + " could not be read: it is " + kind + ", not a file.\nIt stays as it is in "
+                                   + folder + "; until it is removed or renamed, this session uses the default settings without saving them.");
+
     if (! file.existsAsFile())
         return juce::Result::ok();
 
@@ -30,7 +56,27 @@ juce::Result setAsideUnreadableSettingsFile (const juce::File& file, size_t maxi
     refused.deleteFile();
 
     const auto reason = file.getFileName() + " could not be read: it is " + verdict.reason + ".";
-    const auto folder = file.getParentDirectory().getFullPathName();
+
+    // Larger than the cap, it is nothing the application wrote: its first part is kept to be
+    // looked at, and the rest goes, so a runaway file does not keep its size on the disk.
+    if (const auto size = file.getSize(); size > (juce::int64) maximumBytes)
+    {
+        juce::MemoryBlock head;
+
+        if (juce::FileInputStream in (file); in.openedOk())
+            in.readIntoMemoryBlock (head, (juce::int64) maximumBytes);
+
+        if (head.getSize() == maximumBytes && replaceFileAtomically (refused, head).wasOk() && file.deleteFile())
+        {
+            juce::Logger::writeToLog ("Settings: " + reason + " Its first " + sizeInWords ((juce::int64) maximumBytes)
+                                      + " kept as " + refused.getFullPathName() + "; the default settings are used.");
+            return juce::Result::fail (reason + "\nIts first " + sizeInWords ((juce::int64) maximumBytes)
+                                       + " (of " + sizeInWords (size) + ") were kept as " + refused.getFileName()
+                                       + " in " + folder + ", and the default settings are used.");
+        }
+
+        refused.deleteFile();
+    }
 
     if (! file.moveFileTo (refused))
         return juce::Result::fail (reason + "\nIt stays as it is in " + folder + ", and this session uses the default settings without saving them.");

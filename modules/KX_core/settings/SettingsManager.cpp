@@ -1,6 +1,7 @@
 #include "KX_core/settings/SettingsManager.h"
 
 #include "KX_core/settings/AtomicFileWriter.h"
+#include "KX_core/settings/FileKind.h"
 #include "bounded_xml/BoundedXml.h"
 
 JUCE_IMPLEMENT_SINGLETON (SettingsManager)
@@ -51,15 +52,34 @@ void SettingsManager::loadOrCreate()
         if (const auto created = folder.createDirectory(); created.failed())
             log ("could not create " + folder.getFullPathName() + ": " + created.getErrorMessage());
 
+    // Something else in the file's place is neither opened (a pipe would block the caller) nor
+    // replaced: it is the user's to move.
+    if (const auto kind = kx::describeNonRegularFile (settingsFile); kind.isNotEmpty())
+    {
+        refuseFile ("it is " + kind + ", not a file");
+        return;
+    }
+
     // A zero-length file holds nothing to keep (an interrupted write of an older version can
     // leave one), so it is treated like a missing one.
     if (! settingsFile.existsAsFile() || settingsFile.getSize() == 0)
     {
-        const juce::XmlElement emptyRoot (rootElementName);
-        lastSaveResult = kx::replaceFileAtomically (settingsFile, emptyRoot.toString());
+        xml = std::make_unique<juce::XmlElement> (rootElementName);
+        save();
 
-        if (lastSaveResult.failed())
-            log ("could not create the settings file: " + lastSaveResult.getErrorMessage());
+        // A file that cannot be created leaves the settings in memory for this session; the
+        // problem is told, and every change tries again.
+        if (hasUnsavedChanges)
+        {
+            hasXmlError = false;
+            return;
+        }
+    }
+    else if (! folder.hasWriteAccess())
+    {
+        // Readable but not replaceable: said now, before a change is made that would be lost.
+        lastSaveResult = juce::Result::fail ("the folder " + folder.getFullPathName() + " cannot be written");
+        hasUnsavedChanges = true;
     }
 
     // Checked before it is parsed: a file nested thousands deep would exhaust the stack of
@@ -75,9 +95,16 @@ void SettingsManager::loadOrCreate()
         return;
     }
 
+    refuseFile (verdict.problem == kx::xml::Problem::empty && ! settingsFile.existsAsFile() ? "the file does not exist"
+                                                                                             : "it is " + verdict.reason);
+}
+
+void SettingsManager::refuseFile (const juce::String& reason)
+{
+    xml = nullptr;
     hasXmlError = true;
-    loadError = verdict.problem == kx::xml::Problem::empty && ! settingsFile.existsAsFile() ? "the file does not exist"
-                                                                                             : "it is " + verdict.reason;
+    hasUnsavedChanges = false;
+    loadError = reason;
 
     log (settingsFile.getFullPathName() + " could not be read (" + loadError
          + "). It is left unchanged so it can be repaired or removed; until then defaults are used"
@@ -198,6 +225,16 @@ juce::String SettingsManager::describeSaveProblem() const
 
     problems.addArray (otherFileProblems);
     return problems.joinIntoString ("\n");
+}
+
+juce::String SettingsManager::takeSaveProblemToAnnounce()
+{
+    if (saveProblemAnnounced)
+        return {};
+
+    const auto problem = describeSaveProblem();
+    saveProblemAnnounced = problem.isNotEmpty();
+    return problem;
 }
 
 void SettingsManager::reportUnwritableFile (const juce::File& file, const juce::String& reason)

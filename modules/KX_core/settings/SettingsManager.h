@@ -76,6 +76,9 @@ public:
     // this store's file could not be read at start-up, or its last save failed, or another
     // settings file of the product was reported unwritable. Empty while everything is saved.
     juce::String describeSaveProblem() const;
+    // describeSaveProblem the first time it says something in this session (for a notice over
+    // the editor), empty after that: the settings page keeps saying it.
+    juce::String takeSaveProblemToAnnounce();
     // Another settings file of the product (the standalone's own) that cannot be written.
     void reportUnwritableFile (const juce::File& file, const juce::String& reason);
 
@@ -90,6 +93,8 @@ private:
     using CallbackList = std::vector<Registration>;
 
     void loadOrCreate();
+    // Serves defaults and saves nothing this session: the file is left as it is.
+    void refuseFile (const juce::String& reason);
     bool canChange (const juce::String& key, const char* action) const;
     // Value: juce::String, int or double, in XmlElement's textual forms.
     template <typename Value>
@@ -106,6 +111,7 @@ private:
     juce::String loadError;
     juce::Result lastSaveResult = juce::Result::ok();
     bool hasUnsavedChanges = false;
+    bool saveProblemAnnounced = false;
     std::uint64_t nextRegistrationId = 1;
     juce::StringArray otherFileProblems;
 

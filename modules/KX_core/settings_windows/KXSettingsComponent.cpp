@@ -158,7 +158,7 @@ void KXSettingsComponent::refreshSaveProblem()
     if (problem == saveProblemLabel.getText() && saveProblemLabel.isVisible() == problem.isNotEmpty())
         return;
 
-    saveProblemLabel.setText (problem, juce::dontSendNotification);
+    saveProblemLabel.setText (problem);
     saveProblemLabel.setVisible (problem.isNotEmpty());
     resized();
 }
@@ -297,6 +297,50 @@ void KXSettingsComponent::paint (juce::Graphics& g)
     g.fillRect (localFloatBounds);
 }
 
+namespace
+{
+// One section's height on a page of width W.
+float sectionHeight (const KXSettingsSectionComponent& section, float W, bool showDspQualityOption, bool stereoAvailable)
+{
+    float d = (float) section.rows.size() * (0.045f * W + 5.0f) + 0.088f * W;
+
+    if (section.getTitle() == audioSection)
+    {
+        if (showDspQualityOption && stereoAvailable)
+            d *= 0.95f;
+        else if (showDspQualityOption)
+            d *= 0.91f;
+        else if (stereoAvailable)
+            d *= 0.93f;
+    }
+
+    return d;
+}
+
+float sectionsTop (float W) { return 0.025f * W; }
+float saveProblemWidth (float W) { return 0.88f * W; }
+} // namespace
+
+float KXSettingsComponent::getSectionsHeight (float W) const
+{
+    auto y = sectionsTop (W);
+
+    for (auto* section : sections)
+        y += sectionHeight (*section, W, showDspQualityOption, stereoAvailable);
+
+    return y;
+}
+
+float KXSettingsComponent::getSaveProblemHeight (float W) const
+{
+    if (saveProblemLabel.getText().isEmpty())
+        return 0.0f;
+
+    // Measured with the font it is drawn with, plus a line's worth of margin above and below.
+    const auto font = (*fonts)[2].withHeight (saveProblemLineHeight (W));
+    return KXWrappedText::heightFor (saveProblemLabel.getText(), font, saveProblemWidth (W)) + 1.4f * saveProblemLineHeight (W);
+}
+
 void KXSettingsComponent::resized()
 {
     const float W = localFloatBounds.getWidth();
@@ -313,7 +357,7 @@ void KXSettingsComponent::resized()
     if (sections.isEmpty())
         return;
 
-    float y = 0.025f * W;
+    float y = sectionsTop (W);
 
     for (auto* section : sections)
     {
@@ -327,28 +371,17 @@ void KXSettingsComponent::resized()
         section->sideInset = 0.06f * W;
         section->panelTop = section->headerSpacing + section->rowHeight;
 
-        float d = (float) section->rows.size() * (0.045f * W + 5.0f) + 0.088f * W;
-
-        if (section->getTitle() == audioSection)
-        {
-            if (showDspQualityOption && stereoAvailable)
-                d *= 0.95f;
-            else if (showDspQualityOption)
-                d *= 0.91f;
-            else if (stereoAvailable)
-                d *= 0.93f;
-        }
-
+        const auto d = sectionHeight (*section, W, showDspQualityOption, stereoAvailable);
         section->setBoundsFloat (localFloatBounds.getX(), localFloatBounds.getY() + y, W, d);
         y += d;
     }
 
-    // Three lines, inset like the sections' panels.
+    // Inset like the sections' panels, as tall as the whole text needs.
     const auto lineHeight = saveProblemLineHeight (W);
-    saveProblemLabel.setBoundsFloat (localFloatBounds.getX() + 0.06f * W, localFloatBounds.getY() + y + 0.4f * lineHeight, 0.88f * W,
-                                     saveProblemHeight (W) - 0.4f * lineHeight);
     saveProblemLabel.setFont ((*fonts)[2].withHeight (lineHeight));
-    saveProblemLabel.setColour (juce::Label::textColourId, juce::Colour (0xffe0a030));
+    saveProblemLabel.setColour (juce::Colour (0xffe0a030));
+    saveProblemLabel.setBoundsFloat (localFloatBounds.getX() + 0.06f * W, localFloatBounds.getY() + y + 0.4f * lineHeight,
+                                     saveProblemWidth (W), saveProblemLabel.heightFor (saveProblemWidth (W)));
 }
 
 //==============================================================================

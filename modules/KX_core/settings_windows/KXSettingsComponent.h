@@ -2,6 +2,7 @@
 
 #include "KX_core/popups/KXPopupWindow.h"
 #include "KX_core/settings_windows/KXSettingsRows.h"
+#include "KX_core/widgets/KXWrappedText.h"
 
 /** A titled group of rows on a dark panel. A section is found by its title. */
 class KXSettingsSectionComponent : public FloatPrecisionComponent
@@ -71,9 +72,14 @@ public:
 
     /** Shows, below the sections, why settings are not being saved (hidden while they are). */
     void refreshSaveProblem();
-    /** Room the page needs below its sections for that message, for a page of this width. */
-    static float saveProblemHeight (float pageWidth) noexcept { return 3.7f * saveProblemLineHeight (pageWidth); }
+    /** Room the page needs below its sections for that message, whole, at this page width; zero
+        while settings are saved. */
+    float getSaveProblemHeight (float pageWidth) const;
     static float saveProblemLineHeight (float pageWidth) noexcept { return 0.024f * pageWidth; }
+    /** The height of the sections alone at this page width. */
+    float getSectionsHeight (float pageWidth) const;
+    /** The height the page needs at this width: the sections and the message below them. */
+    float getRequiredHeight (float pageWidth) const { return getSectionsHeight (pageWidth) + getSaveProblemHeight (pageWidth); }
     void visibilityChanged() override { refreshSaveProblem(); }
 
     struct SectionSorter
@@ -85,7 +91,7 @@ public:
     bool stereoAvailable = false;
     const bool standalone, showDspQualityOption;
     juce::OwnedArray<KXSettingsSectionComponent> sections;
-    OpalineLabel saveProblemLabel { "settings save problem_label", juce::String(), juce::Justification::centredLeft };
+    KXWrappedText saveProblemLabel;
     juce::SharedResourcePointer<KXFonts> fonts;
     juce::SharedResourcePointer<KXColors> colours;
     juce::SharedResourcePointer<KXComponentNames> componentNames;

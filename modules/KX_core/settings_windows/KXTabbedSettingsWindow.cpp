@@ -168,13 +168,43 @@ KXTabbedSettingsWindow::KXTabbedSettingsWindow (bool standalone, bool showDspQua
     setOpaque (false);
 }
 
+namespace
+{
+constexpr float tabsWidthShare = 0.975f, tabsHeightShare = 0.96f;
+} // namespace
+
 void KXTabbedSettingsWindow::placeComponents()
 {
     const auto b = localFloatBounds;
     const juce::Rectangle<float> area (b.getX(), b.getY() + quitButtonInset.top, b.getWidth() - quitButtonInset.right,
                                        b.getHeight() - quitButtonInset.top);
-    const float w = 0.975f * area.getWidth(), h = 0.96f * area.getHeight();
+    const float w = tabsWidthShare * area.getWidth(), h = tabsHeightShare * area.getHeight();
     tabs.setBoundsFloat (area.getCentreX() - 0.5f * w, area.getCentreY() - 0.5f * h, w, h);
+}
+
+float KXTabbedSettingsWindow::heightOverWidthFor (float width) const
+{
+    if (width <= 0.0f)
+        return usualHeightOverWidth;
+
+    // The tabs' and the page's shares of the window, as placeComponents and the tabs lay them out.
+    const auto pageSizeFor = [this, width] (float windowHeight)
+    {
+        const float tabsWidth = tabsWidthShare * (width - quitButtonInset.right);
+        const float tabsHeight = tabsHeightShare * (windowHeight - quitButtonInset.top);
+        const float frame = 0.0025f * tabsHeight;
+        return juce::Point<float> (tabsWidth - 2.0f * frame - 0.19f * tabsWidth, tabsHeight - 2.0f * frame);
+    };
+
+    const auto usual = pageSizeFor (usualHeightOverWidth * width);
+    const auto needed = settingsPage.getRequiredHeight (usual.x);
+
+    if (needed <= usual.y)
+        return usualHeightOverWidth;
+
+    // Taller by what is missing, and a pixel for the frame's own growth.
+    const float windowHeight = usualHeightOverWidth * width + (needed - usual.y) / tabsHeightShare + 1.0f;
+    return windowHeight / width;
 }
 
 void KXTabbedSettingsWindow::mouseDown (const juce::MouseEvent& e)

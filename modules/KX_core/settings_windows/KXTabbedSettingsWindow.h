@@ -96,6 +96,12 @@ public:
     void placeComponents() override;
     void mouseDown (const juce::MouseEvent&) override;
 
+    /** The window's height over its width: the usual proportion, or taller when the settings page
+        needs more room (a long message below its sections). Uses the quit button's inset, which
+        must be set first. */
+    float heightOverWidthFor (float width) const;
+    static constexpr float usualHeightOverWidth = 0.72f;
+
     KXSettingsComponent settingsPage;
     KXTabbedSettingsComponent tabs { settingsPage };
     KXStandaloneInOutSettingsComponent* inOutPage = &tabs.inOutPage;

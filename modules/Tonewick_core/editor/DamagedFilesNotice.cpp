@@ -1,12 +1,15 @@
 #include "Tonewick_core/editor/DamagedFilesNotice.h"
 
-DamagedFilesNotice::DamagedFilesNotice()
+DamagedFilesNotice::DamagedFilesNotice (Where where)
 {
+    const auto standalone = where == Where::standalone;
+    const juce::String title = standalone ? "The application's files are damaged" : "The plug-in's files are damaged";
     setOpaque (true);
-    setTitle ("The plug-in's files are damaged");
+    setTitle (title);
 
-    headline.setText ("The plug-in's files are damaged", juce::dontSendNotification);
-    request.setText ("Please reinstall Tonewick - Gemel. The sound and the host's controls keep working meanwhile.",
+    headline.setText (title, juce::dontSendNotification);
+    request.setText (standalone ? "Please reinstall Tonewick - Gemel. The sound and the Options menu keep working meanwhile."
+                                : "Please reinstall Tonewick - Gemel. The sound and the host's controls keep working meanwhile.",
                      juce::dontSendNotification);
 
     for (auto* label : { &headline, &request, &details })

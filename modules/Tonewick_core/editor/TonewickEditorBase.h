@@ -211,7 +211,8 @@ public:
         if (const auto damage = processor.describeDamagedFiles(); damage.isNotEmpty())
         {
             juce::Logger::writeToLog ("Error: the plug-in's files are damaged. " + damage);
-            damagedFilesNotice = std::make_unique<DamagedFilesNotice>();
+            damagedFilesNotice = std::make_unique<DamagedFilesNotice> (isStandalone ? DamagedFilesNotice::Where::standalone
+                                                                                   : DamagedFilesNotice::Where::plugin);
             damagedFilesNotice->setDetails (damage);
             addAndMakeVisible (*damagedFilesNotice);
         }
@@ -1315,7 +1316,8 @@ protected:
 
         juce::Component* onTop[] { gateSettingsWindow.get(), &irErrorPopup, &fileTooLargePopup, &unsupportedFilePopup, aboutWindow.get(),
                                    preferencesWindow.get(), tabbedSettingsWindow.get(), recordingPopup.get(), confirmDeletePopup.get(),
-                                   unsavedTakePopup.get(), infoPopup.get(), metronomePopup.get(), metronomeTrainerPopup.get(), tunerPopup.get() };
+                                   unsavedTakePopup.get(), infoPopup.get(), metronomePopup.get(), metronomeTrainerPopup.get(), tunerPopup.get(),
+                                   settingsNotice.get() };
         for (auto* c : onTop)
             if (c != nullptr && c->getParentComponent() == this)
                 c->toFront (false);

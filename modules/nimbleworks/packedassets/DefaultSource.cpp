@@ -1,5 +1,7 @@
 #include "nimbleworks/packedassets/DefaultSource.h"
 
+#include <array>
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -29,6 +31,36 @@ bool isRegularFile (const juce::File& file)
     return file.getFullPathName().isNotEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
+// What stands where the archive should be and is no regular file, in words for the user.
+juce::String describeKindInPlace (const juce::File& file)
+{
+    struct stat info {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return "missing";
+
+    if (S_ISDIR (info.st_mode))
+        return "a folder, not a file";
+
+    if (S_ISFIFO (info.st_mode))
+        return "a named pipe (FIFO), not a file";
+
+    if (S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode))
+        return "a device, not a file";
+
+    if (S_ISSOCK (info.st_mode))
+        return "a socket, not a file";
+
+    return "not a regular file";
+}
+
+// Where the archive may be, for the file that holds the running code, in the order looked at.
+std::array<juce::File, 2> archiveCandidatesFor (const juce::File& codeFile)
+{
+    return { codeFile.getParentDirectory().getSiblingFile ("Resources").getChildFile (archiveFileName),
+             codeFile.getSiblingFile (archiveFileName) };
+}
+
 juce::File fileHoldingThisCode()
 {
     Dl_info info {};
@@ -54,8 +86,7 @@ juce::File findArchiveForCodeFile (const juce::File& codeFile)
     if (codeFile == juce::File())
         return {};
 
-    for (const auto& candidate : { codeFile.getParentDirectory().getSiblingFile ("Resources").getChildFile (archiveFileName),
-                                   codeFile.getSiblingFile (archiveFileName) })
+    for (const auto& candidate : archiveCandidatesFor (codeFile))
         if (isRegularFile (candidate))
             return candidate;
 
@@ -66,11 +97,8 @@ juce::String describeArchiveDamage (const juce::File& archive, const Key& key)
 {
     const auto path = archive.getFullPathName();
 
-    if (! archive.exists())
-        return "Its asset archive is missing: " + path;
-
     if (! isRegularFile (archive))
-        return "Its asset archive is not a regular file: " + path;
+        return "Its asset archive is " + describeKindInPlace (archive) + ": " + path;
 
     const juce::MemoryMappedFile mapping (archive, juce::MemoryMappedFile::readOnly, false);
 
@@ -89,20 +117,26 @@ juce::String describeArchiveDamage (const juce::File& archive, const Key& key)
     return {};
 }
 
+juce::String describeArchiveDamageForCodeFile (const juce::File& codeFile, const Key& key)
+{
+    if (const auto archive = findArchiveForCodeFile (codeFile); archive != juce::File())
+        return describeArchiveDamage (archive, key);
+
+    // Something else under the archive's name is said for what it is, not taken for nothing.
+    for (const auto& candidate : archiveCandidatesFor (codeFile))
+    {
+        struct stat info {};
+
+        if (codeFile != juce::File() && ::stat (candidate.getFullPathName().toRawUTF8(), &info) == 0)
+            return describeArchiveDamage (candidate, key);
+    }
+
+    return juce::String ("Its asset archive (" + archiveFileName + ") is missing beside ") + codeFile.getParentDirectory().getFullPathName();
+}
+
 juce::String describeDefaultArchiveDamage()
 {
-    static const juce::String description = []
-    {
-        const auto code = fileHoldingThisCode();
-        const auto archive = findArchiveForCodeFile (code);
-
-        if (archive == juce::File())
-            return juce::String ("Its asset archive (" + archiveFileName + ") is missing beside ")
-                   + code.getParentDirectory().getFullPathName();
-
-        return describeArchiveDamage (archive, compiledInKey());
-    }();
-
+    static const juce::String description = describeArchiveDamageForCodeFile (fileHoldingThisCode(), compiledInKey());
     return description;
 }
 

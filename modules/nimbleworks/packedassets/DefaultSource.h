@@ -25,6 +25,10 @@ juce::File findArchiveForCodeFile (const juce::File& codeFile);
 // whose index reads and whose every asset matches its checksum. Reads the whole file.
 juce::String describeArchiveDamage (const juce::File& archive, const Key& key);
 
+// describeArchiveDamage for the archive looked for beside this code file (see
+// findArchiveForCodeFile); a folder or a pipe under the archive's name is said as such.
+juce::String describeArchiveDamageForCodeFile (const juce::File& codeFile, const Key& key);
+
 // describeArchiveDamage for the archive that ships with this binary (or the words for a missing
 // one), worked out on the first call only; every later call returns the same text.
 juce::String describeDefaultArchiveDamage();
