@@ -1,4 +1,5 @@
 #include "Tonewick_core/state/StateAudioCoding.h"
+#include "Tonewick_core/cabinet/ImpulseResponseFileReader.h"
 
 #include "PluginStateTestSupport.h"
 
@@ -138,4 +139,39 @@ TEST (StateAudioCoding, KeepsAtMostOneSecondOfAtMostTwoChannels)
 
     EXPECT_EQ (decoded.getNumChannels(), 2);
     EXPECT_EQ (decoded.getNumSamples(), 48000);
+}
+
+// A response in a state is held to the length Load IR allows a file, by the same constant: a
+// state once carried a 16-second response that the button refused.
+TEST (StateAudioCoding, AnEmbeddedResponseIsAcceptedExactlyAsLongAsLoadIrAcceptsTheFile)
+{
+    constexpr double rate = 8000.0;
+    const auto limit = (int) (ImpulseResponseFileReader::maximumFileSeconds * rate);
+    ASSERT_EQ (state_audio::longestSeconds, ImpulseResponseFileReader::maximumFileSeconds);
+
+    const struct { const char* name; int samples; bool accepted; } cases[] = {
+        { "one second", (int) rate, true },
+        { "exactly the limit", limit, true },
+        { "one sample more", limit + 1, false },
+        { "16 s", 16 * (int) rate, false },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> response (1, c.samples);
+        response.clear();
+        response.setSample (0, 0, 0.5f);
+        const auto image = makeWavImage (response, rate, 16);
+
+        const auto fromFile = ImpulseResponseFileReader::read (formats, std::make_unique<juce::MemoryInputStream> (image, false));
+        const auto fromState = decodeEmbeddedResponse (image.toBase64Encoding());
+        const auto fromStateAtARate = base64ToAudioBuffer (image.toBase64Encoding(), 48000.0);
+
+        EXPECT_EQ (fromFile.wasOk(), c.accepted) << c.name << ": " << fromFile.message;
+        EXPECT_EQ (fromState.samples.getNumSamples() > 0, c.accepted) << c.name;
+        EXPECT_EQ (fromStateAtARate.getNumSamples() > 0, c.accepted) << c.name;
+    }
 }
