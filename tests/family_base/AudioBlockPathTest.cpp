@@ -591,6 +591,7 @@ TEST (AudioBlockPath, ASecondInputFlickeringBetweenSilenceAndSignalNeverStepsThe
         { "hum flickers every three blocks", blocksIn (1.0), [] (int b) { return b % 3 == 0; }, sumGain },
         { "silent for good: the guitar alone again", blocksIn (0.6), [] (int) { return false; }, 1.0f },
         { "hum back", 20, [] (int) { return true; }, sumGain },
+        { "hum gone again", blocksIn (0.6), [] (int) { return false; }, 1.0f },
     };
 
     FamilyTest::Processor processor;
@@ -624,4 +625,14 @@ TEST (AudioBlockPath, ASecondInputFlickeringBetweenSilenceAndSignalNeverStepsThe
         EXPECT_LT (largestStep, 0.02f);
         EXPECT_NEAR (previousGain, stretch.settlesAt, 0.006f);
     }
+
+    // A pause in the playing, both inputs silent: the next note starts at the gain the last had.
+    for (int b = 0; b < blocksIn (0.6); ++b)
+    {
+        auto silence = makeBlock (processor, blockSize, [] (int, int) { return 0.0f; });
+        process (processor, silence);
+    }
+    auto note = makeBlock (processor, blockSize, [&] (int c, int) { return c == 0 ? guitar : 0.0f; });
+    process (processor, note);
+    EXPECT_FLOAT_EQ (processor.amp().lastInput.getSample (0, 0), guitar);
 }

@@ -48,8 +48,10 @@ void TwoInputMonoMix::process (const float* in0, const float* in1, float* out, i
     updatePresence (inputs[0], in0, numSamples);
     updatePresence (inputs[1], in1, numSamples);
 
-    // One input present plays alone; both, or neither (silence either way), are summed.
+    // One input present plays alone, two are summed. With neither (a pause in the playing) the
+    // choice stays: the next note then starts at the gain the last one had.
     const auto alone = inputs[0].present != inputs[1].present;
+    const auto neither = ! inputs[0].present && ! inputs[1].present;
     const float targets[2] = { alone ? (inputs[0].present ? 1.0f : 0.0f) : sumGain,
                                alone ? (inputs[1].present ? 1.0f : 0.0f) : sumGain };
 
@@ -57,7 +59,7 @@ void TwoInputMonoMix::process (const float* in0, const float* in1, float* out, i
     {
         if (! decided)
             gains[i].setCurrentAndTargetValue (targets[i]);
-        else if (targets[i] != gains[i].getTargetValue())
+        else if (! neither && targets[i] != gains[i].getTargetValue())
             gains[i].setTargetValue (targets[i]);
     }
 

@@ -14,8 +14,9 @@
 
     Which inputs play is latched, not decided block by block: an input counts as absent only
     once it has been exact digital silence for absentAfterSeconds, and as present again with its
-    first block that is not. A change of choice ramps both inputs' gains over rampSeconds. So an
-    input that flickers between silence and a faint hum never steps the amplifier's drive.
+    first block that is not; while neither plays, the last choice stands. A change of choice
+    ramps both inputs' gains over rampSeconds. So an input that flickers between silence and a
+    faint hum never steps the amplifier's drive.
 
     Audio thread once prepared: no allocation, no lock.
 */
