@@ -1,6 +1,7 @@
 #include "Tonewick_core/cabinet/ImpulseResponseFileReader.h"
 
 #include "CabinetTestSupport.h"
+#include "common/RawAudioFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -120,5 +121,49 @@ TEST (ImpulseResponseFileReader, RefusalsSayWhyInWordsTheUserCanAct)
         EXPECT_EQ (result.error, c.error) << c.name << ": " << result.message;
         EXPECT_TRUE (result.message.contains (c.reasonMentions)) << c.name << ": " << result.message;
         EXPECT_EQ (result.samples.getNumSamples() > 0, c.error == Error::none) << c.name;
+    }
+}
+
+// Load IR names what is wrong with a file the decoder refuses, or whose header gives more audio
+// than it holds, from the header itself, for WAV and AIFF alike: it used to call a 64-bit WAV "not
+// an audio file" and a size field that lies a file that "lasts 22369.6 seconds".
+TEST (ImpulseResponseFileReader, AFileItCannotUseIsRefusedForTheReasonItsHeaderGives)
+{
+    using test_support::RawAiff;
+    using test_support::RawWave;
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock image;
+        Error error;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { "64-bit float WAV", RawWave { .bitsPerSample = 64 }.image(), Error::unreadable,
+          "It is a WAV file of 64-bit floating-point samples, which the plug-in does not read" },
+        { "text", juce::MemoryBlock ("just some words, no audio", 25), Error::unreadable, "It is not an audio file in a format the plug-in reads" },
+        { "WAV at 0 Hz", RawWave { .sampleRate = 0 }.image(), Error::unreadable, "Its header gives a sample rate of 0 Hz." },
+        { "WAV at 4 GHz", RawWave { .sampleRate = 4000000000u }.image(), Error::unreadable, "sample rate of 4,000,000,000 Hz" },
+        { "WAV without channels", RawWave { .channels = 0 }.image(), Error::unreadable, "Its header gives 0 channels." },
+        { "AIFF at a rate that is not a number", RawAiff { .sampleRate = std::numeric_limits<double>::quiet_NaN() }.image(), Error::unreadable,
+          "Its header gives a sample rate that is not a number." },
+        { "WAV whose size field is all ones", RawWave { .claimedDataBytes = 0xffffffffu }.image(), Error::damagedHeader,
+          "Its header is damaged: it gives 22369.6 seconds of audio, but the file holds only 0.1 seconds." },
+        { "AIFF that gives 0xfffffff0 frames", RawAiff { .numFrames = 0xfffffff0u }.image(), Error::damagedHeader,
+          "Its header is damaged: it gives 89478.5 seconds of audio, but the file holds only 0.1 seconds." },
+        { "honest AIFF", RawAiff {}.image(), Error::none, "" },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (const auto& c : cases)
+    {
+        const auto result = ImpulseResponseFileReader::read (formats, std::make_unique<juce::MemoryInputStream> (c.image, false));
+        EXPECT_EQ (result.error, c.error) << c.name << ": " << result.message;
+        EXPECT_TRUE (result.message.contains (c.message)) << c.name << ": " << result.message;
+        EXPECT_EQ (result.message.isEmpty(), c.error == Error::none) << c.name;
     }
 }

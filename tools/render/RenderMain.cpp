@@ -98,13 +98,14 @@ struct InputStream
                                   + " Hz: the plug-in is made for " + RenderTool::describeProcessingRates()
                                   + " (below 44 kHz it plays silence); render at one of those with --rate" };
 
-        // The header's length may claim more than the file holds: render only what is there.
-        if (const auto held = RenderTool::countFramesHeld (file, (int) (reader->numChannels * reader->bitsPerSample / 8));
-            held.has_value() && *held < reader->lengthInSamples)
+        // The header's length may claim more than the file holds (JUCE's AIFF reader even takes
+        // a count above 2^31 as negative): render only what is there, WAV and AIFF alike.
+        if (const auto overstated = RenderTool::findOverstatedLength (file))
         {
-            std::cerr << "Warning: the header of " << name << " gives " << reader->lengthInSamples << " samples but the file holds only "
-                      << *held << " (it is cut short, or its header is wrong); rendering the " << *held << " it holds" << std::endl;
-            reader->lengthInSamples = *held;
+            std::cerr << "Warning: the header of " << name << " gives " << overstated->declared << " samples but the file holds only "
+                      << overstated->held << " (it is cut short, or its header is wrong); rendering the " << overstated->held
+                      << " it holds" << std::endl;
+            reader->lengthInSamples = overstated->held;
         }
 
         if (reader->lengthInSamples <= 0)
