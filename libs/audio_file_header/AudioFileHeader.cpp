@@ -191,7 +191,16 @@ Header read (juce::InputStream& in)
     if ((is (0, "RIFF") || is (0, "RF64") || is (0, "RIFX")) && is (8, "WAVE"))
     {
         header.container = is (0, "RF64") ? Container::rf64 : Container::wave;
-        readWave (in, header, is (0, "RIFX"));
+        header.bigEndian = is (0, "RIFX");
+        readWave (in, header, header.bigEndian);
+    }
+    else if (is (0, "fLaC"))
+    {
+        header.container = Container::flac;
+    }
+    else if (is (0, "OggS"))
+    {
+        header.container = Container::ogg;
     }
     else if (is (0, "FORM") && (is (8, "AIFF") || is (8, "AIFC")))
     {
@@ -271,6 +280,12 @@ juce::String describeRefusal (const Header& header, const Reader& reader)
 
     if (header.container == Container::none)
         return "it is not an audio file in a format " + reader.name + " reads (" + reader.formats + ")";
+
+    if (header.container == Container::flac || header.container == Container::ogg)
+        return "it is a damaged or unsupported " + juce::String (header.container == Container::flac ? "FLAC" : "Ogg") + " file";
+
+    if (header.bigEndian)
+        return "it is a big-endian WAV file (RIFX), which " + reader.name + " does not read";
 
     if (header.container == Container::rf64)
     {

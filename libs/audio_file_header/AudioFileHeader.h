@@ -8,11 +8,13 @@ namespace audio_file_header
 {
 enum class Container
 {
-    none, // not a WAV or AIFF file (another format, text, nothing)
+    none, // not an audio file this knows (text, nothing)
     wave, // RIFF or RIFX
     rf64,
     aiff,
-    aifc
+    aifc,
+    flac, // only recognised by their first bytes, for a refusal's words
+    ogg
 };
 
 /**
@@ -23,6 +25,7 @@ struct Header
 {
     Container container = Container::none;
     juce::int64 fileSize = 0;
+    bool bigEndian = false;      // RIFX: a WAV whose numbers are big-endian
 
     bool hasFormat = false;      // a format chunk (fmt / COMM) long enough to hold its fields
     int formatTag = 0;           // WAV: the format code, EXTENSIBLE resolved to its sub-format

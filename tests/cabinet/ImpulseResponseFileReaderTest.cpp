@@ -132,6 +132,11 @@ TEST (ImpulseResponseFileReader, AFileItCannotUseIsRefusedForTheReasonItsHeaderG
     using test_support::RawAiff;
     using test_support::RawWave;
 
+    const auto bigEndian = [] (juce::MemoryBlock image) {
+        std::memcpy (image.getData(), "RIFX", 4);
+        return image;
+    };
+
     struct Case
     {
         const char* name;
@@ -153,6 +158,8 @@ TEST (ImpulseResponseFileReader, AFileItCannotUseIsRefusedForTheReasonItsHeaderG
           "Its header is damaged: it gives 22369.6 seconds of audio, but the file holds only 0.1 seconds." },
         { "AIFF that gives 0xfffffff0 frames", RawAiff { .numFrames = 0xfffffff0u }.image(), Error::damagedHeader,
           "Its header is damaged: it gives 89478.5 seconds of audio, but the file holds only 0.1 seconds." },
+        { "big-endian WAV", bigEndian (RawWave {}.image()), Error::unreadable, "It is a big-endian WAV file (RIFX), which the plug-in does not read." },
+        { "damaged FLAC", juce::MemoryBlock ("fLaC and then nothing a decoder wants", 36), Error::unreadable, "It is a damaged or unsupported FLAC file." },
         { "honest AIFF", RawAiff {}.image(), Error::none, "" },
     };
 
