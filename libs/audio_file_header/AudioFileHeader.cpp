@@ -135,7 +135,8 @@ void readAiff (juce::InputStream& in, Header& header)
                 header.blockAlign = (int) ((header.numChannels * header.bitsPerSample) >> 3);
 
                 if (got >= 22)
-                    header.compression = juce::String (reinterpret_cast<const char*> (comm + 18), 4);
+                    for (int i = 18; i < 22; ++i) // four characters, whatever bytes a file holds
+                        header.compression += juce::String::charToString (comm[i] >= 0x20 && comm[i] < 0x7f ? (juce::juce_wchar) comm[i] : '?');
             }
         }
         else if (std::memcmp (id, "SSND", 4) == 0)
@@ -219,7 +220,7 @@ Header read (const juce::File& file)
 
 std::optional<juce::int64> framesHeld (const Header& header)
 {
-    if (! header.dataStart.has_value() || header.bytesPerFrame() <= 0)
+    if (! header.dataStart.has_value() || header.bytesPerFrame() <= 0 || header.fileSize < 0)
         return std::nullopt;
 
     return juce::jmax ((juce::int64) 0, header.fileSize - *header.dataStart) / header.bytesPerFrame();

@@ -24,7 +24,7 @@ enum class Container
 struct Header
 {
     Container container = Container::none;
-    juce::int64 fileSize = 0;
+    juce::int64 fileSize = 0;    // -1 for a stream that does not know its length
     bool bigEndian = false;      // RIFX: a WAV whose numbers are big-endian
 
     bool hasFormat = false;      // a format chunk (fmt / COMM) long enough to hold its fields

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <limits>
 
 using Error = ImpulseResponseFileReader::Error;
@@ -132,6 +135,12 @@ TEST (ImpulseResponseFileReader, AFileItCannotUseIsRefusedForTheReasonItsHeaderG
     using test_support::RawAiff;
     using test_support::RawWave;
 
+    const auto withAiffBits = [] (juce::MemoryBlock image, int bits) {
+        auto* bytes = static_cast<juce::uint8*> (image.getData());
+        bytes[8 + 4 + 8 + 6] = (juce::uint8) (bits >> 8); // FORM header, "AIFF", COMM header, channels and frames
+        bytes[8 + 4 + 8 + 7] = (juce::uint8) (bits & 0xff);
+        return image;
+    };
     const auto bigEndian = [] (juce::MemoryBlock image) {
         std::memcpy (image.getData(), "RIFX", 4);
         return image;
@@ -160,6 +169,8 @@ TEST (ImpulseResponseFileReader, AFileItCannotUseIsRefusedForTheReasonItsHeaderG
           "Its header is damaged: it gives 89478.5 seconds of audio, but the file holds only 0.1 seconds." },
         { "big-endian WAV", bigEndian (RawWave {}.image()), Error::unreadable, "It is a big-endian WAV file (RIFX), which the plug-in does not read." },
         { "damaged FLAC", juce::MemoryBlock ("fLaC and then nothing a decoder wants", 36), Error::unreadable, "It is a damaged or unsupported FLAC file." },
+        { "AIFF of 60000-bit samples", withAiffBits (RawAiff {}.image(), 60000), Error::unreadable,
+          "Its header gives 60000 bits per sample; the plug-in reads 8 to 32." },
         { "honest AIFF", RawAiff {}.image(), Error::none, "" },
     };
 
@@ -174,3 +185,52 @@ TEST (ImpulseResponseFileReader, AFileItCannotUseIsRefusedForTheReasonItsHeaderG
         EXPECT_EQ (result.message.isEmpty(), c.error == Error::none) << c.name;
     }
 }
+
+namespace
+{
+void readDamagedHeaders();
+} // namespace
+
+// Whatever a damaged header says, the reader answers at once: a response, or a refusal with a
+// reason. An AIFF whose channel count JUCE took as billions once held it for good.
+TEST (ImpulseResponseFileReader, EveryDamageToAHeaderIsAnsweredWithAResponseOrAReason)
+{
+    auto answered = std::async (std::launch::async, [] { readDamagedHeaders(); });
+
+    if (answered.wait_for (std::chrono::seconds (60)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "a damaged header held the reader for over a minute";
+        std::_Exit (1); // the reader's thread cannot be stopped
+    }
+}
+
+namespace
+{
+void readDamagedHeaders()
+{
+    using test_support::RawAiff;
+    using test_support::RawWave;
+
+    const juce::MemoryBlock originals[] = { RawWave { .numFrames = 480 }.image(), RawWave { .numFrames = 480, .rf64 = true }.image(),
+                                            RawAiff { .numFrames = 480, .framesWritten = 480 }.image(),
+                                            RawAiff { .numFrames = 480, .framesWritten = 480, .compression = "NONE" }.image() };
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::Random random (47);
+
+    for (const auto& original : originals)
+    {
+        for (int attempt = 0; attempt < 500; ++attempt)
+        {
+            auto image = original;
+            auto* bytes = static_cast<juce::uint8*> (image.getData());
+            for (int flips = 1 + random.nextInt (4); flips > 0; --flips)
+                bytes[random.nextInt (80)] = (juce::uint8) random.nextInt (256);
+
+            const auto result = ImpulseResponseFileReader::read (formats, std::make_unique<juce::MemoryInputStream> (image, false));
+            ASSERT_EQ (result.wasOk(), result.message.isEmpty()) << "attempt " << attempt << ": " << result.message;
+            ASSERT_EQ (result.wasOk(), result.samples.getNumSamples() > 0) << "attempt " << attempt;
+        }
+    }
+}
+} // namespace

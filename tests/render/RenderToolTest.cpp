@@ -376,8 +376,21 @@ TEST_F (RenderToolTest, AStoppedRenderLeavesNoTemporaryFile)
     }
 }
 
+namespace
+{
+/** An AIFF image whose COMM chunk gives another sample size than its samples have. */
+juce::MemoryBlock withAiffBits (juce::MemoryBlock image, int bits)
+{
+    auto* bytes = static_cast<juce::uint8*> (image.getData());
+    bytes[8 + 4 + 8 + 6] = (juce::uint8) (bits >> 8); // FORM header, "AIFF", COMM header, then channels and frames
+    bytes[8 + 4 + 8 + 7] = (juce::uint8) (bits & 0xff);
+    return image;
+}
+} // namespace
+
 // Every refusal names the field that is wrong, and WAV and AIFF files with the same fault get the
-// same treatment; a header that gives more audio than the file holds renders what it holds.
+// same treatment; a header that gives more audio than the file holds renders what it holds. An
+// AIFF whose frames are larger than JUCE's read buffer once held the tool for good.
 TEST_F (RenderToolTest, EveryInputRefusalNamesTheRealReasonForWavAndAiffAlike)
 {
     const auto nan = std::numeric_limits<double>::quiet_NaN();
@@ -404,6 +417,7 @@ TEST_F (RenderToolTest, EveryInputRefusalNamesTheRealReasonForWavAndAiffAlike)
         { "nan-rate.aiff", RawAiff { .sampleRate = nan }.image(), 1, "its header gives a sample rate that is not a number" },
         { "no-channels.aiff", RawAiff { .channels = 0 }.image(), 1, "its header gives 0 channels" },
         { "mu-law.aifc", RawAiff { .compression = "ulaw" }.image(), 1, "an AIFF file of mu-law samples, which this tool does not read" },
+        { "huge-frames.aiff", withAiffBits (RawAiff {}.image(), 60000), 1, "its header gives 60000 bits per sample; this tool reads 8 to 32" },
         { "size-lie.wav", RawWave { .claimedDataBytes = 0xfffffff0u }.image(), 0, "gives 1073741820 samples but the file holds only 4800" },
         { "size-lie.aiff", RawAiff { .numFrames = 0xfffffff0u }.image(), 0, "gives 4294967280 samples but the file holds only 4800" },
         { "rf64-data-size-lie.wav", RawWave { .rf64 = true, .dataSize64 = 0xfffffffffffffff0ull }.image(), 0, "but the file holds only 4800" },

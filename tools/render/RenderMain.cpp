@@ -5,6 +5,7 @@
 #include "ParameterSetting.h"
 #include "PluginLoader.h"
 #include "RenderOptions.h"
+#include "audio_file_header/AudioFileHeader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -87,6 +88,17 @@ struct InputStream
         if (reader->numChannels < 1 || reader->numChannels > 2)
             throw RenderFailure { "Cannot render " + name + ": it has " + juce::String (reader->numChannels)
                                   + " channels; expected mono or stereo" };
+
+        // JUCE's readers never advance through a frame larger than their buffer: an AIFF header
+        // that gives thousands of bits per sample would hold the tool for good.
+        if (reader->bitsPerSample < 8 || reader->bitsPerSample > 32)
+        {
+            // As the header writes it: JUCE's AIFF reader takes 60000 as a negative number.
+            const auto header = audio_file_header::read (file);
+            throw RenderFailure { "Cannot render " + name + ": its header gives "
+                                  + juce::String (header.hasFormat ? (juce::int64) header.bitsPerSample : (juce::int64) reader->bitsPerSample)
+                                  + " bits per sample; this tool reads 8 to 32" };
+        }
 
         if (! (reader->sampleRate >= RenderTool::lowestFileRate && reader->sampleRate <= RenderTool::highestFileRate))
             throw RenderFailure { "Cannot render " + name + ": its header gives a sample rate of " + juce::String ((juce::int64) reader->sampleRate)

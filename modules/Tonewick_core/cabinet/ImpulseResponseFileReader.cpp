@@ -58,6 +58,18 @@ ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (juce::AudioFo
     if (reader == nullptr)
         return failure (Error::unreadable, asSentence (audio_file_header::describeRefusal (header, plugInReader)));
 
+    // JUCE's readers trust these two: an AIFF channel count above 32767 is taken as billions of
+    // channels, each read for every frame, and a frame larger than their 5,760-byte buffer never
+    // advances. A forged header would hold the caller for hours or for good.
+    if (reader->numChannels > maximumFileChannels)
+        return failure (Error::unreadable, "Its header gives " + juce::String (reader->numChannels) + " channels; the plug-in reads files of up to "
+                                               + juce::String (maximumFileChannels) + ".");
+
+    if (reader->bitsPerSample < 8 || reader->bitsPerSample > 32)
+        return failure (Error::unreadable, "Its header gives "
+                                               + juce::String (header.hasFormat ? (juce::int64) header.bitsPerSample : (juce::int64) reader->bitsPerSample)
+                                               + " bits per sample; the plug-in reads 8 to 32.");
+
     if (const auto overstated = audio_file_header::overstatedFrames (header); overstated.has_value() && reader->sampleRate > 0.0)
         return failure (Error::damagedHeader,
                         "Its header is damaged: it gives " + juce::String ((double) *overstated / reader->sampleRate, 1)

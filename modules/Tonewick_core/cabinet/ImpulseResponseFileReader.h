@@ -18,6 +18,8 @@ struct ImpulseResponseFileReader
     // The limits a response embedded in a state is held to as well: one response, one rule.
     static constexpr double maximumFileSeconds = kx::ir_state::longestSeconds;
     static constexpr double keptSeconds = 1.0;
+    /** Of which the first one or two are kept; more is refused before any sample is read. */
+    static constexpr unsigned int maximumFileChannels = 64;
     static constexpr double lowestSampleRate = kx::ir_state::lowestSampleRate;
     static constexpr double highestSampleRate = kx::ir_state::highestSampleRate;
 
