@@ -2,10 +2,15 @@
 #include "Tonewick_core/cabinet/ImpulseResponseFileReader.h"
 
 #include "PluginStateTestSupport.h"
+#include "common/RawAudioFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <limits>
+#include <tuple>
 
 using plugin_state_test::makeResponse;
 using plugin_state_test::sameSamples;
@@ -174,4 +179,31 @@ TEST (StateAudioCoding, AnEmbeddedResponseIsAcceptedExactlyAsLongAsLoadIrAccepts
         EXPECT_EQ (fromState.samples.getNumSamples() > 0, c.accepted) << c.name;
         EXPECT_EQ (fromStateAtARate.getNumSamples() > 0, c.accepted) << c.name;
     }
+}
+
+// JUCE's readers never step through a frame larger than their buffer: a state whose response is a
+// WAV of 2,000 channels once froze the host that opened the project. Refused before any sample is
+// read, in a state and in a preset's response slot alike.
+TEST (StateAudioCoding, AResponseWhoseFramesNoReaderCanStepThroughIsRefusedAtOnce)
+{
+    const auto image = test_support::RawWave { .formatTag = 1, .channels = 2000, .bitsPerSample = 16, .numFrames = 8 }.image();
+
+    auto answered = std::async (std::launch::async, [&image] {
+        juce::WavAudioFormat wav;
+        juce::AudioBuffer<float> preset;
+        return std::make_tuple (decodeEmbeddedResponse (image.toBase64Encoding()).samples.getNumSamples(),
+                                base64ToAudioBuffer (image.toBase64Encoding(), 48000.0).getNumSamples(),
+                                kx::ir_state::loadDataToBuffer (image.getData(), image.getSize(), preset, 48000.0, wav, 0));
+    });
+
+    if (answered.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the response held the reader for over 30 seconds";
+        std::_Exit (1); // the reader's thread cannot be stopped
+    }
+
+    const auto [embedded, atARate, intoAPreset] = answered.get();
+    EXPECT_EQ (embedded, 0);
+    EXPECT_EQ (atARate, 0);
+    EXPECT_FALSE (intoAPreset);
 }

@@ -19,7 +19,7 @@ struct ImpulseResponseFileReader
     static constexpr double maximumFileSeconds = kx::ir_state::longestSeconds;
     static constexpr double keptSeconds = 1.0;
     /** Of which the first one or two are kept; more is refused before any sample is read. */
-    static constexpr unsigned int maximumFileChannels = 64;
+    static constexpr unsigned int maximumFileChannels = kx::ir_state::maximumChannelsInFile;
     static constexpr double lowestSampleRate = kx::ir_state::lowestSampleRate;
     static constexpr double highestSampleRate = kx::ir_state::highestSampleRate;
 
