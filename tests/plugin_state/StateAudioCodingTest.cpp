@@ -186,7 +186,7 @@ TEST (StateAudioCoding, AnEmbeddedResponseIsAcceptedExactlyAsLongAsLoadIrAccepts
 // read, in a state and in a preset's response slot alike.
 TEST (StateAudioCoding, AResponseWhoseFramesNoReaderCanStepThroughIsRefusedAtOnce)
 {
-    const auto image = test_support::RawWave { .formatTag = 1, .channels = 2000, .bitsPerSample = 16, .numFrames = 8 }.image();
+    const auto image = test_support::RawWave { .channels = 2000, .numFrames = 8 }.image(); // 8,000-byte frames
 
     auto answered = std::async (std::launch::async, [&image] {
         juce::WavAudioFormat wav;
