@@ -76,17 +76,19 @@ namespace
 
 float normalisationGain (const juce::AudioBuffer<float>& response)
 {
-    float loudest = 0.0f;
+    // In double: the energy of samples far above full scale overflows a float, and the gain
+    // then came out as 0.
+    double loudest = 0.0;
     for (int ch = 0; ch < response.getNumChannels(); ++ch)
     {
         const auto* samples = response.getReadPointer (ch);
-        float energy = 0.0f;
+        double energy = 0.0;
         for (int n = 0; n < response.getNumSamples(); ++n)
-            energy += samples[n] * samples[n];
+            energy += (double) samples[n] * (double) samples[n];
         loudest = juce::jmax (loudest, energy);
     }
 
-    return loudest < 1.0e-8f ? 1.0f : 0.125f / std::sqrt (loudest);
+    return loudest < 1.0e-8 ? 1.0f : (float) (0.125 / std::sqrt (loudest));
 }
 
 juce::AudioBuffer<float> prepareResponse (const juce::AudioBuffer<float>& source, double sourceRate,

@@ -1,6 +1,7 @@
 #include "KX_core/convolution/ConvolutionEngine.h"
 
 #include "CabinetTestSupport.h"
+#include "dsp_utils/FiniteSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -212,5 +213,32 @@ TEST (ConvolutionEngine, ADamagedResponseIsSilentAndLeavesNothingBehindForTheNex
         const auto output = impulseThrough (engine, 320);
         for (int n = 0; n < 300; ++n)
             ASSERT_NEAR (output[(size_t) n], good->frames.getSample (0, n), 1.0e-5f) << "sample " << n;
+    }
+}
+
+// A response's loudness is normalised away, so a finite response of any size must sound alike:
+// at 1e19 the sum of squares overflowed a float, the normalising gain became 0 and the cabinet
+// went almost silent; near the float limit even the convolution itself overflows.
+TEST (ConvolutionEngine, AResponseOfHugeFiniteSamplesSoundsAsLoudAsTheSameResponseAtUnitPeakOnceNormalised)
+{
+    const auto reference = makeSharedResponse (300);
+    const auto through = [] (const ConvolutionEngine::ResponsePtr& response) {
+        ConvolutionEngine engine (1);
+        EXPECT_TRUE (engine.setSlotResponse (0, response));
+        EXPECT_TRUE (engine.selectSlot (0, false, ConvolutionEngine::Trim::yes, ConvolutionEngine::Normalise::yes));
+        engine.prepare (rate, blockSize);
+        return impulseThrough (engine, 320);
+    };
+    const auto expected = through (reference);
+
+    for (const auto scale : { 1.0e3f, 1.0e19f, 1.0e30f, 3.0e38f })
+    {
+        auto frames = audio_file_data::toAudioBuffer (*reference, 1);
+        frames.applyGain (scale);
+        ASSERT_TRUE (dsputils::allFinite (frames.getReadPointer (0), frames.getNumSamples())) << scale;
+        const auto output = through (std::make_shared<audio_file_data::AudioFileData> (audio_file_data::fromAudioBuffer (frames, rate)));
+
+        for (size_t n = 0; n < expected.size(); ++n)
+            ASSERT_NEAR (output[n], expected[n], 1.0e-4f * std::abs (expected[n]) + 1.0e-7f) << "scale " << scale << ", sample " << n;
     }
 }

@@ -1,9 +1,13 @@
 #include "Tonewick_core/cabinet/ImpulseResponseFileReader.h"
 
 #include "CabinetTestSupport.h"
+#include "common/RawAudioFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <limits>
 
 using Error = ImpulseResponseFileReader::Error;
@@ -122,3 +126,111 @@ TEST (ImpulseResponseFileReader, RefusalsSayWhyInWordsTheUserCanAct)
         EXPECT_EQ (result.samples.getNumSamples() > 0, c.error == Error::none) << c.name;
     }
 }
+
+// Load IR names what is wrong with a file the decoder refuses, or whose header gives more audio
+// than it holds, from the header itself, for WAV and AIFF alike: it used to call a 64-bit WAV "not
+// an audio file" and a size field that lies a file that "lasts 22369.6 seconds".
+TEST (ImpulseResponseFileReader, AFileItCannotUseIsRefusedForTheReasonItsHeaderGives)
+{
+    using test_support::RawAiff;
+    using test_support::RawWave;
+
+    const auto withAiffBits = [] (juce::MemoryBlock image, int bits) {
+        auto* bytes = static_cast<juce::uint8*> (image.getData());
+        bytes[8 + 4 + 8 + 6] = (juce::uint8) (bits >> 8); // FORM header, "AIFF", COMM header, channels and frames
+        bytes[8 + 4 + 8 + 7] = (juce::uint8) (bits & 0xff);
+        return image;
+    };
+    const auto bigEndian = [] (juce::MemoryBlock image) {
+        std::memcpy (image.getData(), "RIFX", 4);
+        return image;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock image;
+        Error error;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { "64-bit float WAV", RawWave { .bitsPerSample = 64 }.image(), Error::unreadable,
+          "It is a WAV file of 64-bit floating-point samples, which the plug-in does not read" },
+        { "text", juce::MemoryBlock ("just some words, no audio", 25), Error::unreadable, "It is not an audio file in a format the plug-in reads" },
+        { "WAV at 0 Hz", RawWave { .sampleRate = 0 }.image(), Error::unreadable, "Its header gives a sample rate of 0 Hz." },
+        { "WAV at 4 GHz", RawWave { .sampleRate = 4000000000u }.image(), Error::unreadable, "sample rate of 4,000,000,000 Hz" },
+        { "WAV without channels", RawWave { .channels = 0 }.image(), Error::unreadable, "Its header gives 0 channels." },
+        { "AIFF at a rate that is not a number", RawAiff { .sampleRate = std::numeric_limits<double>::quiet_NaN() }.image(), Error::unreadable,
+          "Its header gives a sample rate that is not a number." },
+        { "WAV whose size field is all ones", RawWave { .claimedDataBytes = 0xffffffffu }.image(), Error::damagedHeader,
+          "Its header is damaged: it gives 22369.6 seconds of audio, but the file holds only 0.1 seconds." },
+        { "AIFF that gives 0xfffffff0 frames", RawAiff { .numFrames = 0xfffffff0u }.image(), Error::damagedHeader,
+          "Its header is damaged: it gives 89478.5 seconds of audio, but the file holds only 0.1 seconds." },
+        { "big-endian WAV", bigEndian (RawWave {}.image()), Error::unreadable, "It is a big-endian WAV file (RIFX), which the plug-in does not read." },
+        { "damaged FLAC", juce::MemoryBlock ("fLaC and then nothing a decoder wants", 36), Error::unreadable, "It is a damaged or unsupported FLAC file." },
+        { "AIFF of 60000-bit samples", withAiffBits (RawAiff {}.image(), 60000), Error::unreadable,
+          "Its header gives 60000 bits per sample; the plug-in reads 8 to 32." },
+        { "honest AIFF", RawAiff {}.image(), Error::none, "" },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (const auto& c : cases)
+    {
+        const auto result = ImpulseResponseFileReader::read (formats, std::make_unique<juce::MemoryInputStream> (c.image, false));
+        EXPECT_EQ (result.error, c.error) << c.name << ": " << result.message;
+        EXPECT_TRUE (result.message.contains (c.message)) << c.name << ": " << result.message;
+        EXPECT_EQ (result.message.isEmpty(), c.error == Error::none) << c.name;
+    }
+}
+
+namespace
+{
+void readDamagedHeaders();
+} // namespace
+
+// Whatever a damaged header says, the reader answers at once: a response, or a refusal with a
+// reason. An AIFF whose channel count JUCE took as billions once held it for good.
+TEST (ImpulseResponseFileReader, EveryDamageToAHeaderIsAnsweredWithAResponseOrAReason)
+{
+    auto answered = std::async (std::launch::async, [] { readDamagedHeaders(); });
+
+    if (answered.wait_for (std::chrono::seconds (60)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "a damaged header held the reader for over a minute";
+        std::_Exit (1); // the reader's thread cannot be stopped
+    }
+}
+
+namespace
+{
+void readDamagedHeaders()
+{
+    using test_support::RawAiff;
+    using test_support::RawWave;
+
+    const juce::MemoryBlock originals[] = { RawWave { .numFrames = 480 }.image(), RawWave { .numFrames = 480, .rf64 = true }.image(),
+                                            RawAiff { .numFrames = 480, .framesWritten = 480 }.image(),
+                                            RawAiff { .numFrames = 480, .framesWritten = 480, .compression = "NONE" }.image() };
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::Random random (47);
+
+    for (const auto& original : originals)
+    {
+        for (int attempt = 0; attempt < 500; ++attempt)
+        {
+            auto image = original;
+            auto* bytes = static_cast<juce::uint8*> (image.getData());
+            for (int flips = 1 + random.nextInt (4); flips > 0; --flips)
+                bytes[random.nextInt (80)] = (juce::uint8) random.nextInt (256);
+
+            const auto result = ImpulseResponseFileReader::read (formats, std::make_unique<juce::MemoryInputStream> (image, false));
+            ASSERT_EQ (result.wasOk(), result.message.isEmpty()) << "attempt " << attempt << ": " << result.message;
+            ASSERT_EQ (result.wasOk(), result.samples.getNumSamples() > 0) << "attempt " << attempt;
+        }
+    }
+}
+} // namespace

@@ -147,3 +147,25 @@ TEST (ImpulseResponseNormaliser, AResponseHoldingANaNOrAnInfinityIsLeftAloneAndR
     normaliser.prepare ({ 48000.0, 1000, 2 });
     EXPECT_TRUE (normaliser.normaliseImpulseResponse (good, 48000.0, true));
 }
+
+// The energy of a response with finite but huge samples overflows a float; measured that way it
+// made the level factor 0 and the user's cabinet almost silent.
+TEST (ImpulseResponseNormaliser, HugeFiniteSamplesAreNormalisedLikeAnyOthers)
+{
+    for (const bool sideChain : { false, true })
+    {
+        for (const auto scale : { 1.0f, 1.0e19f, 1.0e30f, 3.0e38f })
+        {
+            auto response = cabinet_test::makeResponse (2000, 2);
+            response.applyGain (scale); // the response's peak is 0.51: at most 1.5e38
+            ASSERT_TRUE (ImpulseResponseNormaliser::isFinite (response)) << scale;
+
+            ImpulseResponseNormaliser normaliser;
+            normaliser.prepare ({ 96000.0, (juce::uint32) response.getNumSamples(), 2 });
+            ASSERT_TRUE (normaliser.normaliseImpulseResponse (response, 96000.0, sideChain)) << scale;
+
+            const auto measured = rootEnergy (sideChain ? weighted (response, 96000.0) : response);
+            EXPECT_NEAR (measured, 0.125f, 1.0e-4f) << "scale " << scale << ", side chain " << sideChain;
+        }
+    }
+}

@@ -320,11 +320,13 @@ TEST_F (FamilyEditorTest, CabinetPanelChoicesAndFolderSteps)
     EXPECT_EQ (processor.cabIrValue.load(), 2);
     EXPECT_TRUE (editor.customIrItem.irButton.getToggleState());
 
-    // A file that is not audio: the unsupported-file pop-up, nothing loaded.
+    // A file that is not audio: the unsupported-file pop-up with the reason, nothing loaded.
     const auto text = irs.folder.getChildFile ("notes.txt");
     text.replaceWithText ("not audio");
     editor.onFileChosen (text);
     EXPECT_TRUE (editor.unsupportedFilePopup.isVisible());
+    EXPECT_EQ (editor.unsupportedFilePopup.detailLabel.getText(),
+               "It is not an audio file in a format the plug-in reads (WAV, AIFF, FLAC and Ogg Vorbis).");
     EXPECT_TRUE (editor.veil.isVisible());
     EXPECT_EQ (juce::File (juce::String (processor.getCustomIRPath())).getFileName(), "c.wav");
 }
@@ -404,7 +406,7 @@ TEST_F (FamilyEditorTest, LoadErrorNamesTheFileThatFailedAndShowsOnce)
     editor.timerCallback();
     EXPECT_TRUE (editor.irErrorPopup.isVisible());
     EXPECT_EQ (editor.irErrorPopup.messageLabel.getText(), "Unable to load external IR: broken.wav");
-    EXPECT_EQ (editor.irErrorPopup.detailLabel.getText(), "It is not an audio file this plug-in can read.");
+    EXPECT_EQ (editor.irErrorPopup.detailLabel.getText(), "It is not an audio file in a format the plug-in reads (WAV, AIFF, FLAC and Ogg Vorbis).");
     EXPECT_TRUE (editor.irErrorPopup.detailLabel.isVisible());
     EXPECT_FALSE (processor.customIrReadError.load() || processor.customIrTooLongError.load() || processor.customIrLoadError.load());
     EXPECT_EQ (processor.cabIrValue.load(), 2); // the good response keeps playing

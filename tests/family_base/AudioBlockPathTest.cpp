@@ -67,26 +67,30 @@ TEST (AudioBlockPath, BelowFortyFourKilohertzOutputIsSilentAndHostBypassPassesTh
 }
 
 // What a host hands over is cleaned once where it enters: NaN and infinities become silence and
-// finite samples are held within +/-1000 (+60 dBFS), on the dry path the power switch plays, on
-// the host's bypass and on the processed path alike.
-TEST (AudioBlockPath, SamplesThatAreNotFiniteOrBeyondAnyLevelAreCleanedAtTheEntry)
+// finite samples are held within +/-1000 (+60 dBFS), so no module's state overflows. What leaves is
+// held within +/-4 (+12 dBFS) on every path: the dry path the power switch plays, the host's
+// bypass and a chain with every module off pass the entry's limit at unity, which once reached a
+// listener as a +60 dBFS burst.
+TEST (AudioBlockPath, SamplesThatAreNotFiniteOrBeyondAnyLevelAreCleanedAtTheEntryAndHeldAtTheExit)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto infinity = std::numeric_limits<float>::infinity();
+    const auto ceiling = TonewickProcessorBase::outputSampleLimit;
     const struct { float in, out; } cases[] = {
-        { nan, 0.0f },        { infinity, 0.0f }, { -infinity, 0.0f }, { 1.0e30f, 1000.0f },
-        { -1.0e30f, -1000.0f }, { -2000.0f, -1000.0f }, { 999.0f, 999.0f }, { 0.25f, 0.25f },
+        { nan, 0.0f },           { infinity, 0.0f },    { -infinity, 0.0f },  { 1.0e30f, ceiling },
+        { -1.0e30f, -ceiling },  { -2000.0f, -ceiling }, { 1000.0f, ceiling }, { -1000.0f, -ceiling },
+        { 999.0f, ceiling },     { 3.5f, 3.5f },        { 0.25f, 0.25f },
     };
     constexpr int spacing = 16; // wider than the latency and the dry delay's interpolation
 
-    for (const auto path : { "dry (power off)", "host bypass", "processed" })
+    for (const auto path : { "dry (power off)", "host bypass", "processed, every module off", "processed" })
     {
         SCOPED_TRACE (path);
         FamilyTest::Processor processor;
-        const auto processed = std::string (path) == "processed";
+        const auto processed = std::string (path).rfind ("processed", 0) == 0;
         if (! processed)
             processor.set (PLUGIN_BYPASS_INVERSE_ID, 0.0f); // power off from the start: no fade
-        setUp (processor, 2, 2, false, 48000.0, 256, Modules::switchedOff);
+        setUp (processor, 2, 2, false, 48000.0, 256, std::string (path) == "processed" ? Modules::playing : Modules::switchedOff);
         const auto latency = processor.getLatencySamples();
 
         auto block = makeBlock (processor, 256, [&] (int, int i) {
@@ -100,7 +104,8 @@ TEST (AudioBlockPath, SamplesThatAreNotFiniteOrBeyondAnyLevelAreCleanedAtTheEntr
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 256; ++i)
-                ASSERT_TRUE (std::isfinite (block.getSample (c, i))) << "channel " << c << ", sample " << i;
+                ASSERT_TRUE (std::isfinite (block.getSample (c, i)) && std::abs (block.getSample (c, i)) <= ceiling)
+                    << "channel " << c << ", sample " << i << ": " << block.getSample (c, i);
 
         if (processed)
             continue;
@@ -558,4 +563,76 @@ TEST (AudioBlockPath, EmptyBlocksAndMissingChannelsAreLeftAlone)
     processor.processBlockBypassed (empty, midi);
     juce::AudioBuffer<float> noChannels;
     processor.processBlock (noChannels, midi);
+}
+
+// In the mono input mode, which of two inputs play is latched and a change of it ramps: a second
+// input that flickers between exact digital silence and a faint hum, block by block, once moved
+// the amplifier's drive by 6 dB from one block to the next.
+TEST (AudioBlockPath, ASecondInputFlickeringBetweenSilenceAndSignalNeverStepsTheDrive)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 64;
+    constexpr float guitar = 0.4f, hum = 0.002f;
+    const auto blocksIn = [] (double seconds) { return (int) std::ceil (seconds * rate / blockSize); };
+
+    struct Stretch
+    {
+        const char* name;
+        int blocks;
+        bool (*secondPlays) (int block);
+        float settlesAt; // the guitar's gain at the stretch's end; 0 for no check
+    };
+
+    const auto sumGain = std::pow (10.0f, -0.3f);
+    const Stretch stretches[] = {
+        { "second input silent from the start: the guitar alone", 20, [] (int) { return false; }, 1.0f },
+        { "hum comes in: both summed", 20, [] (int) { return true; }, sumGain },
+        { "hum flickers every block", blocksIn (1.0), [] (int b) { return b % 2 == 0; }, sumGain },
+        { "hum flickers every three blocks", blocksIn (1.0), [] (int b) { return b % 3 == 0; }, sumGain },
+        { "silent for good: the guitar alone again", blocksIn (0.6), [] (int) { return false; }, 1.0f },
+        { "hum back", 20, [] (int) { return true; }, sumGain },
+        { "hum gone again", blocksIn (0.6), [] (int) { return false; }, 1.0f },
+    };
+
+    FamilyTest::Processor processor;
+    setUp (processor, 2, 2, true, rate, blockSize);
+    ASSERT_EQ (processor.getChannelConfig(), KorvaneProcessorBase::MonoToStereo);
+
+    auto previousGain = -1.0f;
+    for (const auto& stretch : stretches)
+    {
+        SCOPED_TRACE (stretch.name);
+        auto largestStep = 0.0f;
+
+        for (int b = 0; b < stretch.blocks; ++b)
+        {
+            const auto second = stretch.secondPlays (b) ? hum : 0.0f;
+            auto block = makeBlock (processor, blockSize, [&] (int c, int) { return c == 0 ? guitar : second; });
+            process (processor, block);
+
+            // What reaches the amplifier, as a gain on the guitar (the hum adds at most 0.5 %).
+            const auto& chainInput = processor.amp().lastInput;
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto gain = chainInput.getSample (0, i) / guitar;
+                if (previousGain >= 0.0f)
+                    largestStep = std::max (largestStep, std::abs (gain - previousGain));
+                previousGain = gain;
+            }
+        }
+
+        // A 5 ms ramp of 6 dB moves by about 0.002 a sample; a step moved by 0.5 at once.
+        EXPECT_LT (largestStep, 0.02f);
+        EXPECT_NEAR (previousGain, stretch.settlesAt, 0.006f);
+    }
+
+    // A pause in the playing, both inputs silent: the next note starts at the gain the last had.
+    for (int b = 0; b < blocksIn (0.6); ++b)
+    {
+        auto silence = makeBlock (processor, blockSize, [] (int, int) { return 0.0f; });
+        process (processor, silence);
+    }
+    auto note = makeBlock (processor, blockSize, [&] (int c, int) { return c == 0 ? guitar : 0.0f; });
+    process (processor, note);
+    EXPECT_FLOAT_EQ (processor.amp().lastInput.getSample (0, 0), guitar);
 }

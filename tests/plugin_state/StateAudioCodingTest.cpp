@@ -1,10 +1,16 @@
 #include "Tonewick_core/state/StateAudioCoding.h"
+#include "Tonewick_core/cabinet/ImpulseResponseFileReader.h"
 
 #include "PluginStateTestSupport.h"
+#include "common/RawAudioFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <limits>
+#include <tuple>
 
 using plugin_state_test::makeResponse;
 using plugin_state_test::sameSamples;
@@ -138,4 +144,66 @@ TEST (StateAudioCoding, KeepsAtMostOneSecondOfAtMostTwoChannels)
 
     EXPECT_EQ (decoded.getNumChannels(), 2);
     EXPECT_EQ (decoded.getNumSamples(), 48000);
+}
+
+// A response in a state is held to the length Load IR allows a file, by the same constant: a
+// state once carried a 16-second response that the button refused.
+TEST (StateAudioCoding, AnEmbeddedResponseIsAcceptedExactlyAsLongAsLoadIrAcceptsTheFile)
+{
+    constexpr double rate = 8000.0;
+    const auto limit = (int) (ImpulseResponseFileReader::maximumFileSeconds * rate);
+    ASSERT_EQ (state_audio::longestSeconds, ImpulseResponseFileReader::maximumFileSeconds);
+
+    const struct { const char* name; int samples; bool accepted; } cases[] = {
+        { "one second", (int) rate, true },
+        { "exactly the limit", limit, true },
+        { "one sample more", limit + 1, false },
+        { "16 s", 16 * (int) rate, false },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> response (1, c.samples);
+        response.clear();
+        response.setSample (0, 0, 0.5f);
+        const auto image = makeWavImage (response, rate, 16);
+
+        const auto fromFile = ImpulseResponseFileReader::read (formats, std::make_unique<juce::MemoryInputStream> (image, false));
+        const auto fromState = decodeEmbeddedResponse (image.toBase64Encoding());
+        const auto fromStateAtARate = base64ToAudioBuffer (image.toBase64Encoding(), 48000.0);
+
+        EXPECT_EQ (fromFile.wasOk(), c.accepted) << c.name << ": " << fromFile.message;
+        EXPECT_EQ (fromState.samples.getNumSamples() > 0, c.accepted) << c.name;
+        EXPECT_EQ (fromStateAtARate.getNumSamples() > 0, c.accepted) << c.name;
+    }
+}
+
+// JUCE's readers never step through a frame larger than their buffer: a state whose response is a
+// WAV of 2,000 channels once froze the host that opened the project. Refused before any sample is
+// read, in a state and in a preset's response slot alike.
+TEST (StateAudioCoding, AResponseWhoseFramesNoReaderCanStepThroughIsRefusedAtOnce)
+{
+    const auto image = test_support::RawWave { .channels = 2000, .numFrames = 8 }.image(); // 8,000-byte frames
+
+    auto answered = std::async (std::launch::async, [&image] {
+        juce::WavAudioFormat wav;
+        juce::AudioBuffer<float> preset;
+        return std::make_tuple (decodeEmbeddedResponse (image.toBase64Encoding()).samples.getNumSamples(),
+                                base64ToAudioBuffer (image.toBase64Encoding(), 48000.0).getNumSamples(),
+                                kx::ir_state::loadDataToBuffer (image.getData(), image.getSize(), preset, 48000.0, wav, 0));
+    });
+
+    if (answered.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the response held the reader for over 30 seconds";
+        std::_Exit (1); // the reader's thread cannot be stopped
+    }
+
+    const auto [embedded, atARate, intoAPreset] = answered.get();
+    EXPECT_EQ (embedded, 0);
+    EXPECT_EQ (atARate, 0);
+    EXPECT_FALSE (intoAPreset);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "KX_dsp_modules/panner/PannerProcessor.h"
 #include "ParameterSetting.h"
 #include "common/TestProcessorBase.h"
 
@@ -13,11 +14,13 @@ struct ParameterHolder : test_support::TestProcessorBase
         addParameter (quality = new juce::AudioParameterChoice ({ "DSP-Quality", 3 }, "DSP Quality", { "Normal", "High" }, 1));
         addParameter (volume = new juce::AudioParameterFloat ({ "Input-Volume", 1 }, "Input Volume", { -24.0f, 12.0f, 0.1f }, 0.0f));
         addParameter (gate = new juce::AudioParameterBool ({ "Gate-Enable", 1 }, "Gate Enable", false));
+        addParameter (pan = std::move (kx::PannerProcessor::getParameters().front()).release());
     }
 
     juce::AudioParameterChoice* quality;
     juce::AudioParameterFloat* volume;
     juce::AudioParameterBool* gate;
+    juce::AudioProcessorParameter* pan; // shows "<50", ">C<", "50>"
 };
 } // namespace
 
@@ -80,4 +83,33 @@ TEST (ParameterSetting, ResolvesValueTexts)
         else
             EXPECT_TRUE (error.startsWith ("Bad value") || error.startsWith ("No value")) << error;
     }
+}
+
+// The pan shows its centre as ">C<" and its sides as "<50" and "50>": what it shows is accepted
+// with or without those marks, and a refusal shows the range and the default as the plug-in
+// writes them, so that a user finds how to write the centre.
+TEST (ParameterSetting, APanIsSetAsItIsShownWithOrWithoutItsMarksAndARefusalShowsHowTheCentreIsWritten)
+{
+    ParameterHolder holder;
+    const auto& pan = *holder.pan;
+
+    const struct { const char* text; std::optional<float> expected; } cases[] = {
+        { ">C<", 0.5f }, { "C", 0.5f }, { "c", 0.5f }, { "<50", 0.75f }, { "50>", 0.25f }, { "<100", 1.0f }, { "100>", 0.0f },
+        { "centre", std::nullopt }, { "<101", std::nullopt }, { "", std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        juce::String error;
+        const auto value = RenderTool::resolveParameterValue (pan, c.text, error);
+        ASSERT_EQ (value.has_value(), c.expected.has_value()) << error;
+        if (value.has_value())
+            EXPECT_NEAR (*value, *c.expected, 1.0e-4f);
+    }
+
+    juce::String error;
+    ASSERT_FALSE (RenderTool::resolveParameterValue (pan, "middle", error).has_value());
+    EXPECT_EQ (error, "Bad value \"middle\" for \"Pan\": expected a value from \"100>\" to \"<100\" as the plug-in shows it "
+                      "(the default is \">C<\", which may also be written \"C\")");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/RawAudioFiles.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -220,53 +222,8 @@ TEST_F (RenderToolTest, FailuresExitNonZeroAndLeaveTheOutputAlone)
 
 namespace
 {
-/** A WAV file written byte by byte, so its header can say what the test wants. */
-struct RawWave
-{
-    int formatTag = 3; // floating point
-    int channels = 1;
-    juce::uint32 sampleRate = 48000;
-    int bitsPerSample = 32;
-    int numFrames = 4800;
-    std::optional<juce::uint32> claimedDataBytes; // the data chunk's size field, when it lies
-    int framesWritten = -1;                       // fewer frames than the header gives: a file cut short
-
-    void writeTo (const juce::File& file) const
-    {
-        juce::MemoryOutputStream out;
-        const auto bytesPerFrame = channels * bitsPerSample / 8;
-        const auto frames = framesWritten >= 0 ? framesWritten : numFrames;
-        const auto dataBytes = (juce::uint32) (numFrames * bytesPerFrame);
-
-        out.write ("RIFF", 4);
-        out.writeInt ((int) (36 + dataBytes));
-        out.write ("WAVEfmt ", 8);
-        out.writeInt (16);
-        out.writeShort ((short) formatTag);
-        out.writeShort ((short) channels);
-        out.writeInt ((int) sampleRate);
-        out.writeInt ((int) (sampleRate * (juce::uint32) bytesPerFrame));
-        out.writeShort ((short) bytesPerFrame);
-        out.writeShort ((short) bitsPerSample);
-        out.write ("data", 4);
-        out.writeInt ((int) claimedDataBytes.value_or (dataBytes));
-
-        for (int i = 0; i < frames; ++i)
-            for (int c = 0; c < channels; ++c)
-            {
-                const auto sample = 0.25 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / 48000.0);
-
-                if (bitsPerSample == 64)
-                    out.writeDouble (sample);
-                else if (bitsPerSample == 32 && formatTag == 3)
-                    out.writeFloat ((float) sample);
-                else
-                    out.writeShort ((short) (sample * 32767.0));
-            }
-
-        file.replaceWithData (out.getData(), out.getDataSize());
-    }
-};
+using test_support::RawAiff;
+using test_support::RawWave;
 
 juce::int64 lengthOf (const juce::File& file)
 {
@@ -416,5 +373,69 @@ TEST_F (RenderToolTest, AStoppedRenderLeavesNoTemporaryFile)
 
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2) << "the temporary file was left behind";
         EXPECT_EQ (output.loadFileAsString(), "an earlier render");
+    }
+}
+
+namespace
+{
+/** An AIFF image whose COMM chunk gives another sample size than its samples have. */
+juce::MemoryBlock withAiffBits (juce::MemoryBlock image, int bits)
+{
+    auto* bytes = static_cast<juce::uint8*> (image.getData());
+    bytes[8 + 4 + 8 + 6] = (juce::uint8) (bits >> 8); // FORM header, "AIFF", COMM header, then channels and frames
+    bytes[8 + 4 + 8 + 7] = (juce::uint8) (bits & 0xff);
+    return image;
+}
+} // namespace
+
+// Every refusal names the field that is wrong, and WAV and AIFF files with the same fault get the
+// same treatment; a header that gives more audio than the file holds renders what it holds. An
+// AIFF whose frames are larger than JUCE's read buffer once held the tool for good.
+TEST_F (RenderToolTest, EveryInputRefusalNamesTheRealReasonForWavAndAiffAlike)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock image;
+        int exitCode;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { "4GHz.wav", RawWave { .sampleRate = 4000000000u }.image(), 1, "its header gives a sample rate of 4,000,000,000 Hz" },
+        { "0Hz.wav", RawWave { .sampleRate = 0 }.image(), 1, "its header gives a sample rate of 0 Hz" },
+        { "no-channels.wav", RawWave { .channels = 0 }.image(), 1, "its header gives 0 channels" },
+        { "rf64-without-ds64.wav", RawWave { .rf64 = true, .withSizeChunk = false }.image(), 1, "without the size chunk (ds64)" },
+        { "rf64-short-ds64.wav", RawWave { .rf64 = true, .sizeChunkLength = 16 }.image(), 1, "(ds64) is cut short: 16 bytes where 28 are needed" },
+        { "rf64-size-0.wav", RawWave { .rf64 = true, .riffSize64 = 0 }.image(), 1, "gives a file size of 0 bytes, which ends before its format chunk" },
+        { "double.wav", RawWave { .bitsPerSample = 64 }.image(), 1, "a WAV file of 64-bit floating-point samples, which this tool does not read" },
+        { "text.wav", juce::MemoryBlock ("just some words, no audio", 25), 1, "it is not an audio file in a format this tool reads" },
+        { "4GHz.aiff", RawAiff { .sampleRate = 4.0e9 }.image(), 1, "its header gives a sample rate of 4,000,000,000 Hz" },
+        { "0Hz.aiff", RawAiff { .sampleRate = 0.0 }.image(), 1, "its header gives a sample rate of 0 Hz" },
+        { "nan-rate.aiff", RawAiff { .sampleRate = nan }.image(), 1, "its header gives a sample rate that is not a number" },
+        { "no-channels.aiff", RawAiff { .channels = 0 }.image(), 1, "its header gives 0 channels" },
+        { "mu-law.aifc", RawAiff { .compression = "ulaw" }.image(), 1, "an AIFF file of mu-law samples, which this tool does not read" },
+        { "huge-frames.aiff", withAiffBits (RawAiff {}.image(), 60000), 1, "its header gives 60000 bits per sample; this tool reads 8 to 32" },
+        { "size-lie.wav", RawWave { .claimedDataBytes = 0xfffffff0u }.image(), 0, "gives 1073741820 samples but the file holds only 4800" },
+        { "size-lie.aiff", RawAiff { .numFrames = 0xfffffff0u }.image(), 0, "gives 4294967280 samples but the file holds only 4800" },
+        { "rf64-data-size-lie.wav", RawWave { .rf64 = true, .dataSize64 = 0xfffffffffffffff0ull }.image(), 0, "but the file holds only 4800" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+        file.replaceWithData (c.image.getData(), c.image.getSize());
+        output.deleteFile();
+
+        const auto result = runTool ({ "--set", "Reverb On=0", file.getFullPathName(), output.getFullPathName() });
+
+        EXPECT_EQ (result.exitCode, c.exitCode) << result.output;
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_EQ (output.exists(), c.exitCode == 0);
+        if (c.exitCode == 0)
+            EXPECT_EQ (lengthOf (output), 4800 + 6 * 48000);
     }
 }

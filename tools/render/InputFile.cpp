@@ -1,5 +1,7 @@
 #include "InputFile.h"
 
+#include "audio_file_header/AudioFileHeader.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,29 +12,6 @@ namespace RenderTool
 {
 namespace
 {
-constexpr int maximumChunksWalked = 4096;
-
-juce::uint32 readUInt32 (const juce::uint8* bytes, bool bigEndian)
-{
-    return bigEndian ? juce::ByteOrder::bigEndianInt (bytes) : juce::ByteOrder::littleEndianInt (bytes);
-}
-
-juce::String describeEncoding (int formatTag, int bitsPerSample)
-{
-    const auto bits = juce::String (bitsPerSample) + "-bit ";
-
-    switch (formatTag)
-    {
-        case 1: return bits + "integer";
-        case 3: return bits + "floating-point";
-        case 2: return "ADPCM";
-        case 6: return "A-law";
-        case 7: return "mu-law";
-        case 0x55: return "MP3";
-        default: return "format code " + juce::String (formatTag) + ", " + bits.trim();
-    }
-}
-
 struct StatResult
 {
     bool exists = false;
@@ -56,105 +35,7 @@ juce::String describeKind (mode_t mode)
     if (S_ISBLK (mode)) return "a block device";
     return "not a regular file";
 }
-
-/** Walks the chunks that follow a RIFF or FORM header, handing each one's id and size to
-    visit with the stream at its contents; stops when visit returns false or the file ends. */
-template <typename Visitor>
-void walkChunks (juce::FileInputStream& in, bool bigEndian, Visitor&& visit)
-{
-    in.setPosition (12);
-
-    for (int chunk = 0; chunk < maximumChunksWalked && ! in.isExhausted(); ++chunk)
-    {
-        juce::uint8 header[8];
-        if (in.read (header, 8) != 8)
-            return;
-
-        const auto chunkStart = in.getPosition();
-        const auto size = (juce::int64) readUInt32 (header + 4, bigEndian);
-
-        if (! visit (reinterpret_cast<const char*> (header), chunkStart, size))
-            return;
-
-        if (! in.setPosition (chunkStart + size + (size & 1)))
-            return;
-    }
-}
-
-AudioFileLayout readWaveLayout (juce::FileInputStream& in, bool bigEndian)
-{
-    AudioFileLayout layout;
-    layout.isWave = true;
-
-    const auto readShort = [bigEndian] (const juce::uint8* bytes) {
-        return (int) (bigEndian ? juce::ByteOrder::bigEndianShort (bytes) : juce::ByteOrder::littleEndianShort (bytes));
-    };
-
-    walkChunks (in, bigEndian, [&] (const char* id, juce::int64 chunkStart, juce::int64 size) {
-        if (std::memcmp (id, "data", 4) == 0)
-        {
-            layout.dataStart = chunkStart;
-            return false;
-        }
-
-        if (std::memcmp (id, "fmt ", 4) == 0)
-        {
-            juce::uint8 fmt[40] = {};
-
-            if (const auto got = in.read (fmt, (int) juce::jmin ((juce::int64) sizeof (fmt), size)); got >= 16)
-            {
-                // WAVE_FORMAT_EXTENSIBLE: the real format is the first two bytes of its sub-format.
-                const auto tag = readShort (fmt);
-                layout.encoding = describeEncoding (tag == 0xfffe && got >= 26 ? readShort (fmt + 24) : tag, readShort (fmt + 14));
-            }
-        }
-
-        return true;
-    });
-
-    return layout;
-}
-
-AudioFileLayout readAiffLayout (juce::FileInputStream& in)
-{
-    AudioFileLayout layout;
-
-    walkChunks (in, true, [&] (const char* id, juce::int64 chunkStart, juce::int64) {
-        if (std::memcmp (id, "SSND", 4) != 0)
-            return true;
-
-        // The sound data starts after the chunk's offset and block-size fields, plus that offset.
-        juce::uint8 offset[4];
-        if (in.read (offset, 4) == 4)
-            layout.dataStart = chunkStart + 8 + (juce::int64) juce::ByteOrder::bigEndianInt (offset);
-        return false;
-    });
-
-    return layout;
-}
 } // namespace
-
-AudioFileLayout readAudioFileLayout (const juce::File& file)
-{
-    juce::FileInputStream in (file);
-
-    if (in.failedToOpen())
-        return {};
-
-    char head[12] = {};
-    if (in.read (head, 12) != 12)
-        return {};
-
-    const auto is = [&] (int offset, const char* tag) { return std::memcmp (head + offset, tag, 4) == 0; };
-
-    if ((is (0, "RIFF") || is (0, "RF64") || is (0, "RIFX")) && is (8, "WAVE"))
-        return readWaveLayout (in, is (0, "RIFX"));
-
-    if (is (0, "FORM") && (is (8, "AIFF") || is (8, "AIFC")))
-        return readAiffLayout (in);
-
-    return {};
-}
 
 juce::String checkInputFile (const juce::File& file)
 {
@@ -179,27 +60,20 @@ juce::String checkInputFile (const juce::File& file)
 
 juce::String describeUndecodableInput (const juce::File& file)
 {
-    const auto layout = readAudioFileLayout (file);
-    const auto prefix = "Cannot read " + file.getFullPathName() + ": ";
-
-    if (layout.isWave && layout.encoding.isNotEmpty())
-        return prefix + "a WAV file of " + layout.encoding + " samples, which this tool does not read "
-               + "(it reads 8- to 32-bit integer and 32-bit floating-point WAV, AIFF, FLAC and Ogg Vorbis)";
-
-    if (layout.isWave)
-        return prefix + "a damaged WAV file (its format chunk is missing or cut short)";
-
-    return prefix + "not an audio file in a format this tool reads (WAV, AIFF, FLAC, Ogg Vorbis)";
+    const auto reason = audio_file_header::describeRefusal (audio_file_header::read (file),
+                                                            { "this tool", "WAV, AIFF, FLAC and Ogg Vorbis" });
+    return "Cannot read " + file.getFullPathName() + ": " + reason;
 }
 
-std::optional<juce::int64> countFramesHeld (const juce::File& file, int bytesPerFrame)
+std::optional<OverstatedLength> findOverstatedLength (const juce::File& file)
 {
-    const auto layout = readAudioFileLayout (file);
+    const auto header = audio_file_header::read (file);
+    const auto declared = audio_file_header::overstatedFrames (header);
 
-    if (! layout.dataStart.has_value() || bytesPerFrame <= 0)
+    if (! declared.has_value())
         return std::nullopt;
 
-    return juce::jmax ((juce::int64) 0, file.getSize() - *layout.dataStart) / bytesPerFrame;
+    return OverstatedLength { *declared, *audio_file_header::framesHeld (header) };
 }
 
 std::optional<OutputTarget> classifyOutputTarget (const juce::File& file, juce::String& error)

@@ -33,6 +33,12 @@ bool isWholeNumber (const juce::String& text)
     return text.isNotEmpty() && text.length() <= 9 && text.containsOnly ("0123456789");
 }
 
+/** A display text without the marks around its value: the pan's ">C<" is "C", its "50>" is "50". */
+juce::String withoutMarks (const juce::String& text)
+{
+    return text.removeCharacters ("<>[](){}|").trim();
+}
+
 bool isStepped (const juce::AudioProcessorParameter& parameter)
 {
     const auto steps = parameter.getNumSteps();
@@ -98,8 +104,9 @@ std::optional<float> resolveParameterValue (const juce::AudioProcessorParameter&
     {
         const auto shown = parameter.getText (normalised, 1024).trim();
 
-        // The parameter clamps or guesses on text it does not know: accept only what reads back.
-        if (shown.equalsIgnoreCase (value))
+        // The parameter clamps or guesses on text it does not know: accept only what reads back,
+        // with or without the marks it shows around a value.
+        if (shown.equalsIgnoreCase (value) || (withoutMarks (value).isNotEmpty() && withoutMarks (shown).equalsIgnoreCase (withoutMarks (value))))
             return normalised;
 
         if (isNumber (value))
@@ -124,7 +131,15 @@ std::optional<float> resolveParameterValue (const juce::AudioProcessorParameter&
     }
     else
     {
-        accepted.add (parameter.getText (0.0f, 1024) + " to " + parameter.getText (1.0f, 1024));
+        // The ends and the default as the plug-in writes them: the pan's centre, ">C<", is
+        // found nowhere else.
+        const auto defaultText = parameter.getText (parameter.getDefaultValue(), 1024).trim();
+        const auto plainDefault = withoutMarks (defaultText);
+
+        accepted.add ("a value from \"" + parameter.getText (0.0f, 1024) + "\" to \"" + parameter.getText (1.0f, 1024)
+                      + "\" as the plug-in shows it (the default is \"" + defaultText + "\""
+                      + (plainDefault != defaultText && plainDefault.isNotEmpty() ? ", which may also be written \"" + plainDefault + "\"" : juce::String())
+                      + ")");
     }
 
     error = "Bad value \"" + value + "\" for \"" + name + "\": expected " + accepted.joinIntoString (", ");

@@ -5,6 +5,7 @@
 #include "ParameterSetting.h"
 #include "PluginLoader.h"
 #include "RenderOptions.h"
+#include "audio_file_header/AudioFileHeader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -88,6 +89,17 @@ struct InputStream
             throw RenderFailure { "Cannot render " + name + ": it has " + juce::String (reader->numChannels)
                                   + " channels; expected mono or stereo" };
 
+        // JUCE's readers never advance through a frame larger than their buffer: an AIFF header
+        // that gives thousands of bits per sample would hold the tool for good.
+        if (reader->bitsPerSample < 8 || reader->bitsPerSample > 32)
+        {
+            // As the header writes it: JUCE's AIFF reader takes 60000 as a negative number.
+            const auto header = audio_file_header::read (file);
+            throw RenderFailure { "Cannot render " + name + ": its header gives "
+                                  + juce::String (header.hasFormat ? (juce::int64) header.bitsPerSample : (juce::int64) reader->bitsPerSample)
+                                  + " bits per sample; this tool reads 8 to 32" };
+        }
+
         if (! (reader->sampleRate >= RenderTool::lowestFileRate && reader->sampleRate <= RenderTool::highestFileRate))
             throw RenderFailure { "Cannot render " + name + ": its header gives a sample rate of " + juce::String ((juce::int64) reader->sampleRate)
                                   + " Hz; this tool reads files from " + juce::String (RenderTool::lowestFileRate) + " to "
@@ -98,13 +110,14 @@ struct InputStream
                                   + " Hz: the plug-in is made for " + RenderTool::describeProcessingRates()
                                   + " (below 44 kHz it plays silence); render at one of those with --rate" };
 
-        // The header's length may claim more than the file holds: render only what is there.
-        if (const auto held = RenderTool::countFramesHeld (file, (int) (reader->numChannels * reader->bitsPerSample / 8));
-            held.has_value() && *held < reader->lengthInSamples)
+        // The header's length may claim more than the file holds (JUCE's AIFF reader even takes
+        // a count above 2^31 as negative): render only what is there, WAV and AIFF alike.
+        if (const auto overstated = RenderTool::findOverstatedLength (file))
         {
-            std::cerr << "Warning: the header of " << name << " gives " << reader->lengthInSamples << " samples but the file holds only "
-                      << *held << " (it is cut short, or its header is wrong); rendering the " << *held << " it holds" << std::endl;
-            reader->lengthInSamples = *held;
+            std::cerr << "Warning: the header of " << name << " gives " << overstated->declared << " samples but the file holds only "
+                      << overstated->held << " (it is cut short, or its header is wrong); rendering the " << overstated->held
+                      << " it holds" << std::endl;
+            reader->lengthInSamples = overstated->held;
         }
 
         if (reader->lengthInSamples <= 0)

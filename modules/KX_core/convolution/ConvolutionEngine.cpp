@@ -1,6 +1,7 @@
 #include "KX_core/convolution/ConvolutionEngine.h"
 
 #include "dsp_utils/FiniteSignal.h"
+#include "dsp_utils/UnitPeak.h"
 
 #include <algorithm>
 
@@ -30,7 +31,10 @@ int ConvolutionEngine::encode (int slot, Trim trim, Normalise normalise) noexcep
 
 std::unique_ptr<ConvolutionEngine::Prepared> ConvolutionEngine::build (const audio_file_data::AudioFileData& response) const
 {
-    const auto source = audio_file_data::toAudioBuffer (response, 1);
+    // Huge finite samples would overflow the resampling and the convolution: the response runs
+    // at a unit peak and its own loudness goes into the gain.
+    auto source = audio_file_data::toAudioBuffer (response, 1);
+    const auto ownScale = (float) dsputils::scaleToUnitPeak (source);
     auto prepared = std::make_unique<Prepared>();
     prepared->sampleRate = sampleRate;
 
@@ -48,7 +52,7 @@ std::unique_ptr<ConvolutionEngine::Prepared> ConvolutionEngine::build (const aud
 
         untrimmedLength = atRate.getNumSamples();
         prepared->forms[trimmed] = std::make_unique<partitioned_convolution::MultichannelConvolver> (atRate, 1, layout);
-        prepared->gains[trimmed][0] = 1.0f;
+        prepared->gains[trimmed][0] = ownScale;
         prepared->gains[trimmed][1] = partitioned_convolution::normalisationGain (atRate);
     }
 

@@ -1,6 +1,7 @@
 #include "KX_core/convolution/ImpulseResponseNormaliser.h"
 
 #include "dsp_utils/FiniteSignal.h"
+#include "dsp_utils/UnitPeak.h"
 
 namespace kx
 {
@@ -36,7 +37,7 @@ bool ImpulseResponseNormaliser::isFinite (const juce::AudioBuffer<float>& buffer
     return true;
 }
 
-float ImpulseResponseNormaliser::maximumChannelEnergy (const juce::AudioBuffer<float>& buffer) noexcept
+double ImpulseResponseNormaliser::maximumChannelEnergy (const juce::AudioBuffer<float>& buffer) noexcept
 {
     double maximum = 0.0;
 
@@ -49,7 +50,7 @@ float ImpulseResponseNormaliser::maximumChannelEnergy (const juce::AudioBuffer<f
         maximum = juce::jmax (maximum, sum);
     }
 
-    return (float) maximum;
+    return maximum;
 }
 
 bool ImpulseResponseNormaliser::normaliseImpulseResponse (juce::AudioBuffer<float>& response, double sampleRate,
@@ -57,6 +58,10 @@ bool ImpulseResponseNormaliser::normaliseImpulseResponse (juce::AudioBuffer<floa
 {
     if (! isFinite (response))
         return false;
+
+    // The loudness is set below whatever it was: a response of huge finite samples first comes
+    // to a unit peak, so that neither the weighting filter nor the energy overflows a float.
+    dsputils::scaleToUnitPeak (response);
 
     const auto* measured = &response;
 
@@ -71,8 +76,8 @@ bool ImpulseResponseNormaliser::normaliseImpulseResponse (juce::AudioBuffer<floa
     }
 
     const auto energy = maximumChannelEnergy (*measured);
-    const auto levelFactor = energy < silentEnergy ? 1.0f : targetRootEnergy / std::sqrt (energy);
-    response.applyGain (rateFactor (sampleRate) * levelFactor);
+    const auto levelFactor = energy < (double) silentEnergy ? 1.0 : (double) targetRootEnergy / std::sqrt (energy);
+    response.applyGain ((float) ((double) rateFactor (sampleRate) * levelFactor));
     return true;
 }
 

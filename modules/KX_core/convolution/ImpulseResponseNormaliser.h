@@ -25,8 +25,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Scales response in place. With applySideChain the energy is measured on the weighted
-        response (the response itself is not filtered). A response holding a NaN or an infinity
-        is left as it is and false returned: no gain could make it usable. */
+        response (the response itself is not filtered). Finite samples of any size are
+        normalised alike. A response holding a NaN or an infinity is left as it is and false
+        returned: no gain could make it usable. */
     bool normaliseImpulseResponse (juce::AudioBuffer<float>& response, double sampleRate, bool applySideChain);
 
     void reset() noexcept { sideChain.reset(); }
@@ -37,8 +38,9 @@ public:
     /** True when every sample of every channel is a finite number. */
     static bool isFinite (const juce::AudioBuffer<float>& buffer) noexcept;
 
-    /** Largest sum of squared samples over the channels. */
-    static float maximumChannelEnergy (const juce::AudioBuffer<float>& buffer) noexcept;
+    /** Largest sum of squared samples over the channels, in double: finite float samples can
+        square past the float range. */
+    static double maximumChannelEnergy (const juce::AudioBuffer<float>& buffer) noexcept;
 
     /** Cuts what lies before the first and after the last sample at or above threshold in any
         channel; a response with no such sample (or none at all) becomes one silent sample per

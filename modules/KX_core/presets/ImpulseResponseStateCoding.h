@@ -17,10 +17,21 @@ namespace kx::ir_state
 constexpr double lowestSampleRate = 8000.0;
 constexpr double highestSampleRate = 384000.0;
 constexpr double longestSeconds = 15.0;
+/** The most channels a response's file may have (one or two are kept). */
+constexpr unsigned int maximumChannelsInFile = 64;
 
 inline bool isAcceptedSampleRate (double rate) noexcept
 {
     return std::isfinite (rate) && rate >= lowestSampleRate && rate <= highestSampleRate;
+}
+
+/** True for a reader whose frames JUCE can step through: 1 to maximumChannelsInFile channels of
+    8 to 32 bits. Its readers loop for good on a frame larger than their 5,760-byte buffer (a WAV
+    of 2,000 channels), and take an AIFF count above 32767 as billions of channels. */
+inline bool hasReadableFrames (const juce::AudioFormatReader& reader) noexcept
+{
+    return reader.numChannels >= 1 && reader.numChannels <= maximumChannelsInFile && reader.bitsPerSample >= 8
+           && reader.bitsPerSample <= 32;
 }
 
 /** A rate read from a state: 0 for anything that is not a positive finite number, otherwise
@@ -100,7 +111,7 @@ inline bool loadDataToBuffer (const void* data, size_t size, juce::AudioBuffer<f
     std::unique_ptr<juce::AudioFormatReader> reader (
         format.createReaderFor (new juce::MemoryInputStream (data, size, true), true));
 
-    if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0
+    if (reader == nullptr || ! hasReadableFrames (*reader) || reader->lengthInSamples <= 0
         || ! isAcceptedSampleRate (reader->sampleRate))
         return false;
 

@@ -1,6 +1,7 @@
 #include "Tonewick_core/cabinet/ImpulseResponseFileReader.h"
 
 #include "KX_core/convolution/ImpulseResponseNormaliser.h"
+#include "audio_file_header/AudioFileHeader.h"
 
 #include <cmath>
 
@@ -18,16 +19,18 @@ ImpulseResponseFileReader::Result failure (ImpulseResponseFileReader::Error erro
     return result;
 }
 
-/** Whole hertz with thousands separators: "7,999 Hz". */
 juce::String hertz (double rate)
 {
-    auto digits = juce::String ((juce::int64) std::llround (juce::jlimit (0.0, 1.0e15, rate)));
-
-    for (auto position = digits.length() - 3; position > 0; position -= 3)
-        digits = digits.substring (0, position) + "," + digits.substring (position);
-
-    return digits + " Hz";
+    return audio_file_header::hertz (rate);
 }
+
+/** A header's phrase ("its header gives 0 channels") as the sentence the pop-up shows. */
+juce::String asSentence (const juce::String& phrase)
+{
+    return phrase.substring (0, 1).toUpperCase() + phrase.substring (1) + ".";
+}
+
+const audio_file_header::Reader plugInReader { "the plug-in", "WAV, AIFF, FLAC and Ogg Vorbis" };
 } // namespace
 
 ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (juce::AudioFormatManager& formats, const juce::File& file)
@@ -41,12 +44,37 @@ ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (juce::AudioFo
 ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (juce::AudioFormatManager& formats,
                                                                    std::unique_ptr<juce::InputStream> stream)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    if (stream != nullptr)
-        reader.reset (formats.createReaderFor (std::move (stream)));
+    if (stream == nullptr)
+        return failure (Error::unreadable, "It could not be opened.");
+
+    // The header as written, before a decoder sees it: a refusal then names the field at fault,
+    // and a length that lies is found out.
+    const auto start = stream->getPosition();
+    const auto header = audio_file_header::read (*stream);
+    stream->setPosition (start);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr)
-        return failure (Error::unreadable, "It is not an audio file this plug-in can read.");
+        return failure (Error::unreadable, asSentence (audio_file_header::describeRefusal (header, plugInReader)));
+
+    // JUCE's readers trust these two: an AIFF channel count above 32767 is taken as billions of
+    // channels, each read for every frame, and a frame larger than their 5,760-byte buffer never
+    // advances. A forged header would hold the caller for hours or for good.
+    if (reader->numChannels > maximumFileChannels)
+        return failure (Error::unreadable, "Its header gives " + juce::String (reader->numChannels) + " channels; the plug-in reads files of up to "
+                                               + juce::String (maximumFileChannels) + ".");
+
+    if (reader->bitsPerSample < 8 || reader->bitsPerSample > 32)
+        return failure (Error::unreadable, "Its header gives "
+                                               + juce::String (header.hasFormat ? (juce::int64) header.bitsPerSample : (juce::int64) reader->bitsPerSample)
+                                               + " bits per sample; the plug-in reads 8 to 32.");
+
+    if (const auto overstated = audio_file_header::overstatedFrames (header); overstated.has_value() && reader->sampleRate > 0.0)
+        return failure (Error::damagedHeader,
+                        "Its header is damaged: it gives " + juce::String ((double) *overstated / reader->sampleRate, 1)
+                            + " seconds of audio, but the file holds only "
+                            + juce::String ((double) *audio_file_header::framesHeld (header) / reader->sampleRate, 1) + " seconds.");
 
     const auto rate = reader->sampleRate;
     const auto length = reader->lengthInSamples;

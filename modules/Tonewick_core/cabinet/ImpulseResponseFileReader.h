@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KX_core/presets/ImpulseResponseStateCoding.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 /**
@@ -13,16 +15,20 @@
 */
 struct ImpulseResponseFileReader
 {
-    static constexpr double maximumFileSeconds = 15.0;
+    // The limits a response embedded in a state is held to as well: one response, one rule.
+    static constexpr double maximumFileSeconds = kx::ir_state::longestSeconds;
     static constexpr double keptSeconds = 1.0;
-    static constexpr double lowestSampleRate = 8000.0;
-    static constexpr double highestSampleRate = 384000.0;
+    /** Of which the first one or two are kept; more is refused before any sample is read. */
+    static constexpr unsigned int maximumFileChannels = kx::ir_state::maximumChannelsInFile;
+    static constexpr double lowestSampleRate = kx::ir_state::lowestSampleRate;
+    static constexpr double highestSampleRate = kx::ir_state::highestSampleRate;
 
     enum class Error
     {
         none,
         missingFile,   // the path names no file
-        unreadable,    // no registered format can open it
+        unreadable,    // no registered format can open it (the reason names the header's fault)
+        damagedHeader, // its header gives more audio than the file holds
         readFailed,    // it opened, but its samples could not be read
         tooLong,       // longer than maximumFileSeconds
         noSamples,

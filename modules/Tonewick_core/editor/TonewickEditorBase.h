@@ -8,6 +8,7 @@
 #include "KX_core/value_popups/KXSliderValueLabel.h"
 #include "KX_core/widgets/OpalineLabel.h"
 #include "Tonewick_core/assets/TonewickImageAssets.h"
+#include "Tonewick_core/cabinet/ImpulseResponseFileReader.h"
 #include "Tonewick_core/editor/BackgroundImageResampler.h"
 #include "Tonewick_core/editor/CabinetChoice.h"
 #include "Tonewick_core/editor/DamagedFilesNotice.h"
@@ -978,6 +979,9 @@ public:
             return;
         }
 
+        // The reason goes below the message: a 64-bit WAV or a text file renamed .wav is not
+        // merely "unsupported".
+        unsupportedFilePopup.setMessage ("Unsupported file type", ImpulseResponseFileReader::read (formatManager, file).message);
         unsupportedFilePopup.setVisible (true);
         unsupportedFilePopup.onWindowOpen();
         placeComponents();

@@ -11,6 +11,7 @@
 #include "Tonewick_core/gate/SkipGate.h"
 #include "Tonewick_core/meters/TreeConnectedLevelMeterProcessor.h"
 #include "Tonewick_core/processor/FamilyParameters.h"
+#include "Tonewick_core/processor/TwoInputMonoMix.h"
 #include "Tonewick_core/state/CustomImpulseResponse.h"
 #include "Tonewick_core/vorlex/Vorlex1Processor.h"
 #include "dsp_utils/SmoothedBufferValue.h"
@@ -90,6 +91,10 @@ public:
     /** The block path's entry replaces NaN and infinities by silence and holds the rest within
         +/-1000 (+60 dBFS): no module then meets a sample that could overflow its state. */
     static constexpr float inputSampleLimit = 1000.0f;
+    /** The block path's last step holds what the host gets within +/-4 (+12 dBFS), whichever way
+        it came (processed, faded, the dry path, the host's bypass): nothing the plug-in plays
+        comes near it, while a burst at the entry's limit would reach the listener at +60 dBFS. */
+    static constexpr float outputSampleLimit = 4.0f;
     static constexpr int maximumDryDelaySamples = 100;
     /** The editor's width limits; a saved "uiWidth" is kept within them. */
     static constexpr int minimumUiWidth = 502;
@@ -374,6 +379,7 @@ private:
     void restartGainsAndSmoothers (const BlockSettings& settings);
     void meterInput (const juce::AudioBuffer<float>& work);
     void makeHostInputFinite (juce::AudioBuffer<float>& host) noexcept;
+    void limitHostOutput (juce::AudioBuffer<float>& host) noexcept;
     void delayDryPath (juce::AudioBuffer<float>& host);
     bool powerFadeHasEnded() const noexcept;
     void computeGateGains (const juce::AudioBuffer<float>& work, bool justSwitchedOn);
@@ -404,6 +410,8 @@ private:
     /** "cabIsOff" written from the audio thread waits here for the message thread: -1 none, else 0/1. */
     std::atomic<int> pendingCabIsOff { -1 };
     std::atomic_flag cabHandOverBusy = ATOMIC_FLAG_INIT;
+    TwoInputMonoMix monoInputMix;
+    bool monoMixWasRunning = false;
     CustomImpulseResponse customIr;
     juce::String customIrErrorReason;
     mutable std::mutex customIrErrorLock;

@@ -14,18 +14,8 @@
 
 namespace
 {
-/** A mono input summed from two host channels is lowered by 3 dB so that it does not clip. */
-const float monoSumGain = std::pow (10.0f, -0.3f);
-
 /** Logic lowers a mono track's stereo plug-in output by 3 dB; the plug-in raises it back. */
 const float logicMonoToStereoBoost = std::pow (10.0f, 0.15f);
-
-/** True when the channel is exactly zero throughout the block: an input with nothing plugged in. */
-bool isDigitalSilence (const juce::AudioBuffer<float>& buffer, int channel) noexcept
-{
-    const auto* samples = buffer.getReadPointer (channel);
-    return std::all_of (samples, samples + buffer.getNumSamples(), [] (float x) { return x == 0.0f; });
-}
 } // namespace
 
 //==============================================================================
@@ -55,15 +45,18 @@ void TonewickProcessorBase::processBlock (juce::AudioBuffer<float>& host, juce::
     if (numSamples <= preparedBlockSize)
     {
         processSlice (host, midi);
-        return;
+    }
+    else
+    {
+        // A host block longer than prepared runs in prepared-size pieces; the work buffers, gates
+        // and modules are sized for that.
+        dsputils::forEachSlice (numSamples, preparedBlockSize, [&] (int start, int length) {
+            auto slice = dsputils::sliceOf (host, start, length);
+            processSlice (slice, midi);
+        });
     }
 
-    // A host block longer than prepared runs in prepared-size pieces; the work buffers, gates
-    // and modules are sized for that.
-    dsputils::forEachSlice (numSamples, preparedBlockSize, [&] (int start, int length) {
-        auto slice = dsputils::sliceOf (host, start, length);
-        processSlice (slice, midi);
-    });
+    limitHostOutput (host);
 }
 
 void TonewickProcessorBase::processSlice (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi)
@@ -135,31 +128,25 @@ juce::AudioBuffer<float>& TonewickProcessorBase::copyHostInputToWorkBuffer (cons
     processBuffer.setBufferConfig (numSamples, config == Mono ? 1 : 2);
     auto& work = processBuffer.buf;
 
-    if (config != Stereo && getTotalNumInputChannels() >= 2 && host.getNumChannels() >= 2)
+    const auto mixesTwoInputs = config != Stereo && getTotalNumInputChannels() >= 2 && host.getNumChannels() >= 2;
+
+    if (mixesTwoInputs)
     {
         // Mono input mode from two inputs (to two outputs, or to one): the guitar may be on
-        // either. An input that is digital silence for the whole block has nothing plugged in
-        // (Ardour's mono track with strict I/O hands the second input a silent buffer): the
-        // other plays alone, as from a single input. The host's input stays as it arrived: the
-        // dry path plays it.
-        const bool leftSilent = isDigitalSilence (host, 0), rightSilent = isDigitalSilence (host, 1);
+        // either, and an input with nothing plugged in plays digital silence. Which inputs
+        // count is latched and a change ramps (TwoInputMonoMix). The host's input stays as it
+        // arrived: the dry path plays it.
+        if (! monoMixWasRunning)
+            monoInputMix.reset();
 
-        if (leftSilent != rightSilent)
-        {
-            work.copyFrom (0, 0, host, leftSilent ? 1 : 0, 0, numSamples);
-        }
-        else
-        {
-            work.copyFrom (0, 0, host, 0, 0, numSamples);
-            work.addFrom (0, 0, host, 1, 0, numSamples);
-            work.applyGain (0, 0, numSamples, monoSumGain);
-        }
+        monoInputMix.process (host.getReadPointer (0), host.getReadPointer (1), work.getWritePointer (0), numSamples);
     }
     else
     {
         processBuffer.copyAdaptiveFrom (host);
     }
 
+    monoMixWasRunning = mixesTwoInputs;
     work.setNotClear();
     return work;
 }
@@ -359,6 +346,7 @@ void TonewickProcessorBase::processBlockBypassed (juce::AudioBuffer<float>& host
 
     makeHostInputFinite (host);
     delayDryPath (host);
+    limitHostOutput (host);
 }
 
 void TonewickProcessorBase::makeHostInputFinite (juce::AudioBuffer<float>& host) noexcept
@@ -370,6 +358,18 @@ void TonewickProcessorBase::makeHostInputFinite (juce::AudioBuffer<float>& host)
 
     for (int channel = 0; channel < juce::jmin (getTotalNumInputChannels(), host.getNumChannels()); ++channel)
         dsputils::makeFinite (host.getWritePointer (channel), host.getNumSamples(), inputSampleLimit);
+}
+
+void TonewickProcessorBase::limitHostOutput (juce::AudioBuffer<float>& host) noexcept
+{
+    // The last safety: the entry's limit keeps the modules' states sound, but a sample at it
+    // passes every path that plays at unity (the power switch's dry path, the host's bypass, a
+    // chain with every module off) and would leave at +60 dBFS.
+    if (host.hasBeenCleared())
+        return;
+
+    for (int channel = 0; channel < juce::jmin (getTotalNumOutputChannels(), host.getNumChannels()); ++channel)
+        dsputils::makeFinite (host.getWritePointer (channel), host.getNumSamples(), outputSampleLimit);
 }
 
 void TonewickProcessorBase::crossFadeBuffers (juce::AudioBuffer<float>& destination, juce::AudioBuffer<float>& processed, bool powerOff)

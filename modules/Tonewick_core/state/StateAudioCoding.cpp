@@ -11,8 +11,9 @@ std::unique_ptr<juce::AudioFormatReader> createAcceptedWavReader (const void* da
 
     std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::MemoryInputStream (data, size, true), true));
 
-    if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0
-        || ! isAcceptedSampleRate (reader->sampleRate))
+    if (reader == nullptr || ! kx::ir_state::hasReadableFrames (*reader) || reader->lengthInSamples <= 0
+        || ! isAcceptedSampleRate (reader->sampleRate)
+        || (double) reader->lengthInSamples / reader->sampleRate > longestSeconds)
         return {};
 
     return reader;

@@ -14,13 +14,15 @@
     readers do not accept.
 
     The state is untrusted input (projects are shared): every reader here refuses sample rates
-    outside 8 to 384 kHz, reads at most two channels and never more than the caller's cap, so a
-    forged header cannot make it allocate gigabytes.
+    outside 8 to 384 kHz and a WAV longer than a user's file may be (15 seconds, the same
+    constants Load IR uses), reads at most two channels and never more than the caller's cap, so
+    a forged header cannot make it allocate gigabytes.
 */
 namespace state_audio
 {
-constexpr double lowestSampleRate = 8000.0;
-constexpr double highestSampleRate = 384000.0;
+constexpr double lowestSampleRate = kx::ir_state::lowestSampleRate;
+constexpr double highestSampleRate = kx::ir_state::highestSampleRate;
+constexpr double longestSeconds = kx::ir_state::longestSeconds;
 constexpr int maximumChannels = 2;
 
 inline bool isAcceptedSampleRate (double rate) noexcept
@@ -29,7 +31,7 @@ inline bool isAcceptedSampleRate (double rate) noexcept
 }
 
 /** A reader for WAV bytes (copied), or null when they are not a WAV the state accepts: no
-    samples, no channels or a sample rate outside the accepted range. */
+    samples, no channels, a sample rate outside the accepted range or more than longestSeconds. */
 std::unique_ptr<juce::AudioFormatReader> createAcceptedWavReader (const void* data, size_t size, juce::WavAudioFormat& format);
 } // namespace state_audio
 
