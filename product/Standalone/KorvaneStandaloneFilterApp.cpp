@@ -156,7 +156,7 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
     auto* holder = mainWindow->getPluginHolder();
     holder->onShowFallbackAudioSettings = [holder] { showStandaloneAudioSettingsDialog (*holder); };
 
-    mainWindow->setVisible (true);
+    mainWindow->showInPlace();
 
     quitSignalWatcher = std::make_unique<QuitSignalWatcher>();
 
