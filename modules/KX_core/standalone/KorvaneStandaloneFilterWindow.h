@@ -40,6 +40,11 @@ public:
         : DocumentWindow (title, backgroundColour, DocumentWindow::minimiseButton | DocumentWindow::closeButton),
           optionsButton ("Options")
     {
+        // Off the desktop while its style is set: JUCE recreates a window on the desktop for a
+        // new title bar or resizability and maps it at once, hidden or not, which showed an empty
+        // window at the screen's corner before the real one.
+        removeFromDesktop();
+
         setTitleBarButtonsRequired (DocumentWindow::minimiseButton | DocumentWindow::closeButton, false);
         Component::addAndMakeVisible (optionsButton);
         optionsButton.addListener (this);
@@ -65,6 +70,7 @@ public:
         if (auto* content = getMainContent())
             content->updateResizeLimits();
 
+        addToDesktop(); // not shown yet: showInPlace or setVisible shows it
         restorePlacement();
     }
 
