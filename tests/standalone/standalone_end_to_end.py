@@ -581,6 +581,39 @@ def editor_bands(png_path, geometry):
     return left, right, background
 
 
+def closed_dialog_is_repainted(env, window, work_dir):
+    """A file dialog closed from the keyboard leaves no image behind over the window, though the
+    mouse does not move."""
+    from PIL import Image, ImageChops
+
+    def window_pixels(name):
+        path = os.path.join(work_dir, name + ".png")
+        if run_bounded(["import", "-window", "root", path], env, 20).returncode != 0:
+            fail("could not capture the screen with ImageMagick's import")
+        x, y, w, h = client_geometry(env, window.wid)
+        # Below the menu bar and the band: the editor, idle, does not change by itself.
+        return Image.open(path).convert("RGB").crop((x, y + 60, x + w, y + h))
+
+    before = window_pixels("dialog-before")
+    window.options_item(2)  # Save current state...
+    dialog = window_named(env, "Save current state", 10)
+    if dialog is None:
+        fail("the save dialog did not open")
+    run_bounded(["xdotool", "windowactivate", "--sync", dialog], env)
+    time.sleep(0.3)
+    run_bounded(["xdotool", "key", "Escape"], env)
+    deadline = time.monotonic() + 5
+    while window_named(env, "Save current state", 0.1) is not None:
+        if time.monotonic() > deadline:
+            fail("the save dialog did not close on Escape")
+    time.sleep(1.0)
+    after = window_pixels("dialog-after")
+    changed = sum(1 for v in ImageChops.difference(before, after).convert("L").getdata() if v > 40)
+    log("window: %d pixels differ from before the dialog once it closed" % changed)
+    if changed > 0.01 * before.width * before.height:
+        fail("the closed dialog's image stays over the window (%d pixels differ)" % changed)
+
+
 def maximise_restore_run(args, env, work_dir, jack, apps, settings_path):
     """Maximised by the window manager, the window shows the whole editor centred on a plain
     background; restored, it comes back to the same inside area; neither makes the window and
@@ -589,8 +622,10 @@ def maximise_restore_run(args, env, work_dir, jack, apps, settings_path):
     app = App(args.app, env, work_dir, "maximise")
     apps.append(app)
     app.start(jack)
-    wid = ManagedWindow(env).wid
+    window = ManagedWindow(env)
+    wid = window.wid
     before = settled_geometry(env, wid, still_s=1.0)
+    closed_dialog_is_repainted(env, window, work_dir)
 
     wm_maximise(env, wid, True)
     maximised = settled_geometry(env, wid)

@@ -72,6 +72,7 @@ public:
 
         addToDesktop(); // not shown yet: showInPlace or setVisible shows it
         restorePlacement();
+        watchForClosedWindows();
     }
 
     ~KorvaneStandaloneFilterWindow() override
@@ -205,16 +206,6 @@ public:
     {
         DocumentWindow::moved();
         rememberPlaceSoon();
-    }
-
-    void activeWindowStatusChanged() override
-    {
-        DocumentWindow::activeWindowStatusChanged();
-
-        // A dialog that closes (a file dialog, an alert) leaves its image over the window until
-        // something repaints what it covered: coming back to the front repaints it all.
-        if (isActiveWindow())
-            repaint();
     }
 
     //==============================================================================
@@ -626,6 +617,33 @@ private:
         placeTimer.startTimer (300);
     }
 
+    /** A dialog, menu or message that closes can leave its image over the window until the
+        mouse moves: the server's notes of the uncovered area (and of the focus coming back) may
+        already sit in Xlib's queue, where JUCE looks only when more arrives over the connection.
+        When one of the application's windows goes, the window repaints itself (JUCE paints on its
+        own timer, without events) and sends its connection an event, so the queue is read now. */
+    void watchForClosedWindows()
+    {
+        closedWindowWatch.onTick = [this] {
+            const auto windows = ComponentPeer::getNumPeers();
+
+            if (windows < openWindows)
+                for (const auto delay : { 0, 150, 500 })
+                    Timer::callAfterDelay (delay, [safeThis = Component::SafePointer<KorvaneStandaloneFilterWindow> (this)] {
+                        if (safeThis == nullptr)
+                            return;
+
+                        safeThis->repaint();
+
+                        if (auto* peer = safeThis->getPeer())
+                            kx::x11::wakeEventQueue (peer->getNativeHandle());
+                    });
+
+            openWindows = windows;
+        };
+        closedWindowWatch.startTimer (100);
+    }
+
     /** A device that stops ends a running take (kept for saving) and is reported; the report
         closes by itself when the device is back. */
     void watchAudioDevice()
@@ -691,7 +709,8 @@ private:
 
     TextButton optionsButton;
     kx::AudioDeviceNotice audioDeviceNotice;
-    CallbackTimer placementTimer, placeTimer;
+    CallbackTimer placementTimer, placeTimer, closedWindowWatch;
+    int openWindows = 0;
     std::optional<Place> placeBeforeMaximising;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaneStandaloneFilterWindow)

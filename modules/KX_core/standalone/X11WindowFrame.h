@@ -25,4 +25,9 @@ bool requestFrameExtents (void* nativeWindowHandle);
 
 /** True while the window manager keeps the window maximised (either way) or full screen. */
 bool isMaximised (void* nativeWindowHandle);
+
+/** Sends the window's own connection an event (a property change on the window), so that
+    events Xlib already read into its queue, where JUCE does not look until more arrive, are
+    handled now. */
+void wakeEventQueue (void* nativeWindowHandle);
 } // namespace kx::x11
