@@ -12,7 +12,12 @@ with a fresh home folder:
      97 BPM, then 10 s recorded while the guitar signal plays; the saved WAV holds what was
      played at the device's rate without a gap, and not the click, which the output carries.
   4. under openbox: three restarts bring the window back exactly, and a stored place off the
-     screen comes back onto it; 21 quits (close button, SIGTERM, Ctrl+C) while the metronome
+     screen comes back onto it; the save dialog closed from the keyboard leaves no image behind;
+     maximised through the window manager (wmctrl), the editor shows whole and centred between
+     plain bands, restoring brings back the inside area, neither starts a resize fight, and a
+     quit while maximised stores the place from before; 20 starts, ended alternately by the
+     window manager's close and SIGTERM, each show the window at once at the same inside area;
+     21 quits (close button, SIGTERM, Ctrl+C) while the metronome
      and the amplifier play never crash and always write the settings; with a take unsaved,
      reset, load and the close button ask first and keep it, and the next start offers it.
   5. a second start ends at once and leaves the first running; the JACK server stopped while a
