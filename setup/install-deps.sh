@@ -19,8 +19,9 @@ packages=(
   libxtst-dev patch
   # the standalone application's end-to-end test: a JACK server with its dummy driver,
   # xdotool to drive the practice tools through the window, a window manager and the X tools
-  # that read where it put the window, and gdb for the stacks of an application that stalls there
-  jackd2 xdotool openbox x11-utils gdb
+  # that read where it put the window, wmctrl to ask the window manager to maximise, restore and
+  # close it, and gdb for the stacks of an application that stalls there
+  jackd2 xdotool openbox x11-utils wmctrl gdb
   # asset tools
   python3 python3-numpy python3-scipy python3-cairo python3-pil sox
   fonts-noto-core fonts-dseg imagemagick

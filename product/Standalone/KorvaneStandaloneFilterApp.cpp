@@ -138,7 +138,7 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
     auto* holder = mainWindow->getPluginHolder();
     holder->onShowFallbackAudioSettings = [holder] { showStandaloneAudioSettingsDialog (*holder); };
 
-    mainWindow->setVisible (true);
+    mainWindow->showInPlace();
 
     if (refusedSettingsMessage.isNotEmpty())
         AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Settings not read"), refusedSettingsMessage);

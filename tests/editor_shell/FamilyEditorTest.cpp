@@ -45,24 +45,36 @@ TEST_F (FamilyEditorTest, OpensAtTheSavedWidthWithinTheDisplayAndWritesItBack)
     EXPECT_EQ (constrainer->getMaximumHeight(), 3580);
 }
 
-TEST_F (FamilyEditorTest, AnAreaOfAnotherShapeFromTheHostHoldsTheWholeEditor)
+TEST_F (FamilyEditorTest, AnAreaOfAnotherShapeFromTheHostShowsTheWholeEditorCentredAndAsksForNothing)
 {
     // The host's side of an editor: its wrapper gives the editor its whole area whenever the host
-    // window is resized (by a window manager, say), and hears of the editor's own size changes.
+    // window is resized (maximised by a window manager, say), and hears of the editor's own size
+    // changes. Asking the host for another size in answer to its own would start a resize fight
+    // with a window manager that holds the window at its size.
+    // Like JUCE's VST3 wrapper, it ignores what changes while it lays its editor out.
     struct HostArea : juce::Component
     {
+        juce::Component* editor = nullptr;
+        bool layingOut = false;
         int editorSizeReports = 0;
-        void childBoundsChanged (juce::Component*) override { ++editorSizeReports; }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+        void resized() override
+        {
+            const juce::ScopedValueSetter<bool> setter (layingOut, true);
+            if (editor != nullptr)
+                editor->setBounds (getLocalBounds());
+        }
+        void childBoundsChanged (juce::Component*) override { editorSizeReports += layingOut ? 0 : 1; }
     };
 
     struct Case
     {
         const char* area;
         int width, height;
-        bool editorAsksForItsSize;
+        bool letterboxed;
     };
     const Case cases[] {
-        { "wider than the editor's shape", 1400, 713, true },
+        { "a maximised host window, wider than the editor's shape", 1920, 1025, true },
         { "taller than the editor's shape", 1000, 900, true },
         { "the editor's own shape", 1000, 713, false },
     };
@@ -72,18 +84,25 @@ TEST_F (FamilyEditorTest, AnAreaOfAnotherShapeFromTheHostHoldsTheWholeEditor)
         SCOPED_TRACE (c.area);
         HostArea host;
         Editor editor (processor);
+        processor.uiWidth = 1000;
         host.addAndMakeVisible (editor);
+        host.editor = &editor;
         host.setSize (c.width, c.height);
-        editor.setBounds (host.getLocalBounds());
+        EditorTest::pumpMessages();
 
-        EXPECT_LE (editor.getWidth(), c.width);
-        EXPECT_LE (editor.getHeight(), c.height);
+        EXPECT_EQ (host.editorSizeReports, 0);
+        EXPECT_EQ (editor.isLetterboxed(), c.letterboxed);
         EXPECT_TRUE (editor.getWidth() == c.width || editor.getHeight() >= c.height - 1) << "it fills the area one way";
         EXPECT_EQ (editor.getHeight(), (int) (FamilyEditorRules::aspectRatio * (float) editor.getWidth()));
+        EXPECT_LE (std::abs (editor.getBounds().getCentreX() - c.width / 2), 1);
+        EXPECT_LE (std::abs (editor.getBounds().getCentreY() - c.height / 2), 1);
 
-        host.editorSizeReports = 0;
-        EditorTest::pumpMessages();
-        EXPECT_EQ (host.editorSizeReports > 0, c.editorAsksForItsSize);
+        // The bands show the editor's own colour, not the host's black; and a maximised size is
+        // not the one the next opening starts from.
+        const auto image = host.createComponentSnapshot (host.getLocalBounds());
+        const auto corner = image.getPixelAt (0, 0);
+        EXPECT_NE (corner, juce::Colours::black) << "the host's own paint shows around the editor";
+        EXPECT_EQ (processor.uiWidth, c.letterboxed ? 1000 : editor.getWidth());
     }
 
     // Whole pixels: the fitted height never exceeds the area.

@@ -385,6 +385,7 @@ public:
 
     tresult PLUGIN_API resizeView (IPlugView* resized, ViewRect* rect) override
     {
+        ++resizeRequests;
         XResizeWindow (display, window, (unsigned) rect->getWidth(), (unsigned) rect->getHeight());
         XSync (display, False);
         return resized->onSize (rect);
@@ -409,6 +410,8 @@ public:
 
     IPlugView* view = nullptr;
     bool attached = false;
+    /** The sizes the plug-in asked its host window for. */
+    int resizeRequests = 0;
     static constexpr unsigned long hostBackground = 0xff00ff;
 
 private:
@@ -489,25 +492,33 @@ protected:
 };
 } // namespace
 
-TEST_F (HostDawEditor, AWindowManagersResizeKeepsTheWholeEditorInTheWindow)
+TEST_F (HostDawEditor, AWindowManagersResizeShowsTheWholeEditorCentredInTheWindowAndAsksForNothing)
 {
-    // Ardour keeps its window's height and hands the editor whatever area the window manager made.
+    // Ardour hands the editor whatever area the window manager made (a maximised window, say) and
+    // keeps its window at that size: the editor takes the whole area, itself centred on its own
+    // background, and asks for no other size, which the host could not give while the window
+    // manager holds the window.
     struct Case
     {
         const char* area;
         int width, height;
     };
-    for (const auto& c : { Case { "wider", 1300, 600 }, Case { "taller", 700, 800 }, Case { "of its own shape", 1000, 713 } })
+    for (const auto& c : { Case { "wider", 1300, 600 }, Case { "taller", 700, 800 }, Case { "of its own shape", 1000, 713 },
+                           Case { "maximised", 1920, 1025 } })
     {
         SCOPED_TRACE (c.area);
+        view->resizeRequests = 0;
         view->resizeTo (c.width, c.height);
         loop.run (300);
 
-        const auto size = view->viewSize();
+        EXPECT_EQ (view->resizeRequests, 0);
+        const auto size = view->viewSize(); // the editor's own size
         EXPECT_LE (size.getWidth(), c.width);
         EXPECT_LE (size.getHeight(), c.height);
         EXPECT_NEAR ((double) size.getHeight() / size.getWidth(), editorAspect, 0.005);
         EXPECT_TRUE (size.getWidth() >= c.width - 1 || size.getHeight() >= c.height - 1) << "it fills the area one way";
+        EXPECT_TRUE (loop.runUntil ([&] { return view->unpaintedShare (0, 0, c.width, c.height) < 0.05; }))
+            << "black or the host's background shows in " << 100.0 * view->unpaintedShare (0, 0, c.width, c.height) << " % of the window";
     }
 }
 

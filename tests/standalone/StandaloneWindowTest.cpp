@@ -274,7 +274,8 @@ TEST_F (StandaloneWindow, ResizeLimitsFollowTheEditorPlusBandAndMenuBar)
     const auto m = window->getLookAndFeel().getDefaultMenuBarHeight();
     EXPECT_EQ (constrainer->getMinimumWidth(), 600 + border.getLeftAndRight());
     EXPECT_EQ (constrainer->getMinimumHeight(), 400 + 16 + m + 4);
-    EXPECT_EQ (constrainer->getMaximumHeight(), 800 + 16 + m + 4);
+    // The band is 4 % of the editor's height: 32 px over the largest editor.
+    EXPECT_EQ (constrainer->getMaximumHeight(), 800 + 32 + m + 4);
 }
 
 TEST (StandaloneWindowPlacement, AWindowIsKeptWhollyOnTheDisplayItOverlapsMost)
@@ -340,4 +341,93 @@ TEST_F (StandaloneWindow, QuittingWritesTheSettingsFileBeforeTheAudioDeviceClose
     window->setTopLeftPosition (300, 300);
     window = nullptr;
     EXPECT_EQ (settings->getIntValue ("windowX"), 140);
+}
+
+TEST (StandaloneWindowPlacement, TheEditorTakesTheLargestSizeItAllowsCentredInTheArea)
+{
+    using juce::Rectangle;
+    using juce::StandaloneWindowPlacement::EditorLimits;
+    const EditorLimits free { { 600, 400 }, { 1200, 800 }, 0.0 };
+    const EditorLimits shaped { { 502, 358 }, { 5020, 3580 }, 1.0 / 0.71316874 };
+
+    const struct
+    {
+        const char* what;
+        Rectangle<int> area;
+        EditorLimits limits;
+        Rectangle<int> expected;
+    } cases[] = {
+        { "its own size", { 0, 0, 600, 400 }, free, { 0, 0, 600, 400 } },
+        { "larger than its largest size", { 0, 0, 1920, 1040 }, free, { 360, 120, 1200, 800 } },
+        { "smaller than its smallest size: it overhangs", { 0, 0, 500, 300 }, free, { -50, -50, 600, 400 } },
+        { "a shape kept, wider area", { 0, 20, 1920, 1020 }, shaped, { 244, 20, 1431, 1020 } },
+        { "a shape kept, taller area", { 0, 0, 1000, 900 }, shaped, { 0, 93, 1000, 713 } },
+        { "a shape kept, its own shape", { 0, 0, 1000, 713 }, shaped, { 0, 0, 1000, 713 } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (juce::StandaloneWindowPlacement::fitEditor (c.area, c.limits), c.expected) << c.what;
+
+    // The band: 4 % of the editor's height across the top, the editor centred below it.
+    const auto maximised = juce::StandaloneWindowPlacement::layOutBandAndEditor ({ 0, 0, 1920, 1040 }, true, shaped);
+    EXPECT_EQ (maximised.band, Rectangle<int> (0, 0, 1920, (int) (0.04f * (float) maximised.editor.getHeight())));
+    EXPECT_EQ (maximised.editorArea, Rectangle<int> (0, maximised.band.getBottom(), 1920, 1040 - maximised.band.getHeight()));
+    EXPECT_GE (maximised.editor.getHeight(), maximised.editorArea.getHeight() - 1);
+    EXPECT_NEAR (maximised.editor.getCentreX(), 960, 1);
+
+    const auto ownSize = juce::StandaloneWindowPlacement::layOutBandAndEditor ({ 0, 0, 600, 416 }, true, free);
+    EXPECT_EQ (ownSize.band, Rectangle<int> (0, 0, 600, 16));
+    EXPECT_EQ (ownSize.editor, Rectangle<int> (0, 16, 600, 400));
+    EXPECT_EQ (juce::StandaloneWindowPlacement::layOutBandAndEditor ({ 0, 0, 600, 416 }, false, free).band.getHeight(), 0);
+}
+
+// A window manager that maximises, restores or otherwise sizes the window gets the size it set:
+// the editor fits itself into it and nothing the editor does in answer asks the window for
+// another size (which a window manager holding the window maximised would answer with its own,
+// for ever).
+TEST_F (StandaloneWindow, SizesTheWindowManagerSetsAreKeptAndTheEditorIsCentredInThem)
+{
+    auto window = makeWindow();
+    window->setVisible (true);
+    pumpMessages();
+    auto* content = window->getMainContent();
+    auto* editor = content->getEditor();
+    const auto restored = window->getBounds();
+    const auto restoredEditor = editor->getBounds();
+
+    const struct
+    {
+        const char* what;
+        juce::Rectangle<int> bounds;
+    } steps[] = {
+        { "maximised", { 0, 22, 1920, 1037 } },
+        { "restored", restored },
+        { "maximised again", { 0, 22, 1920, 1037 } },
+        { "a narrow tall size", { 100, 100, 700, 1000 } },
+        { "restored again", restored },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        window->setBounds (step.bounds); // as the toolkit does when the window manager configures the window
+        pumpMessages();
+
+        EXPECT_EQ (window->getBounds(), step.bounds) << "the window asked for another size";
+        const auto area = content->getLocalBounds().withTrimmedTop (content->getNotificationArea().getHeight());
+        const auto inContent = editor->getBounds();
+        EXPECT_TRUE (area.contains (inContent) || inContent.getWidth() == 600) << inContent.toString() << " in " << area.toString();
+        EXPECT_LE (std::abs (inContent.getCentreX() - area.getCentreX()), 1);
+        EXPECT_LE (std::abs (inContent.getCentreY() - area.getCentreY()), 1);
+        EXPECT_TRUE (inContent.getWidth() == std::min (1200, area.getWidth()) || inContent.getHeight() == std::min (800, area.getHeight()))
+            << "as large as the editor allows: " << inContent.toString();
+    }
+
+    EXPECT_EQ (editor->getBounds(), restoredEditor);
+
+    // The editor's own resize (its corner) still sizes the window around it.
+    editor->setSize (900, 600);
+    pumpMessages();
+    EXPECT_EQ (content->getHeight(), 600 + content->getNotificationArea().getHeight());
+    EXPECT_EQ (window->getWidth(), 900 + window->getContentComponentBorder().getLeftAndRight());
 }

@@ -12,7 +12,12 @@ with a fresh home folder:
      97 BPM, then 10 s recorded while the guitar signal plays; the saved WAV holds what was
      played at the device's rate without a gap, and not the click, which the output carries.
   4. under openbox: three restarts bring the window back exactly, and a stored place off the
-     screen comes back onto it; 21 quits (close button, SIGTERM, Ctrl+C) while the metronome
+     screen comes back onto it; the save dialog closed from the keyboard leaves no image behind;
+     maximised through the window manager (wmctrl), the editor shows whole and centred between
+     plain bands, restoring brings back the inside area, neither starts a resize fight, and a
+     quit while maximised stores the place from before; 20 starts, ended alternately by the
+     window manager's close and SIGTERM, each show the window at once at the same inside area;
+     21 quits (close button, SIGTERM, Ctrl+C) while the metronome
      and the amplifier play never crash and always write the settings; with a take unsaved,
      reset, load and the close button ask first and keep it, and the next start offers it.
   5. a second start ends at once and leaves the first running; the JACK server stopped while a
@@ -651,6 +656,186 @@ def window_restart_run(args, env, work_dir, jack, apps, settings_path):
         fail("a window stored off the screen is not wholly on the 1920 x 1080 screen: %d,%d %dx%d" % (x, y, w, h))
 
 
+def run_bounded(command, env, timeout_s=10):
+    return run(command, env=env, capture_output=True, text=True, timeout=timeout_s)
+
+
+def settled_geometry(env, wid, still_s=2.0, timeout_s=15.0):
+    """The window's inside area once it has stayed the same for still_s seconds; fails when it
+    keeps changing, as a window and its editor fighting over the size would."""
+    changes, last, since = 0, None, time.monotonic()
+    deadline = since + timeout_s
+    while True:
+        geometry = client_geometry(env, wid)
+        now = time.monotonic()
+        if geometry != last:
+            changes, last, since = changes + 1, geometry, now
+            if geometry is None:
+                fail("the window went away while it was expected to keep still")
+        elif geometry is not None and now - since >= still_s:
+            return geometry
+        if now > deadline:
+            fail("the window did not keep still for %.0f s within %.0f s: %d changes, last %s" % (still_s, timeout_s, changes, last))
+        time.sleep(0.05)
+
+
+def wm_maximise(env, wid, maximise):
+    action = "add" if maximise else "remove"
+    result = run_bounded(["wmctrl", "-i", "-r", wid, "-b", action + ",maximized_vert,maximized_horz"], env)
+    if result.returncode != 0:
+        fail("wmctrl could not %s the window: %s" % ("maximise" if maximise else "restore", result.stderr.strip()))
+
+
+def editor_bands(png_path, geometry):
+    """Widths of the plain bands left and right of the editor in the middle row of the window's
+    inside area, from a screenshot of the whole screen."""
+    from PIL import Image
+    x, y, w, h = geometry
+    image = Image.open(png_path).convert("RGB")
+    row = y + h // 2
+    background = image.getpixel((x + 1, row))
+    plain = lambda px: max(abs(a - b) for a, b in zip(image.getpixel((px, row)), background)) <= 2
+    left = next((i for i in range(w) if not plain(x + i)), w)
+    right = next((i for i in range(w) if not plain(x + w - 1 - i)), w)
+    return left, right, background
+
+
+def closed_dialog_is_repainted(env, window, work_dir):
+    """A file dialog closed from the keyboard leaves no image behind over the window, though the
+    mouse does not move."""
+    from PIL import Image, ImageChops
+
+    def window_pixels(name):
+        path = os.path.join(work_dir, name + ".png")
+        if run_bounded(["import", "-window", "root", path], env, 20).returncode != 0:
+            fail("could not capture the screen with ImageMagick's import")
+        x, y, w, h = client_geometry(env, window.wid)
+        # Below the menu bar and the band: the editor, idle, does not change by itself.
+        return Image.open(path).convert("RGB").crop((x, y + 60, x + w, y + h))
+
+    before = window_pixels("dialog-before")
+    window.options_item(2)  # Save current state...
+    dialog = window_named(env, "Save current state", 10)
+    if dialog is None:
+        fail("the save dialog did not open")
+    run_bounded(["xdotool", "windowactivate", "--sync", dialog], env)
+    time.sleep(0.3)
+    run_bounded(["xdotool", "key", "Escape"], env)
+    deadline = time.monotonic() + 5
+    while window_named(env, "Save current state", 0.1) is not None:
+        if time.monotonic() > deadline:
+            fail("the save dialog did not close on Escape")
+    time.sleep(1.0)
+    after = window_pixels("dialog-after")
+    changed = sum(1 for v in ImageChops.difference(before, after).convert("L").getdata() if v > 40)
+    log("window: %d pixels differ from before the dialog once it closed" % changed)
+    if changed > 0.01 * before.width * before.height:
+        fail("the closed dialog's image stays over the window (%d pixels differ)" % changed)
+
+
+def maximise_restore_run(args, env, work_dir, jack, apps, settings_path):
+    """Maximised by the window manager, the window shows the whole editor centred on a plain
+    background; restored, it comes back to the same inside area; neither makes the window and
+    the editor fight over the size; a quit while maximised stores the place and size from
+    before, where the next start opens."""
+    app = App(args.app, env, work_dir, "maximise")
+    apps.append(app)
+    app.start(jack)
+    window = ManagedWindow(env)
+    wid = window.wid
+    before = settled_geometry(env, wid, still_s=1.0)
+    closed_dialog_is_repainted(env, window, work_dir)
+
+    wm_maximise(env, wid, True)
+    maximised = settled_geometry(env, wid)
+    x, y, w, h = maximised
+    if w < 1800 or h < 950:
+        fail("the maximised window's inside area is only %d x %d" % (w, h))
+    time.sleep(0.5)  # the editor has drawn at its new size
+    screenshot = os.path.join(work_dir, "maximised-screen.png")
+    if run_bounded(["import", "-window", "root", screenshot], env, 20).returncode != 0:
+        fail("could not capture the screen with ImageMagick's import")
+    run_bounded(["convert", screenshot, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                 os.path.join(args.screenshot_dir, "standalone-maximised.png")], env, 20)
+    left, right, background = editor_bands(screenshot, maximised)
+    log("window: maximised from %s to %s; plain bands %d and %d px beside the editor (colour %s)" % (before, maximised, left, right, background))
+    if left < 100 or right < 100 or abs(left - right) > 2:
+        fail("the maximised editor is not centred between two plain bands: %d px left, %d px right" % (left, right))
+
+    wm_maximise(env, wid, False)
+    restored = settled_geometry(env, wid)
+    log("window: restored to %s" % (restored,))
+    if restored != before:
+        fail("restoring did not bring back the inside area from before: %s, was %s" % (restored, before))
+
+    # Quit while maximised, by the window manager's close.
+    wm_maximise(env, wid, True)
+    settled_geometry(env, wid, still_s=1.0)
+    run_bounded(["wmctrl", "-i", "-c", wid], env)
+    try:
+        code = app.process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        fail("the maximised window did not close on the window manager's request")
+    if code != 0:
+        fail("the application quit with code %d after the window manager's close" % code)
+
+    app = App(args.app, env, work_dir, "after-maximised")
+    apps.append(app)
+    app.start(jack)
+    again = settled_geometry(env, ManagedWindow(env).wid, still_s=1.0)
+    app.stop()
+    log("window: after a quit while maximised the next start opens at %s" % (again,))
+    if again != before:
+        fail("a quit while maximised stored another place or size: %s, was %s" % (again, before))
+
+
+def first_shown_geometry(env, timeout_s=20.0):
+    """The first window of the application's title that shows, the moment it shows (polled
+    often): a window that shows elsewhere first, or an empty one before the real one, is seen."""
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        ids = run_bounded(["xdotool", "search", "--onlyvisible", "--name", "^" + APP_CLIENT + "$"], env).stdout.split()
+        for wid in ids:
+            geometry = client_geometry(env, wid)
+            if geometry is not None:
+                return wid, geometry
+        time.sleep(0.01)
+    fail("the application's window did not appear")
+
+
+def repeated_starts_run(args, env, work_dir, jack, apps, starts=20):
+    """Starts ended alternately by the window manager's close and by SIGTERM: the window shows
+    where it was left, at once, and comes back to the same inside area every time."""
+    places, moved_after_showing = [], []
+    for start in range(starts):
+        app = App(args.app, env, work_dir, "start-%d" % start)
+        apps.append(app)
+        app.process = subprocess.Popen([app.path], env=app.env, stdout=open(app.log_path, "w"), stderr=subprocess.STDOUT)
+        first, shown = first_shown_geometry(env)
+        time.sleep(0.3)
+        wid = find_window_id(env)
+        place = settled_geometry(env, wid, still_s=0.5)
+        places.append(place)
+        if first != wid or shown != place:
+            moved_after_showing.append((start, shown, place))
+        if start % 2 == 0:
+            run_bounded(["wmctrl", "-i", "-c", wid], env)
+            try:
+                code = app.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                fail("start %d: the window did not close on the window manager's request" % start)
+            if code != 0:
+                fail("start %d: the application quit with code %d after the window manager's close" % (start, code))
+        else:
+            app.stop()
+    distinct = sorted(set(places))
+    log("window: %d starts, inside areas %s; moved after showing: %d" % (starts, ", ".join("%d,%d %dx%d" % p for p in distinct), len(moved_after_showing)))
+    if len(distinct) != 1:
+        fail("the window came back at %d different places over %d starts: %s" % (len(distinct), starts, places))
+    if moved_after_showing:
+        fail("the window showed first elsewhere and then moved: %s" % moved_after_showing[:3])
+
+
 def quit_under_load_run(args, env, work_dir, jack, apps, settings_path, signal_path, rounds=21):
     """Quits by the window's close button, SIGTERM and Ctrl+C while the metronome clicks and the
     amplifier plays: none crashes, each writes the settings."""
@@ -801,6 +986,13 @@ def life_scenarios(args, env, work_dir, jack, home, apps, settings_path, signal_
             return
         jack.restart()
         window_restart_run(args, env, work_dir, jack, apps, settings_path)
+        if shutil.which("wmctrl") is None:
+            log("maximising and closing through the window manager not checked: wmctrl is not installed (Debian package wmctrl)")
+        else:
+            jack.restart()
+            maximise_restore_run(args, env, work_dir, jack, apps, settings_path)
+            jack.restart()
+            repeated_starts_run(args, env, work_dir, jack, apps)
         jack.restart()
         quit_under_load_run(args, env, work_dir, jack, apps, settings_path, signal_path)
         jack.restart()

@@ -32,6 +32,13 @@ int widthToFitInside (int areaWidth, int areaHeight, float aspectRatio)
     return juce::jmax (0, w);
 }
 
+juce::Rectangle<int> fittedCentred (juce::Rectangle<int> area, float aspectRatio)
+{
+    const auto width = widthToFitInside (area.getWidth(), area.getHeight(), aspectRatio);
+    const auto height = (int) (aspectRatio * (float) width);
+    return { area.getX() + (area.getWidth() - width) / 2, area.getY() + (area.getHeight() - height) / 2, width, height };
+}
+
 float quitButtonInset (float editorHeight, float overhang, float offset)
 {
     return std::ceil (0.031f * editorHeight * overhang + offset) + 1.0f;

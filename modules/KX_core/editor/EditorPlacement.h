@@ -18,6 +18,11 @@ juce::Point<int> limitedSize (int width, float aspectRatio, int userAreaHeight, 
     size rule makes it, fits an area of areaWidth x areaHeight. */
 int widthToFitInside (int areaWidth, int areaHeight, float aspectRatio);
 
+/** The largest editor of the aspect ratio (height over width) that fits the area, centred in it:
+    an area of another shape shows the editor between two bands (left and right, or above and
+    below). */
+juce::Rectangle<int> fittedCentred (juce::Rectangle<int> area, float aspectRatio);
+
 /** Room that an overhanging quit button needs above and to the right of a pop-up. */
 float quitButtonInset (float editorHeight, float overhang, float offset);
 

@@ -437,40 +437,62 @@ KorvaneEditorBase::DisplayDetails KorvaneEditorBase::findDisplayDetails() const
 
 void KorvaneEditorBase::limitEditorSize()
 {
-    const auto details = displayProvider ? displayProvider() : DisplayDetails {};
     auto* parent = getParentComponent();
-    auto width = getWidth();
-    bool fittedInsideHostArea = false;
 
-    // A host that sizes its window itself (a window manager's resize in Ardour) gives the editor
-    // the window's whole area, whatever its shape: the editor keeps its aspect inside that area,
-    // so no control is cut off, and then asks for a window of its own size.
+    // Inside a host's window or the standalone window, the bounds given are the editor's area,
+    // whatever their shape (a maximised window, a window manager's resize): the editor takes the
+    // largest size of its shape there, centred on its backdrop, and asks for nothing. Asking back
+    // would start a fight with a window manager that holds the window at its size.
     if (parent != nullptr && ! isAbletonLive)
     {
-        const auto area = getLocalArea (parent, parent->getLocalBounds());
+        // New bounds from outside are a new area; a layout the editor runs again by itself
+        // (a panel switched, the display checked) keeps the area it was given.
+        if (! placingInGivenArea && getBounds() != placedBounds)
+            givenArea = getBounds();
 
-        if (area.getWidth() == getWidth() && area.getHeight() == getHeight())
+        const auto fitted = EditorPlacement::fittedCentred (givenArea, aspectRatio);
+        placedBounds = fitted;
+        letterboxed = ! fitted.isEmpty() && (fitted.getWidth() != givenArea.getWidth() || fitted.getHeight() != givenArea.getHeight());
+        updateBackdrop (*parent);
+
+        if (! fitted.isEmpty() && fitted != getBounds())
         {
-            width = EditorPlacement::widthToFitInside (area.getWidth(), area.getHeight(), aspectRatio);
-            fittedInsideHostArea = width != getWidth() || (int) (aspectRatio * (float) width) != getHeight();
+            const juce::ScopedValueSetter<bool> placing (placingInGivenArea, true);
+            setBounds (fitted);
         }
+
+        return;
     }
 
-    const auto size = EditorPlacement::limitedSize (width, aspectRatio, details.userArea.getHeight(),
+    letterboxed = false;
+    const auto details = displayProvider ? displayProvider() : DisplayDetails {};
+    const auto size = EditorPlacement::limitedSize (getWidth(), aspectRatio, details.userArea.getHeight(),
                                                     isAbletonLive && parent != nullptr, parent != nullptr ? parent->getHeight() : 0);
 
     if (size.x > 0 && size.y > 0)
         setSize (size.x, size.y);
+}
 
-    // The host's wrapper ignores size changes made while it lays its editor out: it hears of the
-    // new size once that layout is over.
-    if (fittedInsideHostArea)
-        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<KorvaneEditorBase> (this)]
-                                         {
-                                             if (safeThis != nullptr)
-                                                 if (auto* host = safeThis->getParentComponent())
-                                                     host->childBoundsChanged (safeThis.getComponent());
-                                         });
+void KorvaneEditorBase::updateBackdrop (juce::Component& parent)
+{
+    if (! letterboxed)
+    {
+        backdrop.setVisible (false);
+        return;
+    }
+
+    if (backdrop.getParentComponent() != &parent)
+    {
+        backdrop.setInterceptsMouseClicks (false, false);
+        parent.addChildComponent (backdrop, 0);
+    }
+
+    // Behind the editor and everything the parent shows over it.
+    if (parent.getIndexOfChildComponent (&backdrop) != 0)
+        backdrop.toBack();
+
+    backdrop.setBounds (parent.getLocalBounds());
+    backdrop.setVisible (true);
 }
 
 void KorvaneEditorBase::getDisplayDetailsUpdate()

@@ -73,6 +73,11 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     void limitEditorSize();
+    /** True while the editor shows inside an area of another shape (a maximised window): it is
+        centred there on its backdrop, and its size is not one to remember for the next opening. */
+    bool isLetterboxed() const noexcept { return letterboxed; }
+    /** The colour of the bands around an editor centred in an area of another shape. */
+    virtual juce::Colour getBackdropColour() const { return juce::Colours::black; }
     void getDisplayDetailsUpdate();
     /** Called on every tick of the editor's timer: the display check every 15th call, and the
         settings refresh that a "DSP-Quality" change asked for. */
@@ -283,12 +288,25 @@ protected:
     void addMetronomePopupWindow();
 
 private:
+    /** Fills the parent behind the editor, so the bands around a centred editor show the
+        editor's own colour instead of whatever the host or window leaves there. */
+    struct Backdrop : juce::Component
+    {
+        explicit Backdrop (const KorvaneEditorBase& e) : editor (e) {}
+        void paint (juce::Graphics& g) override { g.fillAll (editor.getBackdropColour()); }
+        const KorvaneEditorBase& editor;
+    };
+
+    void updateBackdrop (juce::Component& parent);
     void refreshSettingsIfRequested();
     /** The menu, the about window, the settings window and the gate window, with their actions. */
     void createMenuAndWindows();
     void wireSettingsPage (KXSettingsComponent& page);
 
     std::atomic<bool> settingsRefreshRequested { false };
+    Backdrop backdrop { *this };
+    juce::Rectangle<int> givenArea, placedBounds;
+    bool placingInGivenArea = false, letterboxed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaneEditorBase)
 };

@@ -8,6 +8,7 @@
 #include "KX_core/standalone/StandaloneWindowPlacement.h"
 #include "KX_core/editor/KorvaneEditorBase.h"
 #include "KX_core/standalone/AudioDeviceNotice.h"
+#include "KX_core/standalone/X11WindowFrame.h"
 
 namespace juce
 {
@@ -39,6 +40,11 @@ public:
         : DocumentWindow (title, backgroundColour, DocumentWindow::minimiseButton | DocumentWindow::closeButton),
           optionsButton ("Options")
     {
+        // Off the desktop while its style is set: JUCE recreates a window on the desktop for a
+        // new title bar or resizability and maps it at once, hidden or not, which showed an empty
+        // window at the screen's corner before the real one.
+        removeFromDesktop();
+
         setTitleBarButtonsRequired (DocumentWindow::minimiseButton | DocumentWindow::closeButton, false);
         Component::addAndMakeVisible (optionsButton);
         optionsButton.addListener (this);
@@ -64,7 +70,9 @@ public:
         if (auto* content = getMainContent())
             content->updateResizeLimits();
 
+        addToDesktop(); // not shown yet: showInPlace or setVisible shows it
         restorePlacement();
+        watchForClosedWindows();
     }
 
     ~KorvaneStandaloneFilterWindow() override
@@ -95,15 +103,25 @@ public:
         pluginHolder->stopAudioDevice();
     }
 
-    /** Stores where the window is, with its frame as the window manager drew it. */
+    /** Stores where the window's inside area is, with its frame, as the X server has them (the
+        toolkit's own picture lags behind the window manager). A maximised window stores the
+        place it had before, where restoring it brings it back. */
     void storePlacement()
     {
-        if (auto* props = pluginHolder->settings.get())
-            StandaloneWindowPlacement::store (*props, getPosition(), currentFrame());
+        auto* props = pluginHolder->settings.get();
+
+        if (props == nullptr)
+            return;
+
+        const auto place = isMaximisedByTheWindowManager() && placeBeforeMaximising.has_value() ? placeBeforeMaximising
+                                                                                                 : currentPlace();
+        if (place.has_value())
+            StandaloneWindowPlacement::store (*props, place->topLeft, place->frame);
     }
 
     /** Puts the window where it was left, at its present size, wholly on a display that exists
-        now; centres it when no place is stored. */
+        now; centres it when no place is stored. The frame is the one the window manager has
+        said it draws, else the stored one. */
     void restorePlacement()
     {
         const auto width = getWidth();
@@ -132,6 +150,62 @@ public:
         // the frame yet puts the frame's outer corner where it is asked.
         const auto inside = knownFrame ? outer.getTopLeft() + Point<int> (frame.getLeft(), frame.getTop()) : outer.getTopLeft();
         setBounds (inside.getX(), inside.getY(), width, height);
+    }
+
+    /** Shows the window at its place. Under a window manager the window first asks for the
+        frame it will get and is shown once the toolkit knows it too (or after half a second),
+        so the window appears where it was left, with no flash elsewhere, and the toolkit's
+        later moves (its first paint sets the window's bounds again) keep it there. */
+    void showInPlace()
+    {
+        auto* peer = getPeer();
+
+        if (peer == nullptr || ! kx::x11::requestFrameExtents (peer->getNativeHandle()))
+        {
+            setVisible (true);
+            return;
+        }
+
+        const auto started = Time::getMillisecondCounter();
+        placementTimer.onTick = [this, started] {
+            auto* p = getPeer();
+
+            if (p == nullptr)
+                return;
+
+            const auto extents = kx::x11::frameExtents (p->getNativeHandle());
+            const auto toolkitFrame = p->getFrameSizeIfPresent();
+            auto toolkitKnowsTheFrame = false;
+
+            if (extents.has_value())
+            {
+                const BorderSize<int> frame ((*extents)[0], (*extents)[1], (*extents)[2], (*extents)[3]);
+                toolkitKnowsTheFrame = toolkitFrame && *toolkitFrame == frame;
+
+                // The toolkit reads the frame once it has moved the window: a move there and
+                // back (the window is not shown yet) makes it read it now.
+                if (! toolkitKnowsTheFrame)
+                {
+                    const auto bounds = p->getBounds();
+                    p->setBounds (bounds.translated (0, 1), false);
+                    p->setBounds (bounds, false);
+                }
+            }
+
+            if (! toolkitKnowsTheFrame && Time::getMillisecondCounter() - started < 500)
+                return;
+
+            placementTimer.stopTimer();
+            restorePlacement();
+            setVisible (true);
+        };
+        placementTimer.startTimer (10);
+    }
+
+    void moved() override
+    {
+        DocumentWindow::moved();
+        rememberPlaceSoon();
     }
 
     //==============================================================================
@@ -218,6 +292,8 @@ public:
 
         if (auto* content = getMainContent())
             content->updateResizeLimits();
+
+        rememberPlaceSoon();
     }
 
     /** True when the Options menu is reached through the window's menu bar instead of the button
@@ -322,21 +398,30 @@ public:
             notification.resized();
         }
 
+        /** Lays the band and the editor out in the area the window gives: the band across the
+            top, the editor as large as its limits and shape allow, centred below it on the
+            window's plain background. What the editor does in answer never asks the window
+            for another size. */
         void resized() override
         {
             if (editor == nullptr)
                 return;
 
+            const ScopedValueSetter<bool> layingOut (layingOutEditor, true);
             setResizeLimits();
-            auto r = getLocalBounds();
+
+            const auto layout = StandaloneWindowPlacement::layOutBandAndEditor (getLocalBounds(), shouldShowNotification,
+                                                                                 getEditorLimits());
 
             if (shouldShowNotification)
-                notification.setBounds (r.removeFromTop (jmin (getBandHeight(), r.getHeight())));
+                notification.setBounds (layout.band);
             else
                 notification.setBounds (0, 0, 1, 1);
 
-            const auto newPos = r.getTopLeft().toFloat().transformedBy (editor->getTransform().inverted());
-            editor->setBoundsConstrained (editor->getLocalArea (this, r.toFloat()).withPosition (newPos).toNearestInt());
+            // An editor of our own kind fits itself into the area, exactly as computed here.
+            const auto area = dynamic_cast<KorvaneEditorBase*> (editor.get()) != nullptr ? layout.editorArea : layout.editor;
+            const auto newPos = area.getTopLeft().toFloat().transformedBy (editor->getTransform().inverted());
+            editor->setBounds (editor->getLocalArea (this, area.toFloat()).withPosition (newPos).toNearestInt());
         }
 
         AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
@@ -400,24 +485,54 @@ public:
                 return;
 
             const auto border = owner.getContentComponentBorder();
-            const auto extraHeight = getBandHeight() + owner.getLookAndFeel().getDefaultMenuBarHeight() + 4;
+            const auto extraHeight = owner.getLookAndFeel().getDefaultMenuBarHeight() + 4;
+            // The band's height at the editor's smallest and largest heights: limits that do not
+            // change with the editor's present size.
+            const auto withBand = [this] (int editorHeight) {
+                return editorHeight + (shouldShowNotification ? (int) (0.04f * (float) editorHeight) : 0);
+            };
 
-            owner.setResizeLimits (jmax (10, constrainer->getMinimumWidth() + border.getLeftAndRight()),
-                                   jmax (10, constrainer->getMinimumHeight() + extraHeight),
-                                   constrainer->getMaximumWidth() + border.getLeftAndRight(),
-                                   constrainer->getMaximumHeight() + extraHeight);
+            const auto minWidth = jmax (10, constrainer->getMinimumWidth() + border.getLeftAndRight());
+            const auto minHeight = jmax (10, withBand (constrainer->getMinimumHeight()) + extraHeight);
+            const auto maxWidth = constrainer->getMaximumWidth() + border.getLeftAndRight();
+            const auto maxHeight = withBand (constrainer->getMaximumHeight()) + extraHeight;
+
+            // Setting limits also puts the window within them: only a change of the limits may
+            // move the window, never a layout that merely repeats them.
+            if (auto* current = owner.getConstrainer())
+                if (current->getMinimumWidth() == minWidth && current->getMinimumHeight() == minHeight
+                    && current->getMaximumWidth() == maxWidth && current->getMaximumHeight() == maxHeight)
+                    return;
+
+            owner.setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
         }
 
         void valueChanged (Value& value) override { inputMutedChanged ((bool) value.getValue()); }
         void buttonClicked (Button*) override { owner.pluginHolder->showAudioSettings(); }
 
-        void componentMovedOrResized (Component&, bool, bool) override
+        /** The editor changed its size by itself (its resize corner, a loaded state): the window
+            follows. A size the editor took in answer to the window's layout is no request. */
+        void componentMovedOrResized (Component&, bool, bool wasResized) override
         {
-            if (editor != nullptr)
+            if (editor == nullptr || layingOutEditor || ! wasResized)
+                return;
+
+            const auto area = getSizeToContainEditor();
+            setSize (area.getWidth(), area.getHeight() + getBandHeight());
+        }
+
+        StandaloneWindowPlacement::EditorLimits getEditorLimits() const
+        {
+            StandaloneWindowPlacement::EditorLimits limits;
+
+            if (auto* constrainer = editor != nullptr ? editor->getConstrainer() : nullptr)
             {
-                const auto area = getSizeToContainEditor();
-                setSize (area.getWidth(), area.getHeight() + getBandHeight());
+                limits.minimum = { constrainer->getMinimumWidth(), constrainer->getMinimumHeight() };
+                limits.maximum = { constrainer->getMaximumWidth(), constrainer->getMaximumHeight() };
+                limits.widthOverHeight = constrainer->getFixedAspectRatio();
             }
+
+            return limits;
         }
 
         Rectangle<int> getSizeToContainEditor() const
@@ -430,7 +545,7 @@ public:
         KorvaneStandaloneFilterWindow& owner;
         NotificationArea notification;
         std::unique_ptr<AudioProcessorEditor> editor;
-        bool shouldShowNotification = false;
+        bool shouldShowNotification = false, layingOutEditor = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
     };
@@ -438,12 +553,95 @@ public:
     MainContentComponent* getMainContent() const { return dynamic_cast<MainContentComponent*> (getContentComponent()); }
 
 private:
+    struct Place
+    {
+        Point<int> topLeft;
+        BorderSize<int> frame;
+    };
+
+    struct CallbackTimer : Timer
+    {
+        std::function<void()> onTick;
+        void timerCallback() override
+        {
+            if (onTick)
+                onTick();
+        }
+    };
+
     BorderSize<int> currentFrame() const
     {
         if (auto* peer = getPeer())
+        {
+            if (const auto extents = kx::x11::frameExtents (peer->getNativeHandle()))
+                return { (*extents)[0], (*extents)[1], (*extents)[2], (*extents)[3] };
+
             if (const auto frame = peer->getFrameSizeIfPresent())
                 return *frame;
+        }
+
         return {};
+    }
+
+    /** The inside area's corner and the frame, as the X server has them now. */
+    std::optional<Place> currentPlace() const
+    {
+        auto topLeft = getPosition();
+
+        if (auto* peer = getPeer())
+            if (const auto onScreen = kx::x11::insidePositionOnScreen (peer->getNativeHandle()))
+                topLeft = Desktop::getInstance().getDisplays().physicalToLogical (Point<int> ((*onScreen)[0], (*onScreen)[1]));
+
+        return Place { topLeft, currentFrame() };
+    }
+
+    bool isMaximisedByTheWindowManager() const
+    {
+        auto* peer = getPeer();
+        return peer != nullptr && (peer->isFullScreen() || kx::x11::isMaximised (peer->getNativeHandle()));
+    }
+
+    /** Once the window has settled after a move or resize: the place to store while the window
+        is maximised, the one restoring brings back. */
+    void rememberPlaceSoon()
+    {
+        if (! isShowing())
+            return;
+
+        placeTimer.onTick = [this] {
+            placeTimer.stopTimer();
+
+            if (isShowing() && ! isMinimised() && ! isMaximisedByTheWindowManager())
+                placeBeforeMaximising = currentPlace();
+        };
+        placeTimer.startTimer (300);
+    }
+
+    /** A dialog, menu or message that closes can leave its image over the window until the
+        mouse moves: the server's notes of the uncovered area (and of the focus coming back) may
+        already sit in Xlib's queue, where JUCE looks only when more arrives over the connection.
+        When one of the application's windows goes, the window repaints itself (JUCE paints on its
+        own timer, without events) and sends its connection an event, so the queue is read now. */
+    void watchForClosedWindows()
+    {
+        closedWindowWatch.onTick = [this] {
+            const auto windows = ComponentPeer::getNumPeers();
+
+            if (windows < openWindows)
+                for (const auto delay : { 0, 150, 500 })
+                    Timer::callAfterDelay (delay, [safeThis = Component::SafePointer<KorvaneStandaloneFilterWindow> (this)] {
+                        if (safeThis == nullptr)
+                            return;
+
+                        safeThis->repaint();
+
+                        if (auto* peer = safeThis->getPeer())
+                            kx::x11::wakeEventQueue (peer->getNativeHandle());
+                    });
+
+            openWindows = windows;
+        };
+        closedWindowWatch.startTimer (100);
     }
 
     /** A device that stops ends a running take (kept for saving) and is reported; the report
@@ -511,6 +709,9 @@ private:
 
     TextButton optionsButton;
     kx::AudioDeviceNotice audioDeviceNotice;
+    CallbackTimer placementTimer, placeTimer, closedWindowWatch;
+    int openWindows = 0;
+    std::optional<Place> placeBeforeMaximising;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaneStandaloneFilterWindow)
 };

@@ -10,6 +10,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace juce
@@ -84,6 +86,60 @@ inline std::optional<Stored> read (const PropertySet& settings)
         frame = { sizes[0].getIntValue(), sizes[1].getIntValue(), sizes[2].getIntValue(), sizes[3].getIntValue() };
 
     return Stored { { x, y }, frame };
+}
+
+/** What the editor allows: its size limits and, when it keeps a shape, its width over height. */
+struct EditorLimits
+{
+    Point<int> minimum { 1, 1 };
+    Point<int> maximum { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() };
+    double widthOverHeight = 0.0;
+};
+
+/** The largest editor the limits allow within area, centred in it; at least the minimum size
+    (which then overhangs the area). A shape is kept with the height in whole pixels below the
+    exact one, as the editor itself rounds it. */
+inline Rectangle<int> fitEditor (Rectangle<int> area, const EditorLimits& limits)
+{
+    auto width = jlimit (limits.minimum.x, jmax (limits.minimum.x, limits.maximum.x), area.getWidth());
+    auto height = jlimit (limits.minimum.y, jmax (limits.minimum.y, limits.maximum.y), area.getHeight());
+
+    if (limits.widthOverHeight > 0.0)
+    {
+        const auto heightOf = [&] (int w) { return (int) ((double) w / limits.widthOverHeight); };
+        width = jmin (width, (int) std::ceil ((double) (height + 1) * limits.widthOverHeight));
+
+        while (width > limits.minimum.x && heightOf (width) > height)
+            --width;
+
+        height = heightOf (width);
+    }
+
+    return { area.getX() + (area.getWidth() - width) / 2, area.getY() + (area.getHeight() - height) / 2, width, height };
+}
+
+/** Where the feedback band and the editor go in the window's content area. */
+struct BandAndEditor
+{
+    Rectangle<int> band, editorArea, editor;
+};
+
+/** The band (4 % of the editor's height, while shown) across the top of the content, the rest
+    the editor's area, and the editor fitted and centred in it. The band's height follows the
+    editor's, which follows the room the band leaves: a few rounds settle it. */
+inline BandAndEditor layOutBandAndEditor (Rectangle<int> content, bool showBand, const EditorLimits& limits)
+{
+    auto bandHeight = 0;
+
+    for (int round = 0; round < 4 && showBand; ++round)
+        bandHeight = jmin (content.getHeight(), (int) (0.04f * (float) fitEditor (content.withTrimmedTop (bandHeight), limits).getHeight()));
+
+    BandAndEditor layout;
+    auto rest = content;
+    layout.band = rest.removeFromTop (bandHeight);
+    layout.editorArea = rest;
+    layout.editor = fitEditor (rest, limits);
+    return layout;
 }
 } // namespace StandaloneWindowPlacement
 } // namespace juce

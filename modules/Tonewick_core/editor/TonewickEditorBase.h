@@ -387,6 +387,7 @@ public:
     /** The dark panel under everything: the family's background image (when the assets carry
         one) and the product's skin draw over it. */
     void paint (juce::Graphics& g) override { g.fillAll ((*colourScheme)[0]); }
+    juce::Colour getBackdropColour() const override { return (*colourScheme)[0]; }
 
     //==============================================================================
     void timerCallback() override
@@ -453,7 +454,9 @@ public:
     {
         menuTopFactor = 0.57f;
         menuWidthFactor = 0.3f;
-        processor.uiWidth = getWidth();
+        if (! isLetterboxed())
+            processor.uiWidth = getWidth();
+
         backgroundImage.setBoundsFloat (0.0f, 0.0f, (float) getWidth(), (float) getHeight());
         placeSkeuomorphicComponents();
         placeNonSkeuomorphicComponents();

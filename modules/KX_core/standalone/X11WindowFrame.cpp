@@ -1,0 +1,142 @@
+#include "KX_core/standalone/X11WindowFrame.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace kx::x11
+{
+namespace
+{
+struct DisplayCloser
+{
+    void operator() (Display* display) const { XCloseDisplay (display); }
+};
+
+using Connection = std::unique_ptr<Display, DisplayCloser>;
+
+Connection connect() { return Connection (XOpenDisplay (nullptr)); }
+
+Window windowOf (void* handle) { return (Window) reinterpret_cast<std::uintptr_t> (handle); }
+
+/** Up to maxItems 32-bit items of a window property (longs, as Xlib hands them), or nothing. */
+template <typename Use>
+bool readCardinals (Display* display, Window window, const char* name, Atom type, long maxItems, Use&& use)
+{
+    const auto property = XInternAtom (display, name, True);
+
+    if (property == None)
+        return false;
+
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+
+    if (XGetWindowProperty (display, window, property, 0, maxItems, False, type, &actualType, &actualFormat, &count, &remaining, &data)
+            != Success
+        || data == nullptr)
+        return false;
+
+    const auto ok = actualFormat == 32 && count > 0;
+
+    if (ok)
+        use (reinterpret_cast<const long*> (data), count);
+
+    XFree (data);
+    return ok;
+}
+
+/** A window manager that follows the desktop conventions is running on the display. */
+bool hasWindowManager (Display* display)
+{
+    auto found = false;
+    readCardinals (display, DefaultRootWindow (display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1,
+                   [&] (const long* items, unsigned long) { found = items[0] != 0; });
+    return found;
+}
+} // namespace
+
+std::optional<std::array<int, 2>> insidePositionOnScreen (void* handle)
+{
+    auto display = connect();
+
+    if (display == nullptr || handle == nullptr)
+        return {};
+
+    int x = 0, y = 0;
+    Window child = None;
+
+    if (! XTranslateCoordinates (display.get(), windowOf (handle), DefaultRootWindow (display.get()), 0, 0, &x, &y, &child))
+        return {};
+
+    return std::array<int, 2> { x, y };
+}
+
+std::optional<std::array<int, 4>> frameExtents (void* handle)
+{
+    auto display = connect();
+
+    if (display == nullptr || handle == nullptr)
+        return {};
+
+    std::optional<std::array<int, 4>> result;
+    readCardinals (display.get(), windowOf (handle), "_NET_FRAME_EXTENTS", XA_CARDINAL, 4, [&] (const long* items, unsigned long count) {
+        // The property is left, right, top, bottom.
+        if (count == 4)
+            result = std::array<int, 4> { (int) items[2], (int) items[0], (int) items[3], (int) items[1] };
+    });
+    return result;
+}
+
+bool requestFrameExtents (void* handle)
+{
+    auto display = connect();
+
+    if (display == nullptr || handle == nullptr || ! hasWindowManager (display.get()))
+        return false;
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = windowOf (handle);
+    event.xclient.message_type = XInternAtom (display.get(), "_NET_REQUEST_FRAME_EXTENTS", False);
+    event.xclient.format = 32;
+    XSendEvent (display.get(), DefaultRootWindow (display.get()), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush (display.get());
+    return true;
+}
+
+bool isMaximised (void* handle)
+{
+    auto display = connect();
+
+    if (display == nullptr || handle == nullptr)
+        return false;
+
+    const Atom states[] = { XInternAtom (display.get(), "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                            XInternAtom (display.get(), "_NET_WM_STATE_MAXIMIZED_HORZ", False),
+                            XInternAtom (display.get(), "_NET_WM_STATE_FULLSCREEN", False) };
+    auto maximised = false;
+
+    readCardinals (display.get(), windowOf (handle), "_NET_WM_STATE", XA_ATOM, 32, [&] (const long* items, unsigned long count) {
+        for (unsigned long i = 0; i < count; ++i)
+            for (const auto state : states)
+                maximised = maximised || (Atom) items[i] == state;
+    });
+    return maximised;
+}
+void wakeEventQueue (void* handle)
+{
+    auto display = connect();
+
+    if (display == nullptr || handle == nullptr)
+        return;
+
+    const auto property = XInternAtom (display.get(), "_KX_WAKE", False);
+    const unsigned char nothing = 0;
+    XChangeProperty (display.get(), windowOf (handle), property, XA_CARDINAL, 8, PropModeReplace, &nothing, 1);
+    XFlush (display.get());
+}
+} // namespace kx::x11
