@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace test_support;
 using namespace Steinberg;
@@ -534,8 +535,19 @@ TEST_F (HostDawEditor, ACabinetChosenInTheEditorMarksTheProjectModified)
     const auto grille = menuArea();
     view->clickAt (0.905f, 0.9595f);
     ASSERT_TRUE (loop.runUntil ([&] { return menuArea() != grille; })) << "no cabinet menu";
-    loop.run (300);
-    view->clickAt (0.635f, 0.721f);
+
+    // On a loaded machine the menu can still be drawing itself in when the click comes: the
+    // click is given again while the menu stays open and the host has heard nothing.
+    auto shown = menuArea();
+    loop.runUntil ([&] {
+        const auto now = menuArea();
+        return std::exchange (shown, now) == now;
+    });
+    for (int attempt = 0; attempt < 3 && handler.dirtyMarks.load() == 0 && menuArea() != grille; ++attempt)
+    {
+        view->clickAt (0.635f, 0.721f);
+        loop.runUntil ([&] { return handler.dirtyMarks.load() >= 1; }, 3000);
+    }
 
     EXPECT_TRUE (loop.runUntil ([&] { return handler.dirtyMarks.load() >= 1; })) << "the host never heard of the new cabinet";
     EXPECT_EQ (handler.edits.load(), editsBefore) << "no parameter changed";

@@ -1273,11 +1273,14 @@ def main():
 
     isolate_jack_files()
 
-    if not os.environ.get("DISPLAY"):
+    # A display of its own, of a known size, whatever display the suite runs under: the window
+    # checks measure against the screen, and the other tests' windows stay out of the way.
+    if not os.environ.get("TONEWICK_E2E_OWN_DISPLAY"):
         xvfb = shutil.which("xvfb-run")
         if xvfb is None:
-            log("FAIL: no X display and no xvfb-run")
+            log("FAIL: no xvfb-run (Debian package xvfb)")
             sys.exit(1)
+        os.environ["TONEWICK_E2E_OWN_DISPLAY"] = "1"
         os.execv(xvfb, [xvfb, "-a", "-s", "-screen 0 1920x1080x24", sys.executable] + sys.argv)
 
     global last_server_xruns
