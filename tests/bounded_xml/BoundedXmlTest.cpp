@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -45,6 +52,43 @@ Limits withDepth (int depth)
 Problem checked (const std::string& text, const Limits& limits)
 {
     return kx::xml::check (text.data(), text.size(), limits).problem;
+}
+
+/** Parses on a thread of its own: a text JUCE never finishes ends the test run as a failure
+    instead of hanging it. */
+std::unique_ptr<juce::XmlElement> parsedWithinDeadline (const std::string& text, kx::xml::Verdict& verdict)
+{
+    struct Outcome
+    {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        std::unique_ptr<juce::XmlElement> element;
+        kx::xml::Verdict verdict;
+    };
+
+    auto outcome = std::make_shared<Outcome>();
+
+    std::thread ([outcome, text] {
+        kx::xml::Verdict v;
+        auto element = kx::xml::parse (juce::String::fromUTF8 (text.data(), (int) text.size()), Limits {}, v);
+        const std::lock_guard<std::mutex> held (outcome->lock);
+        outcome->element = std::move (element);
+        outcome->verdict = v;
+        outcome->finished = true;
+        outcome->done.notify_all();
+    }).detach();
+
+    std::unique_lock<std::mutex> held (outcome->lock);
+
+    if (! outcome->done.wait_for (held, std::chrono::seconds (20), [&] { return outcome->finished; }))
+    {
+        std::cerr << "The parse of \"" << text << "\" did not end within 20 s" << std::endl;
+        std::_Exit (EXIT_FAILURE);
+    }
+
+    verdict = outcome->verdict;
+    return std::move (outcome->element);
 }
 
 struct TextCase
@@ -130,13 +174,16 @@ TEST (BoundedXml, AnAmpersandMustBeginAReferenceJuceReadsAsOneCharacter)
         { "a letter among decimal digits", "<a>&#6a;</a>", Problem::unknownEntity, "a broken character reference" },
         { "more digits than JUCE reads", "<a>&#0000000000065;</a>", Problem::unknownEntity, "a broken character reference" },
         { "more hexadecimal digits than JUCE reads", "<a>&#x000000041;</a>", Problem::unknownEntity, "a broken character reference" },
+        // JUCE reads twelve characters of any kind as digits and skips the next: here it passes
+        // the end tag and reaches a processing instruction, from which it never returns.
+        { "a broken reference hiding the end", "<a>&#6</a>xxxxxxxx<?p?>t</a>", Problem::unknownEntity, "a broken character reference" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         kx::xml::Verdict verdict;
-        const auto element = kx::xml::parse (juce::String::fromUTF8 (c.text.data(), (int) c.text.size()), Limits {}, verdict);
+        const auto element = parsedWithinDeadline (c.text, verdict);
 
         EXPECT_EQ (verdict.problem, c.expected);
 
