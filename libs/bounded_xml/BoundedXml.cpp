@@ -1,6 +1,8 @@
 #include "bounded_xml/BoundedXml.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace kx::xml
 {
@@ -15,13 +17,15 @@ Verdict refuse (Problem problem, const juce::String& reason)
     (blanks, comments, processing instructions), then one document element. Inside tags it
     accepts only names, blanks and quoted attribute values, so every '<' it counts as an element
     is one JUCE builds, and none that JUCE builds is skipped as a quoted value or comment.
+    Every '&' in content and in values must begin a reference that JUCE reads as one character,
+    so that JUCE never reads a name on to a ';' elsewhere in the text.
     A processing instruction inside the element is refused: JUCE 7's parser never returns from
     one that is followed by text. */
 class Scanner
 {
 public:
-    Scanner (const char* begin, const char* end, int maximumDepth)
-        : start (begin), position (begin), last (end), deepest (maximumDepth) {}
+    Scanner (const char* begin, const char* end, const Limits& limitsToUse)
+        : start (begin), position (begin), last (end), limits (limitsToUse) {}
 
     Verdict run()
     {
@@ -41,10 +45,13 @@ public:
         for (int depth = 0;;)
         {
             // At the '<' of an opening tag.
-            if (++depth > deepest)
-                return refuse (Problem::tooDeep, "nested deeper than " + juce::String (deepest) + " levels");
+            if (++depth > limits.maximumDepth)
+                return refuse (Problem::tooDeep, "nested deeper than " + juce::String (limits.maximumDepth) + " levels");
 
             const auto tag = readOpeningTag();
+
+            if (tag == Tag::refused)
+                return refusal;
 
             if (tag == Tag::damaged)
                 return damaged ("a broken tag");
@@ -56,6 +63,9 @@ public:
             for (;;)
             {
                 const auto next = readContentUpToTag();
+
+                if (next == Content::refused)
+                    return refusal;
 
                 if (next == Content::damaged)
                     return damaged (atEnd() ? "its end cut short" : "a broken tag");
@@ -70,8 +80,8 @@ public:
     }
 
 private:
-    enum class Tag { open, selfClosed, damaged };
-    enum class Content { openingTag, closingTag, damaged };
+    enum class Tag { open, selfClosed, damaged, refused };
+    enum class Content { openingTag, closingTag, damaged, refused };
 
     static bool isBlank (char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
 
@@ -115,14 +125,15 @@ private:
             ++position;
     }
 
-    bool skipName() noexcept
+    /** The name at the position, which is moved past it; empty when there is none. */
+    std::string_view readName() noexcept
     {
         const auto* first = position;
 
         while (! atEnd() && isNameChar (*position))
             ++position;
 
-        return position != first;
+        return { first, (size_t) (position - first) };
     }
 
     /** Blanks, comments and processing instructions (the XML declaration among them). */
@@ -164,11 +175,16 @@ private:
         return p < last && isNameChar (*p);
     }
 
-    Tag readOpeningTag() noexcept
+    Tag readOpeningTag()
     {
+        if (! countNode())
+            return Tag::refused;
+
         ++position;
         skipBlanks();
-        skipName();
+
+        if (! countName (readName()))
+            return Tag::refused;
 
         for (;;)
         {
@@ -189,8 +205,13 @@ private:
                 return Tag::open;
             }
 
-            if (! skipName())
+            const auto name = readName();
+
+            if (name.empty())
                 return Tag::damaged;
+
+            if (! countAttribute() || ! countName (name))
+                return Tag::refused;
 
             skipBlanks();
 
@@ -203,28 +224,66 @@ private:
             if (atEnd() || (*position != '"' && *position != '\''))
                 return Tag::damaged;
 
-            const char quote[] = { *position++, 0 };
-
-            if (! skipPast (quote))
-                return Tag::damaged;
+            if (const auto value = readQuotedValue(); value != Tag::open)
+                return value;
         }
     }
 
-    Content readContentUpToTag() noexcept
+    /** At the opening quote; open when the value was read whole. */
+    Tag readQuotedValue()
+    {
+        const auto quote = *position++;
+        const auto* valueStart = position;
+        int valueReferences = 0;
+
+        for (;;)
+        {
+            if (atEnd())
+                return Tag::damaged;
+
+            if (*position == quote)
+                break;
+
+            if (*position == '&')
+            {
+                if (! readReference())
+                    return Tag::refused;
+
+                ++valueReferences;
+                continue;
+            }
+
+            ++position;
+        }
+
+        if (valueReferences > 0 && (size_t) (position - valueStart) > limits.maximumEscapedValueBytes)
+        {
+            refusal = refuse (Problem::tooComplex, "too complex (a value of " + describeSize ((size_t) (position - valueStart))
+                                                       + " with references; at most " + describeSize (limits.maximumEscapedValueBytes)
+                                                       + " is read)");
+            return Tag::refused;
+        }
+
+        ++position;
+        return Tag::open;
+    }
+
+    Content readContentUpToTag()
     {
         for (;;)
         {
-            const auto* bracket = static_cast<const char*> (std::memchr (position, '<', (size_t) (last - position)));
+            while (! atEnd() && *position != '<' && *position != '&')
+                ++position;
 
-            if (bracket == nullptr)
-            {
-                position = last;
+            if (atEnd())
                 return Content::damaged;
+
+            if (*position == '&')
+            {
+                if (! readReference())
+                    return Content::refused;
             }
-
-            position = bracket;
-
-            if (startsWith ("<!--"))
+            else if (startsWith ("<!--"))
             {
                 position += 4;
 
@@ -233,6 +292,9 @@ private:
             }
             else if (startsWith ("<![CDATA["))
             {
+                if (! countNode())
+                    return Content::refused;
+
                 position += 9;
 
                 if (! skipPast ("]]>"))
@@ -249,6 +311,110 @@ private:
         }
     }
 
+    /** At an '&': moves past a reference that JUCE reads as one character, as XML defines it
+        (entity names in lower case, an 'x' before hexadecimal digits). False with the refusal
+        set for anything else. */
+    bool readReference()
+    {
+        if (++references > limits.maximumReferences)
+            return tooMany (limits.maximumReferences, "entity and character references");
+
+        for (const auto* entity : { "&lt;", "&gt;", "&amp;", "&quot;", "&apos;" })
+        {
+            if (startsWith (entity))
+            {
+                position += std::strlen (entity);
+                return true;
+            }
+        }
+
+        if (startsWith ("&#"))
+        {
+            const auto hexadecimal = startsWith ("&#x");
+            // JUCE reads no more digits than these.
+            const auto mostDigits = hexadecimal ? 8 : 12;
+            const auto* p = position + (hexadecimal ? 3 : 2);
+            juce::int64 code = 0;
+            int digits = 0;
+
+            for (; p < last && *p != ';' && digits < mostDigits; ++p, ++digits)
+            {
+                const auto value = hexadecimal ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p)
+                                               : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
+
+                if (value < 0)
+                    break;
+
+                code = code * (hexadecimal ? 16 : 10) + value;
+            }
+
+            if (digits > 0 && p < last && *p == ';')
+            {
+                // A code point; not 0, which would end JUCE's string, nor a surrogate.
+                if (code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff))
+                {
+                    position = p + 1;
+                    return true;
+                }
+
+                return badReference ("a character reference " + quoted (position, p + 1) + " of no character");
+            }
+
+            return badReference ("a broken character reference " + quoted (position, p));
+        }
+
+        // Shaped like an entity, it is named; otherwise only its '&' is.
+        const auto* p = position + 1;
+
+        while (p < last && p - position <= 32 && isNameChar (*p))
+            ++p;
+
+        if (p > position + 1 && p < last && *p == ';')
+            return badReference ("an unknown entity " + quoted (position, p + 1));
+
+        return badReference ("an '&' that begins no entity or character reference");
+    }
+
+    static juce::String quoted (const char* from, const char* to)
+    {
+        return "\"" + juce::String::fromUTF8 (from, (int) (to - from)) + "\"";
+    }
+
+    bool badReference (const juce::String& what)
+    {
+        refusal = refuse (Problem::unknownEntity,
+                          "damaged XML (" + what + " at byte " + juce::String ((juce::int64) (position - start))
+                              + "; only &lt; &gt; &amp; &quot; &apos; and numeric character references are read)");
+        return false;
+    }
+
+    bool tooMany (int limit, const char* what)
+    {
+        refusal = refuse (Problem::tooComplex, "too complex (more than " + juce::String (limit) + " " + what + ")");
+        return false;
+    }
+
+    bool countAttribute()
+    {
+        return ++attributes <= limits.maximumAttributes || tooMany (limits.maximumAttributes, "attributes");
+    }
+
+    bool countNode()
+    {
+        return ++nodes <= limits.maximumNodes || tooMany (limits.maximumNodes, "elements");
+    }
+
+    bool countName (std::string_view name)
+    {
+        if (names.size() < (size_t) limits.maximumNames || names.count (name) > 0)
+        {
+            names.insert (name);
+            return true;
+        }
+
+        return tooMany (limits.maximumNames, "different names");
+    }
+
     Verdict damaged (const char* what) const
     {
         return refuse (Problem::malformed,
@@ -258,7 +424,11 @@ private:
     const char* const start;
     const char* position;
     const char* const last;
-    const int deepest;
+    const Limits limits;
+
+    int nodes = 0, attributes = 0, references = 0;
+    std::unordered_set<std::string_view> names;
+    Verdict refusal;
 };
 
 /** Where the text stops being UTF-8, or null. JUCE's character pointer steps over as many bytes
@@ -319,7 +489,7 @@ Verdict check (const char* utf8, size_t numBytes, const Limits& limits)
     if (const auto* broken = findBrokenUtf8 (utf8, end))
         return refuse (Problem::malformed, "damaged text (not UTF-8 at byte " + juce::String ((juce::int64) (broken - utf8)) + ")");
 
-    return Scanner (utf8, end, limits.maximumDepth).run();
+    return Scanner (utf8, end, limits).run();
 }
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits& limits, Verdict& verdict)

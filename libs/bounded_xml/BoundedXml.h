@@ -16,6 +16,11 @@
     (JUCE's DTD support reads external files and expands entities into elements) or that is not
     shaped like XML the parser could take at all.
 
+    References are read as JUCE reads them: only the five predefined entities (&lt; &gt; &amp;
+    &quot; &apos;) and numeric character references of a code point are accepted. JUCE takes
+    anything else up to the next ';' as an entity's name, wherever that is, and reads on from
+    there: past the end of the document element this scan measured.
+
     The check is strict where that is cheap: text it accepts is parsed by JUCE with exactly the
     nesting it measured, so a refusal is never needed after parsing has begun.
 */
@@ -30,7 +35,9 @@ enum class Problem
     tooDeep,         // elements nested deeper than the limit
     notXml,          // the first thing in it is not markup: another kind of file
     documentType,    // a DTD, which JUCE would act on
-    malformed        // XML-like, but damaged or cut short
+    malformed,       // XML-like, but damaged or cut short
+    unknownEntity,   // an '&' that starts no predefined entity or character reference
+    tooComplex       // more elements, names or references than JUCE reads in good time
 };
 
 struct Verdict
@@ -48,6 +55,22 @@ struct Limits
     int maximumDepth = 64;
     /** The largest text accepted, in UTF-8 bytes. */
     size_t maximumBytes = 8u * 1024u * 1024u;
+
+    // JUCE's parser is linear in what it reads except in a few places, which these bound.
+
+    /** Elements and CDATA sections together: each becomes a node, and everything built from the
+        tree afterwards walks them (a state holds a few hundred). */
+    int maximumNodes = 100000;
+    /** Attributes in the whole document. */
+    int maximumAttributes = 200000;
+    /** Different element and attribute names: JUCE keeps each in a sorted global pool, so that
+        every new one costs a move of all those before it. */
+    int maximumNames = 4096;
+    /** Entity and character references in the whole document. */
+    int maximumReferences = 100000;
+    /** The longest attribute value holding references, in bytes: JUCE appends each piece of
+        such a value to a copy of all that came before it. */
+    size_t maximumEscapedValueBytes = 64u * 1024u;
 };
 
 /** Checks the UTF-8 text up to the end of its document element (what JUCE's parser reads).

@@ -3,7 +3,15 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -44,6 +52,43 @@ Limits withDepth (int depth)
 Problem checked (const std::string& text, const Limits& limits)
 {
     return kx::xml::check (text.data(), text.size(), limits).problem;
+}
+
+/** Parses on a thread of its own: a text JUCE never finishes ends the test run as a failure
+    instead of hanging it. */
+std::unique_ptr<juce::XmlElement> parsedWithinDeadline (const std::string& text, kx::xml::Verdict& verdict)
+{
+    struct Outcome
+    {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        std::unique_ptr<juce::XmlElement> element;
+        kx::xml::Verdict verdict;
+    };
+
+    auto outcome = std::make_shared<Outcome>();
+
+    std::thread ([outcome, text] {
+        kx::xml::Verdict v;
+        auto element = kx::xml::parse (juce::String::fromUTF8 (text.data(), (int) text.size()), Limits {}, v);
+        const std::lock_guard<std::mutex> held (outcome->lock);
+        outcome->element = std::move (element);
+        outcome->verdict = v;
+        outcome->finished = true;
+        outcome->done.notify_all();
+    }).detach();
+
+    std::unique_lock<std::mutex> held (outcome->lock);
+
+    if (! outcome->done.wait_for (held, std::chrono::seconds (20), [&] { return outcome->finished; }))
+    {
+        std::cerr << "The parse of \"" << text << "\" did not end within 20 s" << std::endl;
+        std::_Exit (EXIT_FAILURE);
+    }
+
+    verdict = outcome->verdict;
+    return std::move (outcome->element);
 }
 
 struct TextCase
@@ -97,6 +142,136 @@ TEST (BoundedXml, ClassifiesTextsAsJuceWouldReadThem)
         EXPECT_EQ (checked (c.text, withDepth (c.maximumDepth)), c.expected) << c.what;
 }
 
+// JUCE takes everything from an '&' to the next ';' as an entity's name and reads on from
+// there, wherever that is: only references it reads as one character are let through.
+TEST (BoundedXml, AnAmpersandMustBeginAReferenceJuceReadsAsOneCharacter)
+{
+    const struct
+    {
+        const char* what;
+        std::string text;
+        Problem expected;
+        const char* reasonOrValue; // the refusal's reason, or the attribute "v" as JUCE reads it
+    } cases[] = {
+        { "the five entities", "<a v=\"&lt;&gt;&amp;&quot;&apos;\">&lt;&gt;&amp;&quot;&apos;</a>", Problem::none, "<>&\"'" },
+        { "decimal and hexadecimal references", "<a v=\"&#65;&#x42;&#x10FFFF;&#000000000067;&#x0044;\"/>", Problem::none,
+          "AB\xf4\x8f\xbf\xbf" "CD" },
+        { "a reference JUCE writes for a control character", "<a v=\"&#1;&#10;\"/>", Problem::none, "\x01\n" },
+        { "an '&' in a comment or CDATA is not one", "<a v=\"x\"><!-- & --><![CDATA[&]]></a>", Problem::none, "x" },
+        { "the trick in text: the document ends, deep nesting after it",
+          "<a>&</a>;" + nested (100) + "</a>", Problem::unknownEntity, "an '&' that begins no entity or character reference at byte 3" },
+        { "the trick in a value", "<a v=\"&\"/>;\">" + nested (100) + "</a>", Problem::unknownEntity, "an '&' that begins" },
+        { "an unknown entity", "<a>&nbsp;</a>", Problem::unknownEntity, "an unknown entity \"&nbsp;\"" },
+        { "an entity in capitals", "<a v=\"&AMP;\"/>", Problem::unknownEntity, "an unknown entity \"&AMP;\"" },
+        { "an entity without its ';'", "<a>&lt</a>", Problem::unknownEntity, "an '&' that begins" },
+        { "a lone '&' at the end of a value", "<a v=\"x&\"/>", Problem::unknownEntity, "an '&' that begins" },
+        { "a reference to character 0", "<a>&#0;</a>", Problem::unknownEntity, "\"&#0;\" of no character" },
+        { "a surrogate", "<a>&#xD800;</a>", Problem::unknownEntity, "\"&#xD800;\" of no character" },
+        { "beyond the last code point", "<a>&#1114112;</a>", Problem::unknownEntity, "of no character" },
+        { "no digits", "<a>&#;</a>", Problem::unknownEntity, "a broken character reference" },
+        { "no hexadecimal digits", "<a>&#x;</a>", Problem::unknownEntity, "a broken character reference" },
+        { "a capital X", "<a>&#X41;</a>", Problem::unknownEntity, "a broken character reference" },
+        { "a letter among decimal digits", "<a>&#6a;</a>", Problem::unknownEntity, "a broken character reference" },
+        { "more digits than JUCE reads", "<a>&#0000000000065;</a>", Problem::unknownEntity, "a broken character reference" },
+        { "more hexadecimal digits than JUCE reads", "<a>&#x000000041;</a>", Problem::unknownEntity, "a broken character reference" },
+        // JUCE reads twelve characters of any kind as digits and skips the next: here it passes
+        // the end tag and reaches a processing instruction, from which it never returns.
+        { "a broken reference hiding the end", "<a>&#6</a>xxxxxxxx<?p?>t</a>", Problem::unknownEntity, "a broken character reference" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        kx::xml::Verdict verdict;
+        const auto element = parsedWithinDeadline (c.text, verdict);
+
+        EXPECT_EQ (verdict.problem, c.expected);
+
+        if (c.expected == Problem::none)
+        {
+            ASSERT_NE (element, nullptr) << verdict.reason;
+            EXPECT_EQ (element->getStringAttribute ("v"), juce::String::fromUTF8 (c.reasonOrValue));
+        }
+        else
+        {
+            EXPECT_EQ (element, nullptr);
+            EXPECT_TRUE (verdict.reason.contains (c.reasonOrValue)) << verdict.reason;
+        }
+    }
+}
+
+// What makes JUCE's parser slower than linear is counted; each limit lets its own amount through.
+TEST (BoundedXml, CountsWhatMakesJucesParserSlowUpToEachLimit)
+{
+    const auto repeated = [] (const std::string& piece, int count)
+    {
+        std::string text;
+
+        for (int i = 0; i < count; ++i)
+            text += piece;
+
+        return text;
+    };
+
+    const auto names = [] (int count)
+    {
+        std::string text = "<a";
+
+        for (int i = 1; i < count; ++i)
+            text += " n" + std::to_string (i) + "=\"1\"";
+
+        return text + "/>";
+    };
+
+    const auto with = [] (int Limits::*member, int value)
+    {
+        Limits limits;
+        limits.*member = value;
+        return limits;
+    };
+
+    Limits shortValues;
+    shortValues.maximumEscapedValueBytes = 40;
+
+    const struct
+    {
+        const char* what;
+        std::function<std::string (int)> text; // with this count of the limited thing
+        int limit;
+        Limits limits;
+        const char* reason;
+    } cases[] = {
+        { "elements", [&] (int n) { return "<a>" + repeated ("<b/>", n - 1) + "</a>"; }, 10, with (&Limits::maximumNodes, 10),
+          "more than 10 elements" },
+        { "elements and CDATA sections", [&] (int n) { return "<a>" + repeated ("<![CDATA[x]]>", n - 1) + "</a>"; }, 10,
+          with (&Limits::maximumNodes, 10), "more than 10 elements" },
+        { "attributes", [&] (int n) { return "<a>" + repeated ("<b c=\"1\" d='2'/>", n / 2) + repeated ("<b c=\"1\"/>", n % 2) + "</a>"; },
+          20, with (&Limits::maximumAttributes, 20), "more than 20 attributes" },
+        { "different names", names, 8, with (&Limits::maximumNames, 8), "more than 8 different names" },
+        { "references in text", [&] (int n) { return "<a>" + repeated ("&lt;", n) + "</a>"; }, 30, with (&Limits::maximumReferences, 30),
+          "more than 30 entity and character references" },
+        { "references in values", [&] (int n) { return "<a>" + repeated ("<b v=\"&#65;x\"/>", n) + "</a>"; }, 30,
+          with (&Limits::maximumReferences, 30), "more than 30 entity and character references" },
+        { "bytes of a value with references", [&] (int n) { return "<a v=\"&amp;" + repeated ("x", n - 5) + "\"/>"; }, 40, shortValues,
+          "a value of 41 bytes with references; at most 40 bytes is read" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto accepted = c.text (c.limit);
+        const auto refused = c.text (c.limit + 1);
+
+        EXPECT_EQ (checked (accepted, c.limits), Problem::none);
+        const auto verdict = kx::xml::check (refused.data(), refused.size(), c.limits);
+        EXPECT_EQ (verdict.problem, Problem::tooComplex);
+        EXPECT_TRUE (verdict.reason.contains (c.reason)) << verdict.reason;
+    }
+
+    // A long value without references is appended in one piece, and never counted.
+    EXPECT_EQ (checked ("<a v=\"" + repeated ("x", 1000) + "\"/>", shortValues), Problem::none);
+}
+
 TEST (BoundedXml, TheDepthLimitIsTheDepthJuceBuilds)
 {
     for (const int depth : { 1, 2, 17, 64 })
@@ -120,7 +295,8 @@ TEST (BoundedXml, NoAcceptedTextParsesDeeperThanTheLimit)
 {
     const char* const pieces[] = { "<a>", "</a>", "<b/>", "<a x=\"", "\"", "'", " y='", "<", ">", "/>", "</", "=",
                                    "<!--", "-->", "<![CDATA[", "]]>", "<?", "?>", "<?p?>", " ", "t", "&lt;", "&e;", "<!", "\xc3",
-                                   "\xa9", "\x80" };
+                                   "\xa9", "\x80", "&", ";", "&#", "&#x", "6", "f", "&#65;", "&#x41;", "&amp;", "&quot;", "&lt",
+                                   "&a<b>;" };
     constexpr int limit = 3;
     juce::Random random (4411);
     int accepted = 0;

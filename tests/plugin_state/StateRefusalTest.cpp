@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace plugin_state_test;
 
 namespace
 {
 const auto outputGainId = KorvaneDigital::Core::Params::OUTPUT_GAIN_ID.getParamID();
 const juce::String notOurs { "it is not a saved state of Tonewick - Gemel" };
+const juce::String onlyReferences { " only &lt; &gt; &amp; &quot; &apos; and numeric character references are read)" };
 
 juce::String nestedText (int depth, const juce::String& tag)
 {
@@ -20,6 +23,16 @@ juce::String nestedText (int depth, const juce::String& tag)
 
     for (int i = 0; i < depth; ++i)
         text << "</" << tag << ">";
+
+    return text.toString();
+}
+
+juce::String manyNames (int count)
+{
+    juce::MemoryOutputStream text;
+
+    for (int i = 0; i < count; ++i)
+        text << "<n" << i << "/>";
 
     return text.toString();
 }
@@ -104,10 +117,27 @@ TEST (StateRefusal, RefusedStatesChangeNothingAndSayWhy)
         { "another plug-in's state", foreignState ("SomeOtherSynth", {}, { { outputGainId, 6.0 }, { "Cutoff", 0.5 } }), notOurs },
         { "another plug-in's state naming a response",
           foreignState ("SomeOtherSynth", { { "customIrPath", response.path() }, { "cabIrValue", "2" } }, { { outputGainId, 6.0 } }), notOurs },
-        { "our tag, another plug-in's parameter", foreignState ("TonewickState", {}, { { outputGainId, 6.0 }, { "Cutoff", 0.5 } }), notOurs },
-        { "our tag, an attribute we never wrote",
-          foreignState ("TonewickState", { { "presetName", "Lead" } }, { { outputGainId, 6.0 } }), notOurs },
         { "our tag, none of our keys", foreignState ("TonewickState", {}, {}), notOurs },
+        { "our tag, nothing but a parameter and an attribute we do not have",
+          foreignState ("TonewickState", { { "presetName", "Lead" } }, { { "Cutoff", 0.5 } }), notOurs },
+        { "an '&' that ends the document early, deeper nesting after it",
+          containerOf ("<TonewickState versionNumber=\"1.0.213\">&</TonewickState>;" + nestedText (100, "x") + "</TonewickState>"),
+          "it is damaged XML (an '&' that begins no entity or character reference at byte 39;" + onlyReferences },
+        { "the same in a value",
+          containerOf ("<TonewickState versionNumber=\"1.0.213\" customIrPath=\"&\"/>;\">" + nestedText (100, "x") + "</TonewickState>"),
+          "it is damaged XML (an '&' that begins no entity or character reference at byte 53;" + onlyReferences },
+        { "an entity no state has",
+          containerOf ("<TonewickState versionNumber=\"1.0.213\" customIrPath=\"&xxe;\"/>"),
+          "it is damaged XML (an unknown entity \"&xxe;\" at byte 53;" + onlyReferences },
+        { "more references than any state holds",
+          containerOf ("<TonewickState versionNumber=\"1.0.213\">" + juce::String::repeatedString ("&lt;", 100001) + "</TonewickState>"),
+          "it is too complex (more than 100000 entity and character references)" },
+        { "a long path of references",
+          containerOf ("<TonewickState versionNumber=\"1.0.213\" customIrPath=\"" + juce::String::repeatedString ("&#47;a", 20000) + "\"/>"),
+          "it is too complex (a value of 117 KB with references; at most 64 KB is read)" },
+        { "a name for every element",
+          containerOf ("<TonewickState versionNumber=\"1.0.213\">" + manyNames (5000) + "</TonewickState>"),
+          "it is too complex (more than 4096 different names)" },
         { "a current state of another kind",
           foreignState ("SomeOtherSynth", { { "versionNumber", "1.0.213" } }, { { outputGainId, 6.0 } }), notOurs },
         { "our tag in other letters, with a version",
@@ -136,6 +166,76 @@ TEST (StateRefusal, RefusedStatesChangeNothingAndSayWhy)
     const auto legacy = foreignState ("TonewickState", { { "cabIrValue", "3" } }, { { outputGainId, -6.5 } });
     EXPECT_TRUE (fresh.loadStateReportingResult (legacy.getData(), (int) legacy.getSize()).wasOk());
     EXPECT_FLOAT_EQ (fresh.parameters.getRawParameterValue (outputGainId)->load(), -6.5f);
+}
+
+// The version only tells an old layout from the current one: a state of ours is read for what
+// it holds whatever its version says, what this version does not know is skipped, and only a
+// state with nothing of ours in it is refused.
+TEST (StateRefusal, OurStateIsReadWhateverItsVersionSaysAndWhatIsUnknownIsSkipped)
+{
+    const auto inputGainId = KorvaneDigital::Core::Params::INPUT_GAIN_ID.getParamID();
+
+    TonewickProcessor source;
+    moveAwayFromDefaults (source);
+    auto* input = source.parameters.getParameter (inputGainId);
+    input->setValueNotifyingHost (input->convertTo0to1 (4.5f));
+    const auto saved = stateXmlOf (source);
+
+    const auto edited = [&saved] (std::function<void (juce::XmlElement&)> edit)
+    {
+        auto xml = *saved;
+        edit (xml);
+        return binaryOf (xml);
+    };
+
+    const auto withoutVersion = [] (juce::XmlElement& xml) { xml.removeAttribute ("versionNumber"); };
+
+    const auto unknownParameter = [] (juce::XmlElement& xml)
+    {
+        auto* param = xml.getChildByName ("PARAMETERS")->createNewChildElement ("PARAM");
+        param->setAttribute ("id", "Cutoff");
+        param->setAttribute ("value", 0.5);
+    };
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        float input, output;
+        bool mono;
+    } cases[] = {
+        { "as saved", binaryOf (*saved), 4.5f, -3.0f, false },
+        { "without its version", edited (withoutVersion), 4.5f, -3.0f, false },
+        { "a version from the future", edited ([] (auto& xml) { xml.setAttribute ("versionNumber", "9.0.1"); }), 4.5f, -3.0f, false },
+        { "without version, an attribute we do not know", edited ([&] (auto& xml) {
+              withoutVersion (xml);
+              xml.setAttribute ("presetName", "Lead");
+          }),
+          4.5f, -3.0f, false },
+        { "without version, a parameter we do not know", edited ([&] (auto& xml) {
+              withoutVersion (xml);
+              unknownParameter (xml);
+          }),
+          4.5f, -3.0f, false },
+        { "with its version, a parameter we do not know", edited (unknownParameter), 4.5f, -3.0f, false },
+        { "the old layout, an attribute and a parameter we do not know",
+          foreignState ("TonewickState", { { "presetName", "Lead" }, { "monoOn", "0" } }, { { outputGainId, -6.5 }, { "Cutoff", 0.5 } }),
+          0.0f, -6.5f, false },
+        { "the old layout, only a parameter we know among others",
+          foreignState ("TonewickState", {}, { { "Cutoff", 0.5 }, { inputGainId, 2.0 } }), 2.0f, 0.0f, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TonewickProcessor processor;
+        const auto result = processor.loadStateReportingResult (c.bytes.getData(), (int) c.bytes.getSize());
+
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue (inputGainId)->load(), c.input);
+        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue (outputGainId)->load(), c.output);
+        EXPECT_EQ (processor.getIsMono(), c.mono);
+    }
 }
 
 // A module's saved settings travel as XML inside the state's base-64: nested deep they are

@@ -179,6 +179,7 @@ TEST_F (DevTreesTest, HostileBlocksChangeNothing)
         blockOf ({ juce::String::repeatedString ("x", DeveloperTrees::maximumTreeTextLength + 1) }),
         blockOf ({ "<?xml version=\"1.0\"?><VibratoDev><child/>" }),
         blockOf ({ "<VibratoDev shape=\"0\"><child/></VibratoDev>" }),
+        blockOf ({ "<VibratoDev depthCurve=\"0.1\" shape=\"&e;\"/>" }), // an entity JUCE does not know
         juce::MemoryBlock (invalidUtf8, sizeof (invalidUtf8)),
     };
 

@@ -17,6 +17,16 @@ juce::String nested (int depth)
     return juce::String::repeatedString ("<VALUE>", depth) + juce::String::repeatedString ("</VALUE>", depth);
 }
 
+juce::String manyNames (int count)
+{
+    juce::MemoryOutputStream text;
+
+    for (int i = 0; i < count; ++i)
+        text << "<n" << i << "/>";
+
+    return text.toString();
+}
+
 struct GuardCase
 {
     const char* what;
@@ -58,6 +68,12 @@ TEST (SettingsFileGuard, RefusedFilesAreSetAsideAndEverythingElseIsLeftToTheProp
         { "damaged early, deep after it", bytesOf ("<PROPERTIES><VALUE name=x/>" + nested (2000) + "</PROPERTIES>"), true, "damaged XML" },
         { "too large", bytesOf ("<PROPERTIES a=\"" + juce::String::repeatedString ("x", 100000) + "\"/>"), true, "too large" },
         { "a document type", bytesOf ("<!DOCTYPE PROPERTIES SYSTEM \"/etc/passwd\"><PROPERTIES/>"), true, "document type" },
+        { "an '&' that ends the document early, deeper nesting after it",
+          bytesOf ("<PROPERTIES>&</PROPERTIES>;" + nested (100) + "</PROPERTIES>"), true, "an '&' that begins no entity" },
+        { "the same in a value", bytesOf ("<PROPERTIES a=\"&\"/>;\">" + nested (100) + "</PROPERTIES>"), true, "an '&' that begins no entity" },
+        { "an entity no settings file has", bytesOf ("<PROPERTIES><VALUE name=\"a\" val=\"&e;\"/></PROPERTIES>"), true,
+          "an unknown entity \"&e;\"" },
+        { "a name for every element", bytesOf ("<PROPERTIES>" + manyNames (5000) + "</PROPERTIES>"), true, "more than 4096 different names" },
     };
 
     for (const auto& c : cases)

@@ -219,6 +219,11 @@ TEST_F (SettingsManagerTest, ADamagedFileIsKeptUnchangedAndTheLogSaysWhyNothingI
         { nested (20000), "nested deeper than 64 levels" },
         { "<TonewickGemel a=\"" + juce::String::repeatedString ("x", (int) SettingsManager::maximumFileBytes) + "\"/>", "too large" },
         { "<!DOCTYPE TonewickGemel [<!ENTITY e \"<a/>\">]><TonewickGemel>&e;</TonewickGemel>", "document type" },
+        { "<TonewickGemel>&</TonewickGemel>;" + nested (100) + "</TonewickGemel>", "an '&' that begins no entity" },
+        { "<TonewickGemel a=\"&\"/>;\">" + nested (100) + "</TonewickGemel>", "an '&' that begins no entity" },
+        { "<TonewickGemel a=\"&e;\"/>", "an unknown entity \"&e;\"" },
+        { "<TonewickGemel>" + juce::String::repeatedString ("&lt;", 100001) + "</TonewickGemel>",
+          "too complex (more than 100000 entity and character references)" },
     };
 
     for (const auto& [content, reason] : damaged)

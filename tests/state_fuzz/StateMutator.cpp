@@ -319,7 +319,7 @@ FuzzedState StateMutator::damagedContainer (Rng& rng, const juce::MemoryBlock& s
             // Bytes changed in the XML text only: often still XML, with damaged names or numbers.
             const auto changes = uniform (rng, 1, 6);
             for (int i = 0; i < changes && size > 9; ++i)
-                bytes[uniform (rng, 8, size - 2)] = (juce::uint8) pick (rng, std::array<char, 10> { '<', '>', '"', '0', '9', '-', 'e', '.', ' ', '\xff' });
+                bytes[uniform (rng, 8, size - 2)] = (juce::uint8) pick (rng, std::array<char, 12> { '<', '>', '"', '0', '9', '-', 'e', '.', ' ', '\xff', '&', ';' });
             return { block, "container text with " + juce::String (changes) + " changed characters" };
         }
         default:
@@ -665,7 +665,7 @@ FuzzedState StateMutator::hostileDocument (Rng& rng, const juce::XmlElement& see
 
     FuzzedState result;
 
-    switch (uniform (rng, 0, 4))
+    switch (uniform (rng, 0, 6))
     {
         case 0:
         {
@@ -700,29 +700,79 @@ FuzzedState StateMutator::hostileDocument (Rng& rng, const juce::XmlElement& see
             result.mustChangeNothing = true;
             break;
         }
+        case 3:
+        {
+            // An '&' in the text or in a value of the root: JUCE reads everything up to the next
+            // ';' as an entity's name, here past the end of the document to deep nesting.
+            const auto text = seed.toString (juce::XmlElement::TextFormat().withoutHeader());
+            const auto inValue = chance (rng, 0.5);
+            const auto at = inValue ? text.indexOf ("=\"") + 2 : text.indexOfChar ('>') + 1;
+            const auto depth = pick (rng, std::array<int, 4> { 65, 1000, 60000, 300000 });
+            result.data = containerOfText (text.substring (0, at) + "&" + text.substring (at) + ";" + (inValue ? "\">" : "")
+                                           + nested (depth) + "</" + seed.getTagName() + ">");
+            result.description = juce::String ("an '&' in the root's ") + (inValue ? "first value" : "text") + ", then nesting "
+                                 + juce::String (depth) + " deep after the document's end";
+            result.mustChangeNothing = true;
+            break;
+        }
+        case 4:
+        {
+            // References written into the text: well-formed, unknown, damaged and many of them.
+            auto text = seed.toString (juce::XmlElement::TextFormat().withoutHeader());
+            juce::StringArray steps;
+
+            for (int i = uniform (rng, 1, 6); --i >= 0;)
+            {
+                const juce::String piece = chance (rng, 0.15)
+                    ? juce::String::repeatedString (pick (rng, std::array<const char*, 3> { "&lt;", "&#65;", "x&amp;" }),
+                                                    pick (rng, std::array<int, 4> { 10, 1000, 30000, 120000 }))
+                    : juce::String (pick (rng, std::array<const char*, 20> { "&", ";", "&e;", "&nbsp;", "&lt", "&LT;", "&#", "&#;", "&#x;",
+                                                                             "&#65;", "&#x41;", "&#0;", "&#xD800;", "&#x110000;", "&#X41;",
+                                                                             "&#0000000000065;", "&amp;", "&quot;&apos;", "& ;",
+                                                                             "&a<b>;" }));
+
+                // After a quote (in or after a value), after a '>' (in text), or anywhere.
+                const auto where = uniform (rng, 0, 2);
+                const auto target = where == 0 ? '"' : '>';
+                auto at = uniform (rng, 0, text.length());
+
+                if (where < 2)
+                    at = juce::jmax (0, text.indexOfChar (at, target)) + 1;
+
+                text = text.substring (0, at) + piece + text.substring (at);
+                steps.add (shortened (piece) + " at " + juce::String (at));
+            }
+
+            result.data = containerOfText (text);
+            result.description = "references written into the text: " + steps.joinIntoString (", ");
+            break;
+        }
         default:
         {
-            // Another plug-in's state, or ours without a version but with something not ours.
+            // Another plug-in's state, or ours without a version and with nothing of ours.
             const juce::String tag = pick (rng, std::array<const char*, 4> { "SomeOtherSynth", "PluginState", "tonewickstate", "TonewickState" });
             juce::XmlElement root (tag);
-            ourParams (root);
 
             if (tag == "TonewickState")
             {
+                // Our tag is not enough: one attribute or parameter of ours would make it ours.
                 if (chance (rng, 0.5))
                     root.createNewChildElement ("PARAM")->setAttribute ("id", "Cutoff");
                 else
                     root.setAttribute ("presetName", "Lead");
             }
-            else if (chance (rng, 0.4))
+            else
             {
-                root.setAttribute ("versionNumber", "1.0.213");
-            }
+                ourParams (root);
 
-            if (chance (rng, 0.6))
-            {
-                root.setAttribute ("customIrPath", hostileIrPath (rng));
-                root.setAttribute ("cabIrValue", 2);
+                if (chance (rng, 0.4))
+                    root.setAttribute ("versionNumber", "1.0.213");
+
+                if (chance (rng, 0.6))
+                {
+                    root.setAttribute ("customIrPath", hostileIrPath (rng));
+                    root.setAttribute ("cabIrValue", 2);
+                }
             }
 
             juce::AudioProcessor::copyXmlToBinary (root, result.data);

@@ -52,8 +52,10 @@ private:
     FuzzedState damagedContainer (Rng&, const juce::MemoryBlock& seed) const;
     FuzzedState xmlMutation (Rng&, const juce::XmlElement& seed) const;
     /** Documents the parser must never see or the loader must never take: nesting deep enough
-        to exhaust a stack (the whole state, or a module's state inside it), a DTD, and states of
-        other plug-ins or of another kind, with and without a version. */
+        to exhaust a stack (the whole state, or a module's state inside it), a DTD, an '&' that
+        hides nesting past the document's end, references of every kind written into the text
+        (and very many of them), and states of other plug-ins or of another kind, with and
+        without a version. */
     FuzzedState hostileDocument (Rng&, const juce::XmlElement& seed) const;
     /** The bytes JUCE's VST3 wrapper adds around the processor's damaged, and what of the blob
         then reaches the processor. */

@@ -152,9 +152,13 @@ public:
     virtual std::unique_ptr<juce::XmlElement> setLegacyStateInformation (const void* data, int sizeInBytes);
     /** The same for a state already parsed. */
     std::unique_ptr<juce::XmlElement> convertLegacyState (const juce::XmlElement& oldRoot);
-    /** A state without version is taken only with our root tag, no attribute but ours, only
-        parameters of ours and at least one of either: another plug-in's state is not ours. */
+    /** A state without version is taken only with our root tag and at least one attribute,
+        parameter or part of ours: another plug-in's state is not ours. What else it holds is
+        skipped, as a newer version's additions are. */
     bool isRecognisedLegacyState (const juce::XmlElement& oldRoot) const;
+    /** Whether a state without version is laid out as the current one (its parameters in
+        "PARAMETERS", or a saved graph), so that only the version was lost. */
+    bool hasCurrentLayout (const juce::XmlElement& root) const;
 
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int, bool) override {}

@@ -168,8 +168,9 @@ kx::xml::Limits stateLimits()
     return limits;
 }
 
-/** The state's XML, or null with what a user is told: too large and too deep say so, anything
-    else that is not readable XML is simply not one of our states. */
+/** The state's XML, or null with what a user is told: too large, too deep, too complex and a
+    reference that is not read say so; anything else that is not readable XML is simply not one
+    of our states. */
 std::unique_ptr<juce::XmlElement> parseState (const void* data, int sizeInBytes, const juce::String& productName,
                                               juce::String& whyNot)
 {
@@ -179,9 +180,11 @@ std::unique_ptr<juce::XmlElement> parseState (const void* data, int sizeInBytes,
     if (root == nullptr)
     {
         log ("Error: the state is refused: " + verdict.reason);
-        whyNot = verdict.problem == kx::xml::Problem::tooLarge || verdict.problem == kx::xml::Problem::tooDeep
-                     ? "it is " + verdict.reason
-                     : "it is not a saved state of " + productName;
+        using Problem = kx::xml::Problem;
+        const auto told = verdict.problem == Problem::tooLarge || verdict.problem == Problem::tooDeep
+                          || verdict.problem == Problem::tooComplex || verdict.problem == Problem::unknownEntity;
+        whyNot = told ? "it is " + verdict.reason
+                      : "it is not a saved state of " + productName;
     }
 
     return root;
@@ -267,20 +270,35 @@ juce::Result TonewickProcessorBase::loadStateFrom (const void* data, int sizeInB
         return juce::Result::fail (whyNot);
     }
 
-    if (! root->hasAttribute (versionNumberId.toString()))
-    {
-        log ("Loading legacy state");
-        root = convertLegacyState (*root);
-
-        if (root == nullptr)
-            return notOurs;
-    }
-
     // Exactly our tag: JUCE's hasTagName ignores case.
     if (root->getTagName() != stateTag.toString())
     {
         log ("Error: a state of another kind (" + root->getTagName() + ") is refused");
         return notOurs;
+    }
+
+    // The version only tells the old layout from the current one; a current state that lost it
+    // is read as what it is, not emptied as an old one.
+    if (! root->hasAttribute (versionNumberId.toString()))
+    {
+        if (! isRecognisedLegacyState (*root))
+        {
+            log ("Error: a state without version that holds nothing of ours is refused");
+            return notOurs;
+        }
+
+        if (hasCurrentLayout (*root))
+        {
+            log ("Loading a state without version laid out as the current one");
+        }
+        else
+        {
+            log ("Loading legacy state");
+            root = convertLegacyState (*root);
+
+            if (root == nullptr)
+                return notOurs;
+        }
     }
 
     uiWidth = juce::jlimit (minimumUiWidth, maximumUiWidth, root->getIntAttribute (uiWidthId, 1000));
@@ -412,37 +430,36 @@ void TonewickProcessorBase::readParametersFrom (const juce::XmlElement& root)
 }
 
 //==============================================================================
+bool TonewickProcessorBase::hasCurrentLayout (const juce::XmlElement& root) const
+{
+    return root.getChildByName (parameters.state.getType()) != nullptr || findChildIgnoringCase (root, Graph::graphAttrName) != nullptr;
+}
+
 bool TonewickProcessorBase::isRecognisedLegacyState (const juce::XmlElement& oldRoot) const
 {
     // Exactly our tag: JUCE's hasTagName ignores case.
     if (oldRoot.getTagName() != stateTag.toString())
         return false;
 
-    static const juce::Identifier* const legacyAttributes[] = { &uiWidthId, &monoOnId, &cabIrValueId, &ultraQualityOnId,
-                                                                &customIrPathId, &customIrWavDataId, &customIrSampleRateId, &childStateId };
-    bool hasOurKey = false;
+    if (hasCurrentLayout (oldRoot))
+        return true;
+
+    static const juce::Identifier* const ourAttributes[] = { &uiWidthId, &monoOnId, &cabIrValueId, &ultraQualityOnId,
+                                                             &customIrPathId, &customIrWavDataId, &customIrSampleRateId, &childStateId };
 
     for (int i = 0; i < oldRoot.getNumAttributes(); ++i)
     {
         const auto name = oldRoot.getAttributeName (i);
-        const auto known = std::any_of (std::begin (legacyAttributes), std::end (legacyAttributes),
-                                        [&name] (const auto* id) { return id->toString() == name; });
 
-        if (! known)
-            return false;
-
-        hasOurKey = true;
+        if (std::any_of (std::begin (ourAttributes), std::end (ourAttributes), [&name] (const auto* id) { return id->toString() == name; }))
+            return true;
     }
 
     for (auto* param : oldRoot.getChildWithTagNameIterator (legacyParamTag.toString()))
-    {
-        if (parameters.getParameter (param->getStringAttribute ("id")) == nullptr)
-            return false;
+        if (parameters.getParameter (param->getStringAttribute ("id")) != nullptr)
+            return true;
 
-        hasOurKey = true;
-    }
-
-    return hasOurKey;
+    return false;
 }
 
 std::unique_ptr<juce::XmlElement> TonewickProcessorBase::setLegacyStateInformation (const void* data, int sizeInBytes)
@@ -475,6 +492,12 @@ std::unique_ptr<juce::XmlElement> TonewickProcessorBase::convertLegacyState (con
 
     for (auto* oldParam : oldRoot.getChildWithTagNameIterator (legacyParamTag.toString()))
     {
+        if (parameters.getParameter (oldParam->getStringAttribute ("id")) == nullptr)
+        {
+            log ("Skipped a parameter this version does not have: " + oldParam->getStringAttribute ("id").substring (0, 64));
+            continue;
+        }
+
         auto* param = params->createNewChildElement (legacyParamTag);
         param->setAttribute ("id", oldParam->getStringAttribute ("id"));
         param->setAttribute ("value", oldParam->getDoubleAttribute ("value", 0.0));

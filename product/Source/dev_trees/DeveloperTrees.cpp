@@ -1,6 +1,7 @@
 #include "dev_trees/DeveloperTrees.h"
 
 #include "amp/GemelConfig.h"
+#include "bounded_xml/BoundedXml.h"
 #include "dev_trees/DevTreeKeys.h"
 #include "parameters/ProductParameters.h"
 
@@ -594,8 +595,11 @@ bool DeveloperTrees::readTreeFrom (juce::MemoryInputStream& stream, juce::ValueT
     if (! juce::CharPointer_UTF8::isValidString (start, (int) length))
         return false;
 
+    // The same check as every text from outside: its references are those JUCE reads as one
+    // character, and not so many that the parse takes long.
     const juce::String text (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + length));
-    const auto xml = juce::parseXML (text);
+    kx::xml::Verdict verdict;
+    const auto xml = kx::xml::parse (text, kx::xml::Limits {}, verdict);
     if (xml == nullptr)
         return false;
 
