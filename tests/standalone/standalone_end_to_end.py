@@ -912,7 +912,13 @@ def pending_take_run(args, env, work_dir, jack, apps, home):
     app.start(jack)
     time.sleep(1.0)
     window = ManagedWindow(env)
+    window.click(0.5, 0.6)                                # the editor takes the keyboard
     window.keys("r")
+    deadline = time.monotonic() + 5
+    while not find_takes(home, "TmpRec"):
+        if time.monotonic() > deadline:
+            fail("the record key started no take (see %s)" % app.log_path)
+        time.sleep(0.1)
     time.sleep(1.5)
     window.keys("r")
     time.sleep(1.0)
