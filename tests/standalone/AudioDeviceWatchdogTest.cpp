@@ -394,6 +394,26 @@ TEST (FirstDeviceSetup, ADeviceFoundLateOrInPlaceOfAStoredOneOpensTheFirstInputA
         EXPECT_EQ (f.manager.getCurrentAudioDevice()->getActiveInputChannels(), firstInputOnly());
     }
     {
+        SCOPED_TRACE ("nothing at start, nothing stored: a server of another type than the first starts late");
+        // Reaching the server's type goes through the manager's own switch, which opens that
+        // type's default device before the watchdog's set-up is applied.
+        FakeAudio::Manager manager ({ { "Sound Card", {} }, { "Server", {} } });
+        kx::openStoredOrFirstDevice (manager, 2, 2, nullptr, {}, kx::makeFirstDeviceSetup ({}));
+        ASSERT_EQ (manager.getCurrentAudioDevice(), nullptr);
+        kx::AudioDeviceWatchdog watchdog (manager);
+        watchdog.start (nullptr);
+        watchdog.check();
+        manager.world.listed["Server"] = { "system" };
+        watchdog.check();
+        auto* device = manager.getCurrentAudioDevice();
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getTypeName(), "Server");
+        EXPECT_EQ (device->getActiveInputChannels(), firstInputOnly());
+        ASSERT_FALSE (manager.world.inputsOpened.empty());
+        for (const auto& inputs : manager.world.inputsOpened)
+            EXPECT_EQ (inputs, firstInputOnly()) << "on the way there, an open with inputs " << inputs.toString (2);
+    }
+    {
         SCOPED_TRACE ("the stored device is gone at start: another one opens in its place");
         FakeAudio::Manager manager ({ { "Fake", juce::StringArray { "Interface A" } } });
         juce::XmlElement saved ("DEVICESETUP");

@@ -7,6 +7,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <map>
+#include <vector>
 
 namespace FakeAudio
 {
@@ -15,6 +16,7 @@ struct World
 {
     std::map<juce::String, juce::StringArray> listed; ///< device names by type name
     int opens = 0, closes = 0, controlPanelsShown = 0;
+    std::vector<juce::BigInteger> inputsOpened; ///< the input channels of every open, in order
 };
 
 /** "Interface B" has a control panel; "Broken" never opens. */
@@ -36,6 +38,7 @@ public:
             return lastError = "The interface does not answer";
 
         ++world.opens;
+        world.inputsOpened.push_back (ins);
         ioFailed = false;
         activeIns = ins;
         activeOuts = outs;

@@ -21,6 +21,12 @@ juce::String openStoredOrFirstDevice (juce::AudioDeviceManager& manager, int num
                                       const juce::XmlElement* storedSetup, const juce::String& preferredDefaultDeviceName,
                                       const juce::AudioDeviceManager::AudioDeviceSetup& firstSetup)
 {
+    // The manager also opens devices of its own accord, with JUCE's default channels: the default
+    // device of a type it switches to, or a replacement for a device gone from its list. Those
+    // take as many inputs as it was asked for here, so it is asked for no more than the first
+    // set-up opens; the channels a user picks are not limited by this.
+    numInputChannels = juce::jmin (numInputChannels, firstSetup.inputChannels.countNumberOfSetBits());
+
     if (storedSetup != nullptr && storedSetup->hasTagName ("DEVICESETUP"))
     {
         // Inputs that were never chosen are the first alone here too.

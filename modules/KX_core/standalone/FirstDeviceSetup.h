@@ -10,7 +10,9 @@ namespace kx
 juce::AudioDeviceManager::AudioDeviceSetup makeFirstDeviceSetup (juce::AudioDeviceManager::AudioDeviceSetup);
 
 /** Opens the stored device set-up when there is one and it opens; otherwise the preferred or
-    default device with firstSetup. The stored set-up stays the one recorded as chosen either way. */
+    default device with firstSetup. The stored set-up stays the one recorded as chosen either way.
+    The opens the manager makes by itself later, without a set-up (a type switched to, a device
+    gone from its list), take no more inputs than firstSetup. */
 juce::String openStoredOrFirstDevice (juce::AudioDeviceManager&, int numInputChannels, int numOutputChannels,
                                       const juce::XmlElement* storedSetup, const juce::String& preferredDefaultDeviceName,
                                       const juce::AudioDeviceManager::AudioDeviceSetup& firstSetup);
