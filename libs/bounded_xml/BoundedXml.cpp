@@ -36,7 +36,7 @@ public:
             return refuse (Problem::empty, "empty");
 
         if (startsWith ("<!") )
-            return startsWith ("<!DOCTYPE") ? refuse (Problem::documentType, "a document with a type declaration, which is not accepted")
+            return startsWith ("<!DOCTYPE") ? refuse (Problem::documentType, "a document with a document type declaration (DOCTYPE), which is not accepted")
                                             : refuse (Problem::notXml, "not XML");
 
         if (*position != '<' || ! isNameStartAfterBracket())

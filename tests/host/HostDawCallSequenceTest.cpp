@@ -320,6 +320,7 @@ public:
     /** A checksum of what the screen shows in an area given as fractions of the view's size. */
     juce::uint64 pixelsIn (float xFraction, float yFraction, float widthFraction, float heightFraction) const
     {
+        raise();
         const auto size = viewSize();
         int rootX = 0, rootY = 0;
         ::Window child {};
@@ -344,9 +345,18 @@ public:
         return unpaintedShare (0, 0, size.getWidth(), size.getHeight()) < 0.5;
     }
 
+    /** The suite's other tests open windows on the same display, at the same corner: what is
+        read from the screen and clicked there must be this window's. */
+    void raise() const
+    {
+        XRaiseWindow (display, window);
+        XSync (display, False);
+    }
+
     /** A user's click at a point given as fractions of the view's size. */
     void clickAt (float xFraction, float yFraction) const
     {
+        raise();
         const auto size = viewSize();
         int rootX = 0, rootY = 0;
         ::Window child {};
@@ -362,6 +372,7 @@ public:
         background or plain black: nothing drawn there. */
     double unpaintedShare (int x, int y, int width, int height) const
     {
+        raise();
         int rootX = 0, rootY = 0;
         ::Window child {};
         XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
