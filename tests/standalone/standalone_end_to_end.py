@@ -52,6 +52,11 @@ from scipy.io import wavfile
 
 RATE = 48000
 PERIOD = 1024
+# Synchronous mode (-S): the dummy driver keeps no real-time deadline, so the server waits for
+# every client's cycle instead of skipping a client that is late on a busy machine. A skipped
+# cycle drops a block from the captured output that the application itself did play and record,
+# and would read as a block the recorder lost.
+SERVER_OPTIONS = ["--no-realtime", "-S", "-t", "5000"]
 APP_CLIENT = "Tonewick - Gemel"
 
 
@@ -94,6 +99,7 @@ def run(command, timeout=20, check=False, **kwargs):
 # there is time for it before the deadline (ctest's limit for this test is 900 s); a real fault
 # fails both attempts.
 last_server_xruns = 0
+server_log_path = None
 ATTEMPTS = 2
 DEADLINE_SECONDS = 780
 
@@ -145,7 +151,7 @@ class Jack:
         if jackd is None:
             return "jackd is not installed (Debian package jackd2)"
         self.process = subprocess.Popen(
-            [jackd, "--no-realtime", "-n", self.server, "-t", "5000", "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)],
+            [jackd] + SERVER_OPTIONS + ["-n", self.server, "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)],
             env=self.env, stdout=open(self.log_path, "a"), stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
@@ -369,14 +375,24 @@ def check_settings(path, expect_mute):
 
 
 def align(reference, recorded, max_lag):
-    """The lag (in samples) by which `recorded` trails `reference`, by cross-correlation."""
+    """The lag (in samples) by which `recorded` trails `reference`: the cross-correlation's peak,
+    then of the lags beside it the one that leaves the least residual in most 10 ms windows. The
+    peak alone can miss by a sample on band-limited audio with loud extras in `recorded` (a click
+    the reference lacks), and a sample off leaves a residual of about -30 dB."""
     n = min(len(reference), len(recorded) - max_lag)
     ref = reference[:n]
-    best, best_lag = -np.inf, 0
     spectrum = np.fft.rfft(recorded[: n + max_lag], 2 * (n + max_lag))
     correlation = np.fft.irfft(spectrum * np.conj(np.fft.rfft(ref, 2 * (n + max_lag))))[: max_lag + 1]
-    best_lag = int(np.argmax(correlation))
-    return best_lag
+    peak = int(np.argmax(correlation))
+    window = RATE // 100
+    usable = (n // window) * window
+
+    def typical_residual(lag):
+        residual = recorded[lag:lag + usable] - ref[:usable]
+        return float(np.median(np.sum(np.square(residual).reshape(-1, window), axis=1)))
+
+    candidates = [lag for lag in range(peak - 2, peak + 3) if 0 <= lag <= max_lag and lag + usable <= len(recorded)]
+    return min(candidates, key=typical_residual) if usable > 0 and candidates else peak
 
 
 def make_phrase(seconds):
@@ -598,8 +614,18 @@ class ManagedWindow(Window):
 
     def options_item(self, downs):
         """Opens the Options menu of the window's menu bar and picks the item `downs` down."""
-        run(["xdotool", "mousemove", str(self.left + 25), str(self.client_top + 8), "sleep", "0.1", "click", "1"], env=self.env, check=True)
-        time.sleep(0.6)
+        # The pointer comes to the menu from elsewhere, as a hand brings it: JUCE's menu bar can
+        # miss a click on the item it opened last when the pointer has not moved since (a dialog
+        # opened from that menu and closed in between, seen on a busy machine).
+        shown_before = set(visible_windows(self.env))
+        run(["xdotool", "mousemove", str(self.left + 25), str(self.client_top + 60), "sleep", "0.2",
+             "mousemove", str(self.left + 25), str(self.client_top + 8), "sleep", "0.2", "click", "1"], env=self.env, check=True)
+        deadline = time.monotonic() + 10
+        while not set(visible_windows(self.env)) - shown_before:
+            if time.monotonic() > deadline:
+                fail("the Options menu did not open on a click on the menu bar")
+            time.sleep(0.1)
+        time.sleep(0.3)
         for _ in range(downs):
             run(["xdotool", "key", "Down"], env=self.env, check=True)
             time.sleep(0.1)
@@ -718,13 +744,13 @@ def closed_dialog_is_repainted(env, window, work_dir):
     dialog = window_named(env, "Save current state", 10)
     if dialog is None:
         fail("the save dialog did not open")
-    run_bounded(["xdotool", "windowactivate", "--sync", dialog], env)
+    wait_for_focus(env, dialog)
     time.sleep(0.3)
     run_bounded(["xdotool", "key", "Escape"], env)
-    deadline = time.monotonic() + 5
+    deadline = time.monotonic() + 15
     while window_named(env, "Save current state", 0.1) is not None:
         if time.monotonic() > deadline:
-            fail("the save dialog did not close on Escape")
+            fail("the save dialog did not close within 15 s of an Escape it had the keyboard for")
     time.sleep(1.0)
     after = window_pixels("dialog-after")
     changed = sum(1 for v in ImageChops.difference(before, after).convert("L").getdata() if v > 40)
@@ -1005,6 +1031,23 @@ def life_scenarios(args, env, work_dir, jack, home, apps, settings_path, signal_
         pending_take_run(args, env, work_dir, jack, apps, home)
 
 
+def visible_windows(env):
+    return run(["xdotool", "search", "--onlyvisible", "--name", "."], env=env, capture_output=True, text=True).stdout.split()
+
+
+def wait_for_focus(env, wid, timeout_s=10.0):
+    """Activates the window until it has the keyboard: a key sent before goes to another window."""
+    deadline = time.monotonic() + timeout_s
+    while True:
+        xdotool_waiting(["xdotool", "windowactivate", "--sync", wid], env)
+        focus = run(["xdotool", "getwindowfocus"], env=env, capture_output=True, text=True).stdout.strip()
+        if focus == wid:
+            return
+        if time.monotonic() > deadline:
+            fail("window %s did not take the keyboard within %g s (the focus is on %s)" % (wid, timeout_s, focus or "nothing"))
+        time.sleep(0.2)
+
+
 def window_named(env, title, timeout_s):
     """The id of a visible window with exactly this title, or None when none shows in time."""
     deadline = time.monotonic() + timeout_s
@@ -1192,6 +1235,16 @@ def second_start_run(args, env, work_dir, jack, apps):
         % (" and came to the front" if cover is not None else ""))
 
 
+def server_lateness():
+    """What the server's log says of clients late for their cycle."""
+    try:
+        with open(server_log_path, errors="replace") as f:
+            late = f.read().count("was not finished")
+    except (OSError, TypeError):
+        return "no server log"
+    return "%d cycles with a client not finished, see %s" % (late, server_log_path)
+
+
 def check_practice_take(path, rate, take, capture):
     """The take is the output without the click: the capture minus the aligned take leaves only
     clicks, 60 / 97 s apart."""
@@ -1210,8 +1263,10 @@ def check_practice_take(path, rate, take, capture):
     residual = capture[start:start + len(played), 0] - played
 
     # What the take lacks is the click: bursts at the metronome's interval, and nothing else.
+    # The windows reach the take's last sample: a click that starts in its last milliseconds is a
+    # burst like any other.
     window = RATE // 100
-    energy = np.array([np.sum(np.square(residual[i:i + window])) for i in range(0, len(residual) - window, window)])
+    energy = np.array([np.mean(np.square(residual[i:i + window])) for i in range(0, len(residual), window)])
     loud = energy > 0.1 * energy.max()
     onsets = [i for i in range(1, len(loud)) if loud[i] and not loud[i - 1]]
     if len(onsets) < 5:
@@ -1223,29 +1278,27 @@ def check_practice_take(path, rate, take, capture):
     for onset in onsets:
         quiet[max(0, (onset - 1) * window):(onset * window + int(0.3 * RATE))] = False
     quiet[:onsets[0] * window] = False
-    # Second by second, between the clicks, take and output must be the same samples. A block
-    # the recorder lost or repeated leaves every later second off its place; a dropout on the
-    # server's side (a busy machine) spoils only the second it falls in.
+    # Second by second, between the clicks, take and output must be the same samples: a block the
+    # recorder lost or repeated leaves every later second off its place, a block it damaged the
+    # second it falls in. The server runs synchronously, so the output captured is every block
+    # the application played, in order.
     seconds_off = []
     for second in range(int(len(played) // RATE)):
         part = slice(second * RATE, (second + 1) * RATE)
         if np.any(quiet[part]) and rms_db(residual[part][quiet[part]]) > rms_db(played[part]) - 30.0:
             seconds_off.append(second)
-    kept = quiet.copy()
-    for second in seconds_off:
-        kept[second * RATE:(second + 1) * RATE] = False
-    between = rms_db(residual[kept]) if np.any(kept) else -999.0
+    between = rms_db(residual[quiet]) if np.any(quiet) else -999.0
     log("practice: %d clicks beside the take, %.3f s apart (expected %.3f s); take %.1f dBFS; output minus take between clicks "
-        "%.1f dBFS; seconds spoilt by the server %s"
+        "%.1f dBFS; seconds that differ %s"
         % (len(onsets), float(np.median(intervals)), expected, rms_db(played), between, seconds_off or "none"))
     if abs(float(np.median(intervals)) - expected) > 0.02:
         fail("the click beside the take is %.3f s apart, not the %d BPM the metronome was set to"
              % (float(np.median(intervals)), METRONOME_BPM))
     if rms_db(played) < -50.0:
         fail("the take is nearly silent (%.1f dBFS): the played audio is missing" % rms_db(played))
-    last = int(len(played) // RATE) - 1
-    if len(seconds_off) > 2 or last in seconds_off or last - 1 in seconds_off:
-        fail("the take is off its place in the output from %d s on: samples were lost or repeated" % seconds_off[0])
+    if seconds_off:
+        fail("the take differs from the output in its seconds %s: samples were lost, repeated or changed (server: %s)"
+             % (", ".join(str(second) for second in seconds_off), server_lateness()))
     if between > rms_db(played) - 30.0:
         fail("between the clicks the take differs from the output (%.1f dBFS)" % between)
 
@@ -1317,7 +1370,7 @@ def main():
 
 
 def run_once(args):
-    global last_server_xruns
+    global last_server_xruns, server_log_path
 
     for path in (args.app, args.render, args.loopback, args.ports):
         if not os.path.exists(path):
@@ -1335,6 +1388,7 @@ def run_once(args):
     settings_path = os.path.join(home, ".config", "Korvane Digital", "Tonewick - Gemel", "Tonewick - Gemel.settings")
 
     jack = Jack(server, env, args.work_dir, args.ports)
+    server_log_path = jack.log_path
     problem = jack.start()
     if problem is not None:
         jack.stop()
