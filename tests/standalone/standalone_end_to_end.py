@@ -94,10 +94,9 @@ def run(command, timeout=20, check=False, **kwargs):
 
 
 
-# The dummy driver keeps no real-time schedule: on a busy machine a pass can miss cycles with or
-# without reporting xruns. A failed run is run again once, with the reason logged, and only when
-# there is time for it before the deadline (ctest's limit for this test is 900 s); a real fault
-# fails both attempts.
+# A failed run is run again once, with the reason logged and the failed run's logs kept, and only
+# when there is time for it before the deadline (ctest's limit for this test is 900 s); a real
+# fault fails both attempts.
 last_server_xruns = 0
 server_log_path = None
 ATTEMPTS = 2
@@ -1509,9 +1508,9 @@ def run_once(args):
             fail("the offline render is nearly silent (%.1f dBFS): nothing to compare" % ref_db)
         if abs(app_db - ref_db) > 0.5:
             fail("the application's level differs from the offline render by %.2f dB (limit 0.5 dB)" % (app_db - ref_db))
-    # The dummy driver is not a real-time server: on a busy machine it reports late cycles as
-    # xruns, but every cycle still runs and no audio is lost; what a listener hears as a dropout is
-    # what the two checks above catch.
+    # The synchronous dummy server runs every cycle of every client, late or not: the xruns it
+    # reports on a busy machine lose no audio; what a listener hears as a dropout is what the two
+    # checks above catch.
     if dropouts > 0:
         fail("%d dropouts while playing (server xruns %d)" % (dropouts, stats["xruns"]))
     log("PASS")
