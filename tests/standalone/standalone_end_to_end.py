@@ -99,6 +99,7 @@ def run(command, timeout=20, check=False, **kwargs):
 # fault fails both attempts.
 last_server_xruns = 0
 server_log_path = None
+diagnostics_dir = None
 ATTEMPTS = 2
 DEADLINE_SECONDS = 780
 
@@ -622,13 +623,20 @@ class ManagedWindow(Window):
         deadline = time.monotonic() + 10
         while not set(visible_windows(self.env)) - shown_before:
             if time.monotonic() > deadline:
-                fail("the Options menu did not open on a click on the menu bar")
+                fail("the Options menu did not open on a click on the menu bar (%s)" % screen_state(self.env, "menu-not-open"))
             time.sleep(0.1)
+        menu = set(visible_windows(self.env)) - shown_before
         time.sleep(0.3)
         for _ in range(downs):
             run(["xdotool", "key", "Down"], env=self.env, check=True)
             time.sleep(0.1)
         run(["xdotool", "key", "Return"], env=self.env, check=True)
+        # A menu still open took none of the keys: the next click on the menu bar would only close it.
+        deadline = time.monotonic() + 10
+        while menu & set(visible_windows(self.env)):
+            if time.monotonic() > deadline:
+                fail("the Options menu stayed open after Return: its item was not chosen (%s)" % screen_state(self.env, "menu-open"))
+            time.sleep(0.1)
         time.sleep(1.0)
 
 
@@ -1030,6 +1038,14 @@ def life_scenarios(args, env, work_dir, jack, home, apps, settings_path, signal_
         pending_take_run(args, env, work_dir, jack, apps, home)
 
 
+def screen_state(env, name):
+    """The keyboard focus, and the screen saved beside the logs, for a failure in the window."""
+    focus = run(["xdotool", "getwindowfocus"], env=env, capture_output=True, text=True).stdout.strip()
+    path = os.path.join(diagnostics_dir or ".", name + ".png")
+    run(["import", "-window", "root", path], env=env, capture_output=True)
+    return "the keyboard focus is on window %s, the screen is in %s" % (focus or "none", path)
+
+
 def visible_windows(env):
     return run(["xdotool", "search", "--onlyvisible", "--name", "."], env=env, capture_output=True, text=True).stdout.split()
 
@@ -1333,14 +1349,50 @@ def main():
 
     # A display of its own, of a known size, whatever display the suite runs under: the window
     # checks measure against the screen, and the other tests' windows stay out of the way.
-    if not os.environ.get("TONEWICK_E2E_OWN_DISPLAY"):
-        xvfb = shutil.which("xvfb-run")
-        if xvfb is None:
-            log("FAIL: no xvfb-run (Debian package xvfb)")
-            sys.exit(1)
-        os.environ["TONEWICK_E2E_OWN_DISPLAY"] = "1"
-        os.execv(xvfb, [xvfb, "-a", "-s", "-screen 0 1920x1080x24", sys.executable] + sys.argv)
+    display = start_own_display()
+    try:
+        run_attempts(args)
+    finally:
+        display.terminate()
+        try:
+            display.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            display.kill()
+            display.wait()
 
+
+def start_own_display():
+    """An Xvfb of 1920 x 1080 on a display number the server itself picks and locks (-displayfd):
+    a number chosen beforehand (xvfb-run -a) can be taken by another X user starting at the same
+    moment, and this test would then run on that user's display, which goes when its user ends."""
+    xvfb = shutil.which("Xvfb")
+    if xvfb is None:
+        log("FAIL: no Xvfb (Debian package xvfb)")
+        sys.exit(1)
+    reader, writer = os.pipe()
+    server = subprocess.Popen([xvfb, "-displayfd", str(writer), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                              pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(writer)
+    number, deadline = b"", time.monotonic() + 20
+    while not number.endswith(b"\n"):
+        remaining = deadline - time.monotonic()
+        if remaining <= 0 or not select.select([reader], [], [], remaining)[0]:
+            server.kill()
+            log("FAIL: Xvfb did not report its display within 20 s")
+            sys.exit(1)
+        chunk = os.read(reader, 64)
+        if not chunk:
+            log("FAIL: Xvfb ended at start (code %s)" % server.wait())
+            sys.exit(1)
+        number += chunk
+    os.close(reader)
+    os.environ["DISPLAY"] = ":" + number.decode().strip()
+    os.environ.pop("XAUTHORITY", None)
+    log("own display %s (1920 x 1080)" % os.environ["DISPLAY"])
+    return server
+
+
+def run_attempts(args):
     global last_server_xruns
     began = time.monotonic()
     for attempt in range(1, ATTEMPTS + 1):
@@ -1369,7 +1421,7 @@ def main():
 
 
 def run_once(args):
-    global last_server_xruns, server_log_path
+    global last_server_xruns, server_log_path, diagnostics_dir
 
     for path in (args.app, args.render, args.loopback, args.ports):
         if not os.path.exists(path):
@@ -1388,6 +1440,7 @@ def run_once(args):
 
     jack = Jack(server, env, args.work_dir, args.ports)
     server_log_path = jack.log_path
+    diagnostics_dir = args.work_dir
     problem = jack.start()
     if problem is not None:
         jack.stop()
