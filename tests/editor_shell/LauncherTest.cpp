@@ -165,7 +165,7 @@ TEST (ExternalLauncher, AnOpenerThatOutlivesTheLaunchLeavesNoThreadBehindAndRuns
 {
     juce::ScopedJuceInitialiser_GUI gui;
     juce::TemporaryFile temp;
-    const auto bin = temp.getFile().getSiblingFile ("launcher fake opener");
+    const auto bin = temp.getFile().getSiblingFile ("launcher fake opener " + juce::String ((int) getpid()));
     ASSERT_TRUE (bin.createDirectory());
     const auto opened = bin.getChildFile ("opened.txt");
 
@@ -186,7 +186,8 @@ TEST (ExternalLauncher, AnOpenerThatOutlivesTheLaunchLeavesNoThreadBehindAndRuns
     ASSERT_TRUE (launcher.openDirectory (bin.getFullPathName()));
 
     EXPECT_EQ (countThreads(), threadsBefore) << "a thread waits for the opener inside the library";
-    for (int i = 0; i < 100 && ! opened.existsAsFile(); ++i)
+    // The shell makes the file before printf writes into it: wait for the words, not the file.
+    for (int i = 0; i < 100 && opened.loadFileAsString() != bin.getFullPathName(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (opened.loadFileAsString(), bin.getFullPathName()) << "the opener did not run with its one argument";
     EXPECT_EQ (countZombieChildren(), zombiesBefore);
