@@ -98,7 +98,6 @@ def run(command, timeout=20, check=False, **kwargs):
 # when there is time for it before the deadline (ctest's limit for this test is 900 s); a real
 # fault fails both attempts.
 last_server_xruns = 0
-server_log_path = None
 diagnostics_dir = None
 ATTEMPTS = 2
 DEADLINE_SECONDS = 780
@@ -621,11 +620,10 @@ class ManagedWindow(Window):
         run(["xdotool", "mousemove", str(self.left + 25), str(self.client_top + 60), "sleep", "0.2",
              "mousemove", str(self.left + 25), str(self.client_top + 8), "sleep", "0.2", "click", "1"], env=self.env, check=True)
         deadline = time.monotonic() + 10
-        while not set(visible_windows(self.env)) - shown_before:
+        while not (menu := set(visible_windows(self.env)) - shown_before):
             if time.monotonic() > deadline:
                 fail("the Options menu did not open on a click on the menu bar (%s)" % screen_state(self.env, "menu-not-open"))
             time.sleep(0.1)
-        menu = set(visible_windows(self.env)) - shown_before
         time.sleep(0.3)
         for _ in range(downs):
             run(["xdotool", "key", "Down"], env=self.env, check=True)
@@ -1040,10 +1038,13 @@ def life_scenarios(args, env, work_dir, jack, home, apps, settings_path, signal_
 
 def screen_state(env, name):
     """The keyboard focus, and the screen saved beside the logs, for a failure in the window."""
-    focus = run(["xdotool", "getwindowfocus"], env=env, capture_output=True, text=True).stdout.strip()
     path = os.path.join(diagnostics_dir or ".", name + ".png")
     run(["import", "-window", "root", path], env=env, capture_output=True)
-    return "the keyboard focus is on window %s, the screen is in %s" % (focus or "none", path)
+    return "the keyboard focus is on window %s, the screen is in %s" % (keyboard_focus(env) or "none", path)
+
+
+def keyboard_focus(env):
+    return run(["xdotool", "getwindowfocus"], env=env, capture_output=True, text=True).stdout.strip()
 
 
 def visible_windows(env):
@@ -1055,7 +1056,7 @@ def wait_for_focus(env, wid, timeout_s=10.0):
     deadline = time.monotonic() + timeout_s
     while True:
         xdotool_waiting(["xdotool", "windowactivate", "--sync", wid], env)
-        focus = run(["xdotool", "getwindowfocus"], env=env, capture_output=True, text=True).stdout.strip()
+        focus = keyboard_focus(env)
         if focus == wid:
             return
         if time.monotonic() > deadline:
@@ -1252,10 +1253,11 @@ def second_start_run(args, env, work_dir, jack, apps):
 
 def server_lateness():
     """What the server's log says of clients late for their cycle."""
+    server_log_path = os.path.join(diagnostics_dir or ".", "jackd.log")
     try:
         with open(server_log_path, errors="replace") as f:
             late = f.read().count("was not finished")
-    except (OSError, TypeError):
+    except OSError:
         return "no server log"
     return "%d cycles with a client not finished, see %s" % (late, server_log_path)
 
@@ -1421,7 +1423,7 @@ def run_attempts(args):
 
 
 def run_once(args):
-    global last_server_xruns, server_log_path, diagnostics_dir
+    global last_server_xruns, diagnostics_dir
 
     for path in (args.app, args.render, args.loopback, args.ports):
         if not os.path.exists(path):
@@ -1439,7 +1441,6 @@ def run_once(args):
     settings_path = os.path.join(home, ".config", "Korvane Digital", "Tonewick - Gemel", "Tonewick - Gemel.settings")
 
     jack = Jack(server, env, args.work_dir, args.ports)
-    server_log_path = jack.log_path
     diagnostics_dir = args.work_dir
     problem = jack.start()
     if problem is not None:
