@@ -2,6 +2,8 @@
 
 #include "KX_core/standalone/KorvaneStandaloneFilterWindow.h"
 #include "StandaloneTestSupport.h"
+#include "WindowManagerHints.h"
+#include "KX_core/standalone/X11WindowFrame.h"
 
 #include <filesystem>
 
@@ -314,6 +316,58 @@ TEST_F (StandaloneWindow, APlaceOffEveryScreenBringsTheWindowWhollyOntoOne)
     EXPECT_EQ (window->getRight() + frame.getRight(), display.getRight());
     EXPECT_EQ (window->getBottom() + frame.getBottom(), display.getBottom());
     EXPECT_TRUE (display.contains (window->getBounds()));
+}
+
+TEST_F (StandaloneWindow, TheWindowManagerFindsTheWindowsPlaceUntilItHasPlacedItAndItsSizeLimitsAfter)
+{
+    // A window manager places a window itself unless the window's hints carry its position when
+    // the window manager comes to read them, which may be well after the window asked to be
+    // shown. The toolkit handles configure notices in between (the window's own first moves).
+    for (const auto stored : { true, false })
+    {
+        settings->clear();
+
+        if (stored)
+        {
+            settings->setValue ("windowX", 300);
+            settings->setValue ("windowY", 200);
+            settings->setValue ("windowFrame", "22 1 5 1");
+        }
+
+        const auto what = stored ? "stored place" : "centred";
+        KorvaneStandaloneFilterWindow window ("Test", juce::Colours::black, settings.get(), false, {}, nullptr, {}, false, true);
+        auto* handle = window.getPeer()->getNativeHandle();
+        // Anything sent to the window's connection makes the toolkit read what waits there.
+        kx::x11::wakeEventQueue (handle);
+        pumpMessages();
+
+        // A move whose configure notice is handled after a change of look (the toolkit hands the
+        // window's limits to the native window again then, as it does at a move).
+        window.setTopLeftPosition (window.getX() + 10, window.getY());
+        window.sendLookAndFeelChange();
+        kx::x11::wakeEventQueue (handle);
+        pumpMessages();
+
+        const auto beforeShowing = WindowManagerHints::read (handle);
+        ASSERT_TRUE (beforeShowing.position.has_value()) << what;
+        EXPECT_EQ (juce::Point<int> ((*beforeShowing.position)[0], (*beforeShowing.position)[1]), window.getPosition()) << what;
+
+        // Without a window manager nobody places the window: the limits follow at once. (The
+        // toolkit's own moves take them out of the hints for a moment and its handling of the
+        // configure notice puts them back: they are looked for until they show.)
+        window.showInPlace();
+        WindowManagerHints::Hints shown;
+
+        for (int round = 0; round < 40 && ! shown.minimumSize.has_value(); ++round)
+        {
+            kx::x11::wakeEventQueue (handle);
+            pumpMessages();
+            shown = WindowManagerHints::read (handle);
+        }
+
+        ASSERT_TRUE (shown.minimumSize.has_value()) << what;
+        EXPECT_EQ ((*shown.minimumSize)[0], window.getConstrainer()->getMinimumWidth() - window.getPeer()->getFrameSize().getLeftAndRight()) << what;
+    }
 }
 
 TEST_F (StandaloneWindow, QuittingWritesTheSettingsFileBeforeTheAudioDeviceCloses)

@@ -71,6 +71,7 @@ public:
             content->updateResizeLimits();
 
         addToDesktop(); // not shown yet: showInPlace or setVisible shows it
+        withholdSizeLimitsUntilPlaced();
         restorePlacement();
         watchForClosedWindows();
     }
@@ -163,6 +164,7 @@ public:
         if (peer == nullptr || ! kx::x11::requestFrameExtents (peer->getNativeHandle()))
         {
             setVisible (true);
+            giveSizeLimitsOncePlaced (false);
             return;
         }
 
@@ -198,14 +200,34 @@ public:
             placementTimer.stopTimer();
             restorePlacement();
             setVisible (true);
+            giveSizeLimitsOncePlaced (true);
         };
         placementTimer.startTimer (10);
+    }
+
+    void paintOverChildren (Graphics& g) override
+    {
+        DocumentWindow::paintOverChildren (g);
+        hasPainted = true; // runs at every paint of the window, however its content covers it
     }
 
     void moved() override
     {
         DocumentWindow::moved();
+        keepSizeLimitsWithheld();
         rememberPlaceSoon();
+    }
+
+    void visibilityChanged() override
+    {
+        DocumentWindow::visibilityChanged();
+        keepSizeLimitsWithheld();
+    }
+
+    void lookAndFeelChanged() override
+    {
+        DocumentWindow::lookAndFeelChanged();
+        keepSizeLimitsWithheld();
     }
 
     //==============================================================================
@@ -293,6 +315,7 @@ public:
         if (auto* content = getMainContent())
             content->updateResizeLimits();
 
+        keepSizeLimitsWithheld();
         rememberPlaceSoon();
     }
 
@@ -569,6 +592,74 @@ private:
         }
     };
 
+    /** A window manager places a new window where the window's size hints ask only when they
+        carry the window's position. The toolkit writes the hints without it each time it handles
+        a configure notice of a resizable window with a native title bar and size limits, and the
+        window's own first moves and first paint bring such notices while the window manager may
+        still be on its way to reading the hints: it would then place the window itself (openbox
+        centres it). So the window manager gets the size limits only once it has placed the
+        window; the window keeps them itself all along. */
+    void withholdSizeLimitsUntilPlaced()
+    {
+        sizeLimitsWithheld = true;
+        keepSizeLimitsWithheld();
+    }
+
+    /** The toolkit hands the window's limits to its native window again whenever the window
+        moves, resizes, shows or changes its look. */
+    void keepSizeLimitsWithheld()
+    {
+        if (sizeLimitsWithheld)
+            if (auto* peer = getPeer())
+                peer->setConstrainer (nullptr);
+    }
+
+    /** The limits go into the hints once the window manager has taken the window on: at once
+        without one, and after thirty seconds for one that never says (a loaded machine can keep
+        a window manager from it for seconds). The toolkit writes them when it handles a
+        configure notice and takes them out when it sets the window's bounds, which its first
+        paint does even when nothing moves: a notice is sent until the hints carry them after the
+        first paint, for five seconds at most. */
+    void giveSizeLimitsOncePlaced (bool hasWindowManager)
+    {
+        const auto started = Time::getMillisecondCounter();
+        sizeLimitsTimer.onTick = [this, started, hasWindowManager, limitsGiven = 0u, lastNotice = 0u]() mutable {
+            auto* peer = getPeer();
+            const auto elapsed = Time::getMillisecondCounter() - started;
+
+            if (peer == nullptr)
+            {
+                sizeLimitsTimer.stopTimer();
+                return;
+            }
+
+            const auto handle = peer->getNativeHandle();
+
+            if (sizeLimitsWithheld)
+            {
+                if (hasWindowManager && ! kx::x11::isManagedByWindowManager (handle) && elapsed < 30000)
+                    return;
+
+                sizeLimitsWithheld = false;
+                peer->setConstrainer (getConstrainer());
+                limitsGiven = elapsed;
+            }
+
+            if ((hasPainted && kx::x11::hasSizeLimits (handle)) || elapsed - limitsGiven > 5000)
+            {
+                sizeLimitsTimer.stopTimer();
+                return;
+            }
+
+            if (lastNotice == 0 || elapsed - lastNotice >= 100)
+            {
+                lastNotice = jmax (1u, elapsed);
+                kx::x11::sendConfigureNotify (handle);
+            }
+        };
+        sizeLimitsTimer.startTimer (20);
+    }
+
     BorderSize<int> currentFrame() const
     {
         if (auto* peer = getPeer())
@@ -709,8 +800,9 @@ private:
 
     TextButton optionsButton;
     kx::AudioDeviceNotice audioDeviceNotice;
-    CallbackTimer placementTimer, placeTimer, closedWindowWatch;
+    CallbackTimer placementTimer, sizeLimitsTimer, placeTimer, closedWindowWatch;
     int openWindows = 0;
+    bool hasPainted = false, sizeLimitsWithheld = false;
     std::optional<Place> placeBeforeMaximising;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaneStandaloneFilterWindow)

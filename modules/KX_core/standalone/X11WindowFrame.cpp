@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdint>
 #include <memory>
@@ -127,6 +128,63 @@ bool isMaximised (void* handle)
     });
     return maximised;
 }
+bool isManagedByWindowManager (void* handle)
+{
+    auto display = connect();
+
+    if (display == nullptr || handle == nullptr)
+        return false;
+
+    const auto wmState = XInternAtom (display.get(), "WM_STATE", True);
+    auto managed = false;
+
+    if (wmState != None)
+        readCardinals (display.get(), windowOf (handle), "WM_STATE", wmState, 2,
+                       [&] (const long*, unsigned long) { managed = true; });
+    return managed;
+}
+
+bool hasSizeLimits (void* handle)
+{
+    auto display = connect();
+
+    if (display == nullptr || handle == nullptr)
+        return false;
+
+    XSizeHints hints {};
+    long supplied = 0;
+    return XGetWMNormalHints (display.get(), windowOf (handle), &hints, &supplied) != 0 && (hints.flags & (PMinSize | PMaxSize)) != 0;
+}
+
+void sendConfigureNotify (void* handle)
+{
+    auto display = connect();
+
+    if (display == nullptr || handle == nullptr)
+        return;
+
+    const auto window = windowOf (handle);
+    Window root = None, child = None;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+
+    if (! XGetGeometry (display.get(), window, &root, &x, &y, &width, &height, &border, &depth)
+        || ! XTranslateCoordinates (display.get(), window, root, 0, 0, &x, &y, &child))
+        return;
+
+    XEvent event {};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = window;
+    event.xconfigure.window = window;
+    event.xconfigure.x = x;
+    event.xconfigure.y = y;
+    event.xconfigure.width = (int) width;
+    event.xconfigure.height = (int) height;
+    event.xconfigure.border_width = (int) border;
+    XSendEvent (display.get(), window, False, StructureNotifyMask, &event);
+    XFlush (display.get());
+}
+
 void wakeEventQueue (void* handle)
 {
     auto display = connect();

@@ -26,6 +26,17 @@ bool requestFrameExtents (void* nativeWindowHandle);
 /** True while the window manager keeps the window maximised (either way) or full screen. */
 bool isMaximised (void* nativeWindowHandle);
 
+/** True once a window manager has taken the window on (it has set WM_STATE, after reading the
+    window's hints). */
+bool isManagedByWindowManager (void* nativeWindowHandle);
+
+/** True while the window's size hints carry size limits for the window manager. */
+bool hasSizeLimits (void* nativeWindowHandle);
+
+/** Sends the window's own connection a configure notice with the window's present geometry:
+    the toolkit reads the window's bounds again and writes its size hints anew. */
+void sendConfigureNotify (void* nativeWindowHandle);
+
 /** Sends the window's own connection an event (a property change on the window), so that
     events Xlib already read into its queue, where JUCE does not look until more arrive, are
     handled now. */
