@@ -199,6 +199,7 @@ public:
 
             placementTimer.stopTimer();
             restorePlacement();
+            holdPlaceUntilFramed();
             setVisible (true);
             giveSizeLimitsOncePlaced (true);
         };
@@ -214,6 +215,7 @@ public:
     void moved() override
     {
         DocumentWindow::moved();
+        setPictureBackToPlaceAskedFor();
         keepSizeLimitsWithheld();
         rememberPlaceSoon();
     }
@@ -614,6 +616,36 @@ private:
                 peer->setConstrainer (nullptr);
     }
 
+    /** Until the window manager has framed the window, the X server's idea of where the window
+        is says nothing of where it will be: the window manager may not have moved it yet where
+        it was asked to, and the place it has is where the frame's outer corner will go, not
+        the inside's. The toolkit reads it all the same at each configure notice and takes it for
+        the inside's place, and its next move of the window (its first paint makes one, as does
+        a change of size) would then send the window there, a frame's size or more away. So
+        from the map until the window manager has taken the window on, the toolkit's picture
+        is set back to the place asked for whenever such a notice changes it. */
+    void holdPlaceUntilFramed()
+    {
+        const auto* peer = getPeer();
+        const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : ComponentPeer::OptionalBorderSize();
+        outerCornerAskedFor = getPosition() - (frame ? Point<int> (frame->getLeft(), frame->getTop()) : Point<int>());
+    }
+
+    /** Where the toolkit should think the inside is: the outer corner asked for, plus the frame
+        as far as the toolkit knows it (it asks for its picture less that frame). */
+    void setPictureBackToPlaceAskedFor()
+    {
+        if (! outerCornerAskedFor.has_value())
+            return;
+
+        const auto* peer = getPeer();
+        const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : ComponentPeer::OptionalBorderSize();
+        const auto inside = *outerCornerAskedFor + (frame ? Point<int> (frame->getLeft(), frame->getTop()) : Point<int>());
+
+        if (getPosition() != inside)
+            setTopLeftPosition (inside);
+    }
+
     /** The limits go into the hints once the window manager has taken the window on: at once
         without one, and after thirty seconds for one that never says (a loaded machine can keep
         a window manager from it for seconds). The toolkit writes them when it handles a
@@ -623,7 +655,7 @@ private:
     void giveSizeLimitsOncePlaced (bool hasWindowManager)
     {
         const auto started = Time::getMillisecondCounter();
-        sizeLimitsTimer.onTick = [this, started, hasWindowManager, limitsGiven = 0u, lastNotice = 0u]() mutable {
+        sizeLimitsTimer.onTick = [this, started, hasWindowManager, limitsGiven = 0u, nextNotice = 0u]() mutable {
             auto* peer = getPeer();
             const auto elapsed = Time::getMillisecondCounter() - started;
 
@@ -637,10 +669,15 @@ private:
 
             if (sizeLimitsWithheld)
             {
+                // The toolkit learns the frame's size when the window manager says it, which
+                // changes where it should think the inside is.
+                setPictureBackToPlaceAskedFor();
+
                 if (hasWindowManager && ! kx::x11::isManagedByWindowManager (handle) && elapsed < 30000)
                     return;
 
                 sizeLimitsWithheld = false;
+                outerCornerAskedFor.reset();
                 peer->setConstrainer (getConstrainer());
                 limitsGiven = elapsed;
             }
@@ -651,9 +688,9 @@ private:
                 return;
             }
 
-            if (lastNotice == 0 || elapsed - lastNotice >= 100)
+            if (elapsed >= nextNotice)
             {
-                lastNotice = jmax (1u, elapsed);
+                nextNotice = elapsed + 100;
                 kx::x11::sendConfigureNotify (handle);
             }
         };
@@ -804,6 +841,7 @@ private:
     int openWindows = 0;
     bool hasPainted = false, sizeLimitsWithheld = false;
     std::optional<Place> placeBeforeMaximising;
+    std::optional<Point<int>> outerCornerAskedFor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaneStandaloneFilterWindow)
 };

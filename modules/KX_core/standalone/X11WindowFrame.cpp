@@ -135,12 +135,8 @@ bool isManagedByWindowManager (void* handle)
     if (display == nullptr || handle == nullptr)
         return false;
 
-    const auto wmState = XInternAtom (display.get(), "WM_STATE", True);
     auto managed = false;
-
-    if (wmState != None)
-        readCardinals (display.get(), windowOf (handle), "WM_STATE", wmState, 2,
-                       [&] (const long*, unsigned long) { managed = true; });
+    readCardinals (display.get(), windowOf (handle), "WM_STATE", AnyPropertyType, 2, [&] (const long*, unsigned long) { managed = true; });
     return managed;
 }
 
