@@ -629,6 +629,7 @@ private:
         const auto* peer = getPeer();
         const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : ComponentPeer::OptionalBorderSize();
         outerCornerAskedFor = getPosition() - (frame ? Point<int> (frame->getLeft(), frame->getTop()) : Point<int>());
+        placeSetBacksLeft = 20; // a window manager that keeps the window elsewhere is not fought for long
     }
 
     /** Where the toolkit should think the inside is: the outer corner asked for, plus the frame
@@ -642,8 +643,11 @@ private:
         const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : ComponentPeer::OptionalBorderSize();
         const auto inside = *outerCornerAskedFor + (frame ? Point<int> (frame->getLeft(), frame->getTop()) : Point<int>());
 
-        if (getPosition() != inside)
+        if (getPosition() != inside && placeSetBacksLeft > 0)
+        {
+            --placeSetBacksLeft;
             setTopLeftPosition (inside);
+        }
     }
 
     /** The limits go into the hints once the window manager has taken the window on: at once
@@ -842,6 +846,7 @@ private:
     bool hasPainted = false, sizeLimitsWithheld = false;
     std::optional<Place> placeBeforeMaximising;
     std::optional<Point<int>> outerCornerAskedFor;
+    int placeSetBacksLeft = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaneStandaloneFilterWindow)
 };
