@@ -6,6 +6,9 @@
 
 #include "KX_core/standalone/KorvaneStandalonePluginHolder.h"
 #include "StandaloneTestSupport.h"
+#include "XKeyboard.h"
+
+#include <X11/keysym.h>
 
 namespace
 {
@@ -139,4 +142,34 @@ TEST_F (StateFileDialog, SaveWritesTheFileWhoseNameWasTyped)
     EXPECT_EQ (newFile.loadFileAsString(), "current");
     EXPECT_EQ (lastFile.loadFileAsString(), "last");
     EXPECT_EQ (settings->getValue ("lastStateFile"), newFile.getFullPathName());
+}
+
+TEST_F (StateFileDialog, EscapeCancelsWhereverTheFocusIsInTheDialog)
+{
+    for (const auto* focus : { "name box", "file list", "dialog" })
+    {
+        holder->askUserToSaveState();
+        auto* dialog = waitForDialog();
+        ASSERT_NE (dialog, nullptr) << focus;
+        auto* browser = findIn<juce::FileBrowserComponent> (*dialog);
+        ASSERT_NE (browser, nullptr);
+
+        juce::Component* target = dialog;
+        if (juce::String (focus) == "name box")
+            target = findIn<juce::TextEditor> (*browser, [browser] (juce::TextEditor& e) { return e.getParentComponent() == browser; });
+        else if (juce::String (focus) == "file list")
+            target = findIn<juce::ListBox> (*browser);
+        ASSERT_NE (target, nullptr) << focus;
+        target->grabKeyboardFocus();
+        waitFor ([&] { return target->hasKeyboardFocus (true); });
+
+        // As the keyboard sends it, to the dialog's own window.
+        XKeyboard::tap (dialog->getPeer()->getNativeHandle(), XK_Escape);
+        EXPECT_TRUE (waitFor ([&] { return ! dialog->isVisible(); })) << "Escape with the focus on the " << focus;
+
+        if (dialog->isCurrentlyModal (false))
+            dialog->exitModalState (0);
+        waitFor ([&] { return ! dialog->isVisible(); });
+        EXPECT_EQ (settings->getValue ("lastStateFile"), lastFile.getFullPathName()) << "nothing was saved";
+    }
 }

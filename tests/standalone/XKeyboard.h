@@ -1,0 +1,11 @@
+#pragma once
+
+// Keys pressed as the X server delivers them to a window (kept apart from JUCE's headers, which
+// clash with Xlib's): the toolkit's whole path for a key runs, its note of which keys are down
+// included.
+
+namespace XKeyboard
+{
+/** Sends the window a press and then a release of the key (an X keysym, e.g. XK_Escape). */
+void tap (void* nativeWindowHandle, unsigned long keysym);
+} // namespace XKeyboard
