@@ -6,7 +6,7 @@
 
 using test_support::AllocationCounter;
 
-TEST (RecorderAllocationTest, QueueingABlockAllocatesNothingOnTheAudioThread)
+TEST (RecorderAllocationTest, QueueingABlockAllocatesNothingAndTakesNoLockOnTheAudioThread)
 {
     juce::TemporaryFile take (".wav");
     Recorder recorder;
@@ -25,7 +25,8 @@ TEST (RecorderAllocationTest, QueueingABlockAllocatesNothingOnTheAudioThread)
         for (int i = 0; i < 300; ++i) // fewer samples than the queue holds
             recorder.addSamples (block.getArrayOfReadPointers(), i % 7 == 0 ? 1 : 2, 512);
         recorder.addSamples (overrun, 2, (int) tooLong.size()); // a full queue is counted, not grown
-        EXPECT_EQ (counter.count(), 0);
+        EXPECT_EQ (counter.count(), 0) << counter.firstOffence();
+        EXPECT_EQ (counter.lockCount(), 0) << counter.firstOffence();
     }
 
     recorder.stopRecording();

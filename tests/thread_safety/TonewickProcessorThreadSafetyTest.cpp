@@ -208,3 +208,31 @@ TEST (TonewickProcessorThreadSafety, CabinetChoicesAndResponseFilesOnTheMessageT
     audio.stop();
     EXPECT_EQ (audio.nonFiniteBlocks(), 0);
 }
+
+TEST (TonewickProcessorThreadSafety, TakesStartAndEndOnTheMessageThreadWhileAudioPlays)
+{
+    TonewickProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    processor.recorder.setSampleRate (sampleRate); // as the standalone application's device does
+    juce::TemporaryFile take (".wav");
+
+    int takes = 0;
+    AudioThread audio (processor);
+
+    // Each end withdraws the writer from under blocks being queued to it, then deletes it.
+    while (! audio.finished() || takes < 20)
+    {
+        ASSERT_TRUE (processor.recorder.startRecording (take.getFile()).wasOk());
+        pumpMessages (2);
+        processor.recorder.stopRecording();
+        ++takes;
+    }
+
+    audio.stop();
+    EXPECT_EQ (audio.nonFiniteBlocks(), 0);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (take.getFile().createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, sampleRate);
+    EXPECT_EQ (reader->numChannels, 2u);
+}

@@ -1,5 +1,7 @@
 #include "Recorder.h"
 
+#include <thread>
+
 const juce::String Recorder::deviceNotRunningMessage {
     "Couldn't start recording. The audio device isn't running - another app may be using your audio interface. "
     "Free the device (or check the audio settings) and try again."
@@ -7,15 +9,11 @@ const juce::String Recorder::deviceNotRunningMessage {
 const juce::String Recorder::cannotWriteTemporaryFileMessage { "Couldn't start recording - the temporary recording file couldn't be written" };
 const juce::String Recorder::cannotCreateWavWriterMessage { "Couldn't initialise the WAV recorder." };
 
-Recorder::Recorder()
-{
-    writerThread.startThread();
-}
+Recorder::Recorder() = default;
 
 Recorder::~Recorder()
 {
     endTake();
-    writerThread.stopThread (4000);
 }
 
 int Recorder::queueSamplesFor (double rate)
@@ -25,12 +23,15 @@ int Recorder::queueSamplesFor (double rate)
 
 void Recorder::endTake()
 {
-    {
-        const juce::ScopedLock lock (writerLock);
-        activeWriter.store (nullptr);
-    }
-    // Only now, with the audio thread unable to reach it: flushes the queue and closes the file.
-    threadedWriter.reset();
+    activeWriter.store (nullptr);
+
+    // A block that took the writer before it was withdrawn is queued to it first (a copy into
+    // the queue, microseconds); later blocks find no writer.
+    while (blocksBeingQueued.load() != 0)
+        std::this_thread::yield();
+
+    // Only now, with the audio thread unable to reach it: writes the queue and closes the file.
+    takeWriter.reset();
 }
 
 juce::Result Recorder::startRecording (const juce::File& file)
@@ -69,10 +70,9 @@ juce::Result Recorder::startRecording (const juce::File& file)
     endedByFormatChange.store (false);
     takeSampleRate = rate;
     takeNumChannels = channels;
-    threadedWriter = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), writerThread, queueSamplesFor (rate));
+    takeWriter = std::make_unique<TakeWriter> (std::move (writer), queueSamplesFor (rate));
 
-    const juce::ScopedLock lock (writerLock);
-    activeWriter.store (threadedWriter.get());
+    activeWriter.store (takeWriter.get());
     return juce::Result::ok();
 }
 
@@ -86,7 +86,9 @@ void Recorder::addSamples (const float* const* channels, int numChannelsAvailabl
     if (channels == nullptr || numChannelsAvailable <= 0 || numSamples <= 0)
         return;
 
-    const juce::ScopedLock lock (writerLock);
+    // Counted in before the writer is read: endTake, which withdraws the writer before it reads
+    // the count, then waits for this block (both sequentially consistent).
+    blocksBeingQueued.fetch_add (1);
 
     if (auto* writer = activeWriter.load())
     {
@@ -96,6 +98,8 @@ void Recorder::addSamples (const float* const* channels, int numChannelsAvailabl
         if (! writer->write (block, numSamples))
             droppedSamples.fetch_add (numSamples);
     }
+
+    blocksBeingQueued.fetch_sub (1);
 }
 
 void Recorder::setSampleRate (double newSampleRate)

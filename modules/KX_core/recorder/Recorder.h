@@ -1,12 +1,15 @@
 #pragma once
 
+#include "KX_core/recorder/TakeWriter.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
 #include <memory>
 
-/** Records what is played into a 16-bit WAV file. The audio thread hands each block to a
-    ThreadedWriter whose own thread ("Recording Thread") writes it to disk.
+/** Records what is played into a 16-bit WAV file. The audio thread hands each block to the
+    take's TakeWriter, whose own thread writes it to disk. The audio thread takes no lock: a
+    take's writer is withdrawn first and deleted once no block is being queued to it.
 
     The queue holds several seconds of audio, so a slow disk has time to catch up; a block that
     still finds it full is counted, never dropped silently. A take never mixes sample rates or
@@ -57,10 +60,9 @@ private:
 
     std::atomic<double> sampleRate { 0.0 };
     std::atomic<int> numChannels { 1 };
-    juce::TimeSliceThread writerThread { "Recording Thread" };
-    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> threadedWriter;
-    juce::CriticalSection writerLock;
-    std::atomic<juce::AudioFormatWriter::ThreadedWriter*> activeWriter { nullptr };
+    std::unique_ptr<TakeWriter> takeWriter;
+    std::atomic<TakeWriter*> activeWriter { nullptr };
+    std::atomic<int> blocksBeingQueued { 0 }; // audio-thread calls inside addSamples now
 
     std::atomic<juce::int64> droppedSamples { 0 };
     std::atomic<bool> endedByFormatChange { false };

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+/** Writes one take to its file on a thread of its own ("Recording Thread"). The audio thread
+    queues blocks into a lock-free FIFO and never waits: the writing thread is not woken for each
+    block (which takes a lock) but looks every few milliseconds. What is still queued when the
+    take ends is written before the file is closed. */
+class TakeWriter : private juce::Thread
+{
+public:
+    /** Takes the writer, whose channel count the take has, and starts writing. */
+    TakeWriter (std::unique_ptr<juce::AudioFormatWriter> writerToUse, int queueSamples);
+    /** Writes what is queued, then closes the file. */
+    ~TakeWriter() override;
+
+    /** Audio thread: queues the first numChannels channels of the block (as many as the take
+        has); false, with nothing queued, when the queue has no room for the whole block. */
+    bool write (const float* const* channels, int numSamples) noexcept;
+
+private:
+    void run() override;
+    void writeQueued();
+
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::AudioBuffer<float> queue;
+    juce::AbstractFifo fifo;
+
+    JUCE_DECLARE_NON_COPYABLE (TakeWriter)
+};
