@@ -755,7 +755,7 @@ def closed_dialog_is_repainted(env, window, work_dir):
     deadline = time.monotonic() + 15
     while window_named(env, "Save current state", 0.1) is not None:
         if time.monotonic() > deadline:
-            fail("the save dialog did not close within 15 s of an Escape it had the keyboard for")
+            fail("the save dialog did not close within 15 s of an Escape it had the keyboard for (%s)" % screen_state(env, "dialog-not-closed"))
     time.sleep(1.0)
     after = window_pixels("dialog-after")
     changed = sum(1 for v in ImageChops.difference(before, after).convert("L").getdata() if v > 40)
