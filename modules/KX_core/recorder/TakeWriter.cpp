@@ -17,7 +17,8 @@ TakeWriter::TakeWriter (std::unique_ptr<juce::AudioFormatWriter> writerToUse, in
 
 TakeWriter::~TakeWriter()
 {
-    stopThread (4000);
+    // However long a slow disk takes: a thread stopped by force could leave the file half written.
+    stopThread (-1);
     writeQueued();
     writer->flush();
 }
