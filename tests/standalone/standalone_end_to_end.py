@@ -273,10 +273,12 @@ class App:
         self.path, self.env = path, env
         self.log_path = os.path.join(work_dir, name + ".log")
         self.process = None
+        self.jack = None
         self.start_seconds = None
         self.stop_seconds = None
 
     def start(self, jack):
+        self.jack = jack
         began = time.monotonic()
         self.process = subprocess.Popen([self.path], env=self.env, stdout=open(self.log_path, "a"), stderr=subprocess.STDOUT)
         deadline = began + 20
@@ -307,8 +309,9 @@ class App:
         try:
             code = self.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
+            stacks = dump_stacks(self.process.pid, self.log_path + ".stacks", self.jack) if self.jack else ""
             self.kill()
-            fail("the application hung on quitting (no exit 10 s after SIGTERM)")
+            fail("the application hung on quitting (no exit 10 s after SIGTERM; see %s%s)" % (self.log_path, stacks))
         self.stop_seconds = time.monotonic() - began
         if code != 0:
             fail("the application quit with code %d (see %s)" % (code, self.log_path))
