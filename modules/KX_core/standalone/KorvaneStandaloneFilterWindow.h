@@ -626,9 +626,7 @@ private:
         is set back to the place asked for whenever such a notice changes it. */
     void holdPlaceUntilFramed()
     {
-        const auto* peer = getPeer();
-        const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : ComponentPeer::OptionalBorderSize();
-        outerCornerAskedFor = getPosition() - (frame ? Point<int> (frame->getLeft(), frame->getTop()) : Point<int>());
+        outerCornerAskedFor = getPosition() - frameCornerTheToolkitKnows();
         placeSetBacksLeft = 20; // a window manager that keeps the window elsewhere is not fought for long
     }
 
@@ -639,15 +637,21 @@ private:
         if (! outerCornerAskedFor.has_value())
             return;
 
-        const auto* peer = getPeer();
-        const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : ComponentPeer::OptionalBorderSize();
-        const auto inside = *outerCornerAskedFor + (frame ? Point<int> (frame->getLeft(), frame->getTop()) : Point<int>());
+        const auto inside = *outerCornerAskedFor + frameCornerTheToolkitKnows();
 
         if (getPosition() != inside && placeSetBacksLeft > 0)
         {
             --placeSetBacksLeft;
             setTopLeftPosition (inside);
         }
+    }
+
+    /** The frame's left and top as the toolkit knows them; none while it has not learnt them. */
+    Point<int> frameCornerTheToolkitKnows() const
+    {
+        const auto* peer = getPeer();
+        const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : ComponentPeer::OptionalBorderSize();
+        return frame ? Point<int> (frame->getLeft(), frame->getTop()) : Point<int>();
     }
 
     /** The limits go into the hints once the window manager has taken the window on: at once
