@@ -12,14 +12,15 @@ PrivateXServer::PrivateXServer()
     if (pipe (ends) != 0)
         return;
 
-    // Xvfb writes the display number it took to this pipe once it is ready for clients.
+    // Xvfb writes the display number it took to this pipe once it is ready for clients. It does
+    // not reset when its last client leaves, which would refuse a client connecting meanwhile.
     const auto fd = std::to_string (ends[1]);
     pid = fork();
 
     if (pid == 0)
     {
         close (ends[0]);
-        execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", (char*) nullptr);
+        execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset", (char*) nullptr);
         _exit (127);
     }
 

@@ -1369,13 +1369,15 @@ def main():
 def start_own_display():
     """An Xvfb of 1920 x 1080 on a display number the server itself picks and locks (-displayfd):
     a number chosen beforehand (xvfb-run -a) can be taken by another X user starting at the same
-    moment, and this test would then run on that user's display, which goes when its user ends."""
+    moment, and this test would then run on that user's display, which goes when its user ends.
+    The server does not reset when its last client leaves: on a busy machine a client connecting
+    during a reset (openbox between two phases) was refused."""
     xvfb = shutil.which("Xvfb")
     if xvfb is None:
         log("FAIL: no Xvfb (Debian package xvfb)")
         sys.exit(1)
     reader, writer = os.pipe()
-    server = subprocess.Popen([xvfb, "-displayfd", str(writer), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+    server = subprocess.Popen([xvfb, "-displayfd", str(writer), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"],
                               pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(writer)
     number, deadline = b"", time.monotonic() + 20
