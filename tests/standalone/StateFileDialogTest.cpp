@@ -154,6 +154,11 @@ TEST_F (StateFileDialog, EscapeCancelsWhereverTheFocusIsInTheDialog)
         auto* browser = findIn<juce::FileBrowserComponent> (*dialog);
         ASSERT_NE (browser, nullptr);
 
+        // The dialog has the keyboard, as it has in front of a user; without it the toolkit
+        // drops its own focus when the server says the window has none.
+        XKeyboard::focus (dialog->getPeer()->getNativeHandle());
+        waitFor ([&] { return dialog->isActiveWindow(); });
+
         juce::Component* target = dialog;
         if (juce::String (focus) == "name box")
             target = findIn<juce::TextEditor> (*browser, [browser] (juce::TextEditor& e) { return e.getParentComponent() == browser; });

@@ -6,6 +6,18 @@
 
 namespace XKeyboard
 {
+void focus (void* handle)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return;
+
+    XSetInputFocus (display, (Window) reinterpret_cast<std::uintptr_t> (handle), RevertToParent, CurrentTime);
+    XFlush (display);
+    XCloseDisplay (display);
+}
+
 void tap (void* handle, unsigned long keysym)
 {
     auto* display = XOpenDisplay (nullptr);

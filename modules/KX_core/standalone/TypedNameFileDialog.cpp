@@ -18,6 +18,21 @@ TypedNameFileDialog::TypedNameFileDialog (const juce::String& title, const juce:
       browser (browserFlags (purpose), startingFile, &filter),
       dialog (title, {}, browser, purpose == Purpose::save, browser.findColour (juce::AlertWindow::backgroundColourId), nullptr)
 {
+    // A component's key listeners hear a key before the component itself does.
+    dialog.addKeyListener (&escapeCancels);
+
+    for (auto* child : browser.getChildren())
+        if (dynamic_cast<juce::TextEditor*> (child) != nullptr)
+            child->addKeyListener (&escapeCancels);
+}
+
+bool TypedNameFileDialog::EscapeCancels::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (key != juce::KeyPress (juce::KeyPress::escapeKey) || ! dialog.isCurrentlyModal (false))
+        return false;
+
+    dialog.exitModalState (0);
+    return true;
 }
 
 TypedNameFileDialog::~TypedNameFileDialog()

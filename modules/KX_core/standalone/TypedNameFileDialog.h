@@ -27,6 +27,18 @@ public:
     TypedNameFileBrowser& getBrowser() noexcept { return browser; }
 
 private:
+    /** Escape cancels wherever the focus is in the dialog. JUCE's dialog cancels through its
+        Cancel button's shortcut, which answers a key that goes up after a press it saw: the file
+        name box takes the press of Escape for itself, so Escape there did nothing (seen on a busy
+        machine, where the box keeps the focus the dialog gives it). */
+    struct EscapeCancels : juce::KeyListener
+    {
+        explicit EscapeCancels (juce::Component& dialogToCancel) : dialog (dialogToCancel) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
+        juce::Component& dialog;
+    };
+
+    EscapeCancels escapeCancels { dialog }; // before the components it listens to, so it goes after them
     juce::WildcardFileFilter filter;
     TypedNameFileBrowser browser;
     juce::FileChooserDialogBox dialog;
