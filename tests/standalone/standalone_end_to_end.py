@@ -1111,7 +1111,8 @@ def server_restart_run(args, env, work_dir, jack, home, apps, signal_path):
     jack.stop()
     notice = window_named(env, "Audio device stopped", 10)
     if notice is None:
-        fail("the stopped JACK server was not reported (see %s)" % app.log_path)
+        stacks = dump_stacks(app.process.pid, app.log_path + ".stacks", jack) if app.process.poll() is None else ""
+        fail("the stopped JACK server was not reported (see %s%s)" % (app.log_path, stacks))
     if app.process.poll() is not None:
         fail("the application ended with the JACK server (code %d)" % app.process.returncode)
     time.sleep(0.5)
