@@ -3,7 +3,9 @@
 #include "KX_core/standalone/KorvaneStandaloneFilterWindow.h"
 #include "StandaloneTestSupport.h"
 #include "WindowManagerHints.h"
+#include "KX_core/standalone/StrandedX11EventDispatcher.h"
 #include "KX_core/standalone/X11WindowFrame.h"
+#include "XMouse.h"
 
 #include <filesystem>
 
@@ -337,15 +339,12 @@ TEST_F (StandaloneWindow, TheWindowManagerFindsTheWindowsPlaceUntilItHasPlacedIt
         const auto what = stored ? "stored place" : "centred";
         KorvaneStandaloneFilterWindow window ("Test", juce::Colours::black, settings.get(), false, {}, nullptr, {}, false, true);
         auto* handle = window.getPeer()->getNativeHandle();
-        // Anything sent to the window's connection makes the toolkit read what waits there.
-        kx::x11::wakeEventQueue (handle);
         pumpMessages();
 
         // A move whose configure notice is handled after a change of look (the toolkit hands the
         // window's limits to the native window again then, as it does at a move).
         window.setTopLeftPosition (window.getX() + 10, window.getY());
         window.sendLookAndFeelChange();
-        kx::x11::wakeEventQueue (handle);
         pumpMessages();
 
         const auto beforeShowing = WindowManagerHints::read (handle);
@@ -360,7 +359,6 @@ TEST_F (StandaloneWindow, TheWindowManagerFindsTheWindowsPlaceUntilItHasPlacedIt
 
         for (int round = 0; round < 40 && ! shown.minimumSize.has_value(); ++round)
         {
-            kx::x11::wakeEventQueue (handle);
             pumpMessages();
             shown = WindowManagerHints::read (handle);
         }
@@ -484,4 +482,41 @@ TEST_F (StandaloneWindow, SizesTheWindowManagerSetsAreKeptAndTheEditorIsCentredI
     pumpMessages();
     EXPECT_EQ (content->getHeight(), 600 + content->getNotificationArea().getHeight());
     EXPECT_EQ (window->getWidth(), 900 + window->getContentComponentBorder().getLeftAndRight());
+}
+
+TEST_F (StandaloneWindow, AClickXlibHasAlreadyReadIsHandledWithoutMoreComingOverTheConnection)
+{
+    // The toolkit handles its X events when its connection has more to read. A reply it waits
+    // for reads the events that came before it into Xlib's queue too: a click can then wait
+    // there until the mouse moves, as a menu bar that did not open on a click was seen to.
+    auto window = makeWindow();
+    window->setVisible (true);
+    pumpMessages();
+
+    struct PressCounter : juce::MouseListener
+    {
+        void mouseDown (const juce::MouseEvent&) override { ++presses; }
+        int presses = 0;
+    } counter;
+    juce::Desktop::getInstance().addGlobalMouseListener (&counter);
+    auto* handle = window->getPeer()->getNativeHandle();
+    const auto x = window->getWidth() / 2, y = window->getHeight() / 2;
+    XMouse::moveTo (handle, x, y);
+    pumpMessages();
+
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        SCOPED_TRACE (attempt);
+        const auto pressesBefore = counter.presses;
+        XMouse::click (handle, x, y);
+
+        // The pointer's place is a reply the toolkit waits for: the click comes in with it.
+        juce::Desktop::getMousePosition();
+        ASSERT_GT (kx::StrandedX11EventDispatcher::eventsWaiting(), 0) << "the click is not in Xlib's queue";
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        EXPECT_EQ (counter.presses, pressesBefore + 1) << "the click still waits in Xlib's queue";
+    }
+
+    juce::Desktop::getInstance().removeGlobalMouseListener (&counter);
 }

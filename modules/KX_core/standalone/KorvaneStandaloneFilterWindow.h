@@ -8,6 +8,7 @@
 #include "KX_core/standalone/StandaloneWindowPlacement.h"
 #include "KX_core/editor/KorvaneEditorBase.h"
 #include "KX_core/standalone/AudioDeviceNotice.h"
+#include "KX_core/standalone/StrandedX11EventDispatcher.h"
 #include "KX_core/standalone/X11WindowFrame.h"
 
 namespace juce
@@ -73,7 +74,6 @@ public:
         addToDesktop(); // not shown yet: showInPlace or setVisible shows it
         withholdSizeLimitsUntilPlaced();
         restorePlacement();
-        watchForClosedWindows();
     }
 
     ~KorvaneStandaloneFilterWindow() override
@@ -753,33 +753,6 @@ private:
         placeTimer.startTimer (300);
     }
 
-    /** A dialog, menu or message that closes can leave its image over the window until the
-        mouse moves: the server's notes of the uncovered area (and of the focus coming back) may
-        already sit in Xlib's queue, where JUCE looks only when more arrives over the connection.
-        When one of the application's windows goes, the window repaints itself (JUCE paints on its
-        own timer, without events) and sends its connection an event, so the queue is read now. */
-    void watchForClosedWindows()
-    {
-        closedWindowWatch.onTick = [this] {
-            const auto windows = ComponentPeer::getNumPeers();
-
-            if (windows < openWindows)
-                for (const auto delay : { 0, 150, 500 })
-                    Timer::callAfterDelay (delay, [safeThis = Component::SafePointer<KorvaneStandaloneFilterWindow> (this)] {
-                        if (safeThis == nullptr)
-                            return;
-
-                        safeThis->repaint();
-
-                        if (auto* peer = safeThis->getPeer())
-                            kx::x11::wakeEventQueue (peer->getNativeHandle());
-                    });
-
-            openWindows = windows;
-        };
-        closedWindowWatch.startTimer (100);
-    }
-
     /** A device that stops ends a running take (kept for saving) and is reported; the report
         closes by itself when the device is back. */
     void watchAudioDevice()
@@ -845,8 +818,9 @@ private:
 
     TextButton optionsButton;
     kx::AudioDeviceNotice audioDeviceNotice;
-    CallbackTimer placementTimer, sizeLimitsTimer, placeTimer, closedWindowWatch;
-    int openWindows = 0;
+    CallbackTimer placementTimer, sizeLimitsTimer, placeTimer;
+    // A click, a key or the note of an area a closed menu uncovered can wait in Xlib's queue.
+    kx::StrandedX11EventDispatcher strandedEvents;
     bool hasPainted = false, sizeLimitsWithheld = false;
     std::optional<Place> placeBeforeMaximising;
     std::optional<Point<int>> outerCornerAskedFor;

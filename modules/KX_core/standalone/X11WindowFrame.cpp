@@ -180,17 +180,4 @@ void sendConfigureNotify (void* handle)
     XSendEvent (display.get(), window, False, StructureNotifyMask, &event);
     XFlush (display.get());
 }
-
-void wakeEventQueue (void* handle)
-{
-    auto display = connect();
-
-    if (display == nullptr || handle == nullptr)
-        return;
-
-    const auto property = XInternAtom (display.get(), "_KX_WAKE", False);
-    const unsigned char nothing = 0;
-    XChangeProperty (display.get(), windowOf (handle), property, XA_CARDINAL, 8, PropModeReplace, &nothing, 1);
-    XFlush (display.get());
-}
 } // namespace kx::x11

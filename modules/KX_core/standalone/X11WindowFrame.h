@@ -36,9 +36,4 @@ bool hasSizeLimits (void* nativeWindowHandle);
 /** Sends the window's own connection a configure notice with the window's present geometry:
     the toolkit reads the window's bounds again and writes its size hints anew. */
 void sendConfigureNotify (void* nativeWindowHandle);
-
-/** Sends the window's own connection an event (a property change on the window), so that
-    events Xlib already read into its queue, where JUCE does not look until more arrive, are
-    handled now. */
-void wakeEventQueue (void* nativeWindowHandle);
 } // namespace kx::x11
