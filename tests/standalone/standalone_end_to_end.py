@@ -52,11 +52,15 @@ from scipy.io import wavfile
 
 RATE = 48000
 PERIOD = 1024
-# Synchronous mode (-S): the dummy driver keeps no real-time deadline, so the server waits for
-# every client's cycle instead of skipping a client that is late on a busy machine. A skipped
-# cycle drops a block from the captured output that the application itself did play and record,
-# and would read as a block the recorder lost.
-SERVER_OPTIONS = ["--no-realtime", "-S", "-t", "5000"]
+# Synchronous mode (-S) where output is captured and compared: the dummy driver keeps no
+# real-time deadline, so the server waits for every client's cycle instead of skipping a client
+# that is late on a busy machine. A skipped cycle drops a block from the captured output that the
+# application itself did play and record, and would read as a block the recorder lost.
+# The phases that start and quit the application again and again run on an asynchronous server:
+# a synchronous one was seen to wait for the cycle of a client whose process thread libjack had
+# already ended in its deactivation, for ten times its timeout (50 s), with the application's
+# jack_client_close waiting for it (see docs/building.md).
+SERVER_OPTIONS = ["--no-realtime", "-t", "5000"]
 APP_CLIENT = "Tonewick - Gemel"
 
 
@@ -144,13 +148,14 @@ class Jack:
         self.process = None
         self.watcher = None
         self.pending = ""
+        self.synchronous = True
 
     def start(self):
         jackd = shutil.which("jackd")
         if jackd is None:
             return "jackd is not installed (Debian package jackd2)"
         self.process = subprocess.Popen(
-            [jackd] + SERVER_OPTIONS + ["-n", self.server, "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)],
+            [jackd] + SERVER_OPTIONS + (["-S"] if self.synchronous else []) + ["-n", self.server, "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)],
             env=self.env, stdout=open(self.log_path, "a"), stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
@@ -194,9 +199,11 @@ class Jack:
                 return "\n".join(lines) + ("\n" if lines else "")
             lines.append(line)
 
-    def restart(self):
+    def restart(self, synchronous=None):
         """A fresh server for the next phase: what one phase's forty client starts and stops leave
-        in the server cannot reach the next phase."""
+        in the server cannot reach the next phase. The mode stays unless given."""
+        if synchronous is not None:
+            self.synchronous = synchronous
         self.stop()
         problem = self.start()
         if problem is not None:
@@ -1024,7 +1031,7 @@ def life_scenarios(args, env, work_dir, jack, home, apps, settings_path, signal_
         if manager is None:
             log("window, quit and take scenarios not checked: openbox is not installed (Debian package openbox)")
             return
-        jack.restart()
+        jack.restart(synchronous=False)
         window_restart_run(args, env, work_dir, jack, apps, settings_path)
         if shutil.which("wmctrl") is None:
             log("maximising and closing through the window manager not checked: wmctrl is not installed (Debian package wmctrl)")
@@ -1494,7 +1501,9 @@ def run_once(args):
         capture_window(env, os.path.join(args.screenshot_dir, "standalone-playing.png"))
         app.stop()
         check_settings(settings_path, expect_mute=False)
+        jack.restart(synchronous=False)
         early_quit_run(args, env, args.work_dir, jack, apps, settings_path)
+        jack.restart(synchronous=True)
         log("second start: ports after %.2f s, quit after %.2f s; server %d Hz, %d-sample periods, %d frames recorded, %d xruns"
             % (app.start_seconds, app.stop_seconds, stats["rate"], stats["buffer"], stats["frames"], stats["xruns"]))
 
@@ -1506,7 +1515,7 @@ def run_once(args):
             life_scenarios(args, env, args.work_dir, jack, home, apps, settings_path, signal_path)
 
         # 5. The audio server: a second start, the server lost and back, no server at start.
-        jack.restart()
+        jack.restart(synchronous=True)
         second_start_run(args, env, args.work_dir, jack, apps)
         if shutil.which("xdotool") is not None:
             server_restart_run(args, env, args.work_dir, jack, home, apps, signal_path)
