@@ -39,6 +39,7 @@ Exit codes: 0 pass, 1 fail, 77 skipped (no JACK server could be started).
 import argparse
 import os
 import re
+import resource
 import select
 import shutil
 import signal
@@ -275,9 +276,14 @@ def dump_stacks(pid, path, jack):
     return "; stacks in " + path
 
 
+def allow_core_dump():
+    resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+
+
 class App:
     def __init__(self, path, env, work_dir, name):
         self.path, self.env = path, env
+        self.work_dir = work_dir
         self.log_path = os.path.join(work_dir, name + ".log")
         self.process = None
         self.jack = None
@@ -286,8 +292,12 @@ class App:
 
     def start(self, jack):
         self.jack = jack
+        self.began_at = time.time()
         began = time.monotonic()
-        self.process = subprocess.Popen([self.path], env=self.env, stdout=open(self.log_path, "a"), stderr=subprocess.STDOUT)
+        # Started in the work folder with core dumps allowed: a crash leaves its core there (where
+        # the system writes cores to the crashing program's folder) for ended_how to read.
+        self.process = subprocess.Popen([self.path], env=self.env, cwd=self.work_dir, preexec_fn=allow_core_dump,
+                                        stdout=open(self.log_path, "a"), stderr=subprocess.STDOUT)
         deadline = began + 20
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
@@ -321,7 +331,28 @@ class App:
             fail("the application hung on quitting (no exit 10 s after SIGTERM; see %s%s)" % (self.log_path, stacks))
         self.stop_seconds = time.monotonic() - began
         if code != 0:
-            fail("the application quit with code %d (see %s)" % (code, self.log_path))
+            fail("the application quit with code %d (see %s; %s)" % (code, self.log_path, self.ended_how()))
+
+    def ended_how(self):
+        """How an application that should still run ended, with every thread's stack from its core
+        file when the system left one in the work folder."""
+        code = self.process.poll()
+        if code is None:
+            return "it still runs"
+        how = "it ended with signal %d" % -code if code < 0 else "it ended with code %d" % code
+        cores = [os.path.join(self.work_dir, name) for name in os.listdir(self.work_dir)
+                 if (name == "core" or name.startswith("core.")) and os.path.getmtime(os.path.join(self.work_dir, name)) >= self.began_at]
+        if cores and shutil.which("gdb"):
+            path = self.log_path + ".stacks"
+            with open(path, "w") as out:
+                try:
+                    subprocess.run(["gdb", "-batch", "-ex", "thread apply all bt", self.path, cores[0]], stdout=out,
+                                   stderr=subprocess.STDOUT, timeout=120)
+                except subprocess.TimeoutExpired:
+                    out.write("gdb did not finish within 120 s\n")
+            os.remove(cores[0])
+            how += "; stacks from its core in " + path
+        return how
 
     def kill(self):
         if self.process is not None and self.process.poll() is None:
@@ -911,8 +942,8 @@ def quit_under_load_run(args, env, work_dir, jack, apps, settings_path, signal_p
         finally:
             stop_client(loopback)
         if code != 0:
-            fail("quit %d (%s) under load ended with %s (see %s)" % (
-                round_index + 1, method, ("signal %d" % -code) if code < 0 else ("code %d" % code), app.log_path))
+            fail("quit %d (%s) under load ended with %s (see %s; %s)" % (
+                round_index + 1, method, ("signal %d" % -code) if code < 0 else ("code %d" % code), app.log_path, app.ended_how()))
         values, _ = read_settings(settings_path)
         for key in ("filterState", "audioSetup", "shouldMuteInput", "windowX", "windowY"):
             if key not in values:
@@ -1118,7 +1149,7 @@ def server_restart_run(args, env, work_dir, jack, home, apps, signal_path):
     jack.stop()
     notice = window_named(env, "Audio device stopped", 10)
     if notice is None:
-        stacks = dump_stacks(app.process.pid, app.log_path + ".stacks", jack) if app.process.poll() is None else ""
+        stacks = dump_stacks(app.process.pid, app.log_path + ".stacks", jack) if app.process.poll() is None else "; " + app.ended_how()
         fail("the stopped JACK server was not reported (see %s%s)" % (app.log_path, stacks))
     if app.process.poll() is not None:
         fail("the application ended with the JACK server (code %d)" % app.process.returncode)
