@@ -12,7 +12,8 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build_dir" --parallel "$jobs"
 # Tests that open windows need a display; xvfb-run gives them one. The server does not reset
 # when its last client leaves: on a busy machine a test connecting during a reset was refused.
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+xvfb_server_args="-screen 0 1280x1024x24 -noreset"
+xvfb-run -a -s "$xvfb_server_args" \
   ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900
 
 # Sanitizer jobs, each in a build folder of its own that builds only its test: the state and
@@ -35,11 +36,11 @@ if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
   TONEWICK_AUDIO_FUZZ_CASES="${TONEWICK_AUDIO_FUZZ_CASES:-24}" \
     build-asan/tests/audio_fuzz/AudioFuzzTests
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" build-asan/tests/ui_loader/SkinResamplerStressTests
+    xvfb-run -a -s "$xvfb_server_args" build-asan/tests/ui_loader/SkinResamplerStressTests
 
   sanitizer_build build-tsan thread ThreadSafetyTests SkinResamplerStressTests
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/thread_safety/tsan.supp" \
     build-tsan/tests/thread_safety/ThreadSafetyTests
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/thread_safety/tsan.supp" \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" build-tsan/tests/ui_loader/SkinResamplerStressTests
+    xvfb-run -a -s "$xvfb_server_args" build-tsan/tests/ui_loader/SkinResamplerStressTests
 fi

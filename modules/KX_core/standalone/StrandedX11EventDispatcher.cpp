@@ -15,6 +15,16 @@ namespace
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 }
+
+int eventsWaitingOn (::Display* display)
+{
+    if (display == nullptr)
+        return 0;
+
+    // QueuedAlready reads nothing from the connection: it only counts Xlib's queue.
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
+}
 } // namespace
 
 StrandedX11EventDispatcher::StrandedX11EventDispatcher (int intervalMs)
@@ -29,27 +39,20 @@ StrandedX11EventDispatcher::~StrandedX11EventDispatcher()
 
 int StrandedX11EventDispatcher::eventsWaiting()
 {
-    auto* display = toolkitDisplay();
-
-    if (display == nullptr)
-        return 0;
-
-    // QueuedAlready reads nothing from the connection: it only counts Xlib's queue.
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
+    return eventsWaitingOn (toolkitDisplay());
 }
 
 bool StrandedX11EventDispatcher::dispatchWaitingEvents()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (eventsWaiting() == 0)
+    auto* display = toolkitDisplay();
+
+    if (eventsWaitingOn (display) == 0)
         return false;
 
     // The toolkit's own handler for its connection: it takes events while Xlib has any.
-    if (auto* display = toolkitDisplay())
-        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
-
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
     return true;
 }
 } // namespace kx
