@@ -8,6 +8,7 @@
 #include "KX_core/settings/SettingsFileGuard.h"
 #include "KX_core/standalone/QuitSignalWatcher.h"
 #include "KX_core/standalone/SettingsFileSaver.h"
+#include "atomic_file/AtomicFileWriter.h"
 
 namespace juce
 {
@@ -41,6 +42,10 @@ PropertiesFile::Options KorvaneStandaloneFilterApp::makeStorageOptions (const St
     // other application settings instead.
     options.folderName = "~/.config/" + options.folderName;
    #endif
+    // Written by the settings saver alone, whole or not at all: JUCE's own save renames a file
+    // over the old one even when the disk took only part of it.
+    options.doNotSave = true;
+    options.millisecondsBeforeSaving = -1;
     return options;
 }
 
@@ -121,15 +126,20 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
         return;
     }
 
-    // The window's state (the pedals, the devices) is written at quit: a file that cannot be
-    // written then is said on the settings page now, not lost in silence.
+    // The window's state (the pedals, the devices) is written as it changes and at quit: a file
+    // that cannot be written is said on the settings page now, not lost in silence. Something
+    // other than a file in its place is told once, by the refusal below.
     // (Its path only: the file is parsed once it was checked, when the window opens it.)
+    const auto settingsFile = makeStorageOptions (getApplicationName()).getDefaultFile();
     {
-        const auto file = makeStorageOptions (getApplicationName()).getDefaultFile();
-
-        if (const auto reason = kx::describeWhyNotWritable (file); reason.isNotEmpty())
-            SettingsManager::getInstance()->reportUnwritableFile (file, reason);
+        if (const auto reason = kx::describeWhyNotWritable (settingsFile);
+            reason.isNotEmpty() && kx::describeNonRegularFile (settingsFile).isEmpty())
+            SettingsManager::getInstance()->reportUnwritableFile (settingsFile, reason);
     }
+
+    // This is the only instance: whatever a save killed half-way left beside the file is stale.
+    removeStaleSettingsTemporaries (settingsFile);
+    const auto lastQuitProblem = takeLastQuitSaveProblem (settingsFile);
 
     mainWindow.reset (createWindow());
 
@@ -141,11 +151,72 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
     mainWindow->showInPlace();
 
     if (refusedSettingsMessage.isNotEmpty())
-        AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Settings not read"), refusedSettingsMessage);
+        AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Settings not read"),
+                                          refusedSettingsMessage + (lastQuitProblem.isNotEmpty() ? "\n\n" + lastQuitProblem : String()));
+    else if (lastQuitProblem.isNotEmpty())
+        AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Settings not saved"), lastQuitProblem);
+
+    startTimer (keepStateMilliseconds);
 }
+
+void KorvaneStandaloneFilterApp::timerCallback()
+{
+    // The pedals, the input's mute and the devices go into the settings as they change, so the
+    // saver writes them then (and a failure can be told) rather than only at quit.
+    if (mainWindow == nullptr)
+        return;
+
+    if (auto* holder = mainWindow->getPluginHolder(); holder != nullptr && ! holder->isAudioStopped())
+    {
+        holder->savePluginState();
+        holder->saveAudioDeviceState();
+    }
+}
+
+File KorvaneStandaloneFilterApp::getQuitProblemFile (const File& settingsFile)
+{
+    return settingsFile.getSiblingFile (settingsFile.getFileName() + ".unsaved");
+}
+
+void KorvaneStandaloneFilterApp::removeStaleSettingsTemporaries (const File& settingsFile)
+{
+    kx::AtomicFileOutput::removeStaleTemporaries (settingsFile);
+
+    // Left by JUCE's own save in earlier versions: "<name>_temp<hex>.settings".
+    const auto name = settingsFile.getFileNameWithoutExtension() + "_temp";
+    const auto suffix = settingsFile.getFileExtension();
+
+    for (const auto& entry : RangedDirectoryIterator (settingsFile.getParentDirectory(), false, "*" + suffix, File::findFiles))
+    {
+        const auto fileName = entry.getFile().getFileName();
+        const auto middle = fileName.substring (name.length(), fileName.length() - suffix.length());
+
+        if (fileName.startsWith (name) && fileName.endsWith (suffix) && middle.isNotEmpty()
+            && middle.containsOnly ("0123456789abcdef"))
+            entry.getFile().deleteFile();
+    }
+}
+
+String KorvaneStandaloneFilterApp::takeLastQuitSaveProblem (const File& settingsFile)
+{
+    const auto marker = getQuitProblemFile (settingsFile);
+
+    if (! marker.existsAsFile())
+        return {};
+
+    // Only the first line, and not much of it: the file is in a folder anyone can write.
+    const auto reason = marker.loadFileAsString().substring (0, 500).upToFirstOccurrenceOf ("\n", false, false).trim();
+    marker.deleteFile();
+
+    return TRANS ("The settings could not be saved when the application last quit")
+           + (reason.isNotEmpty() ? " (" + reason + ")" : String()) + ".\n"
+           + TRANS ("Changes made in that session (the pedals, the input's mute, the audio devices) were lost.");
+}
+
 
 void KorvaneStandaloneFilterApp::shutdown()
 {
+    stopTimer();
     quitSignalWatcher = nullptr;
     instanceGuard = nullptr;
 
@@ -162,9 +233,23 @@ void KorvaneStandaloneFilterApp::shutdown()
 
 void KorvaneStandaloneFilterApp::saveSettingsAtQuit()
 {
-    // Too late for a notice: the log keeps where and why.
-    if (settingsSaver != nullptr && ! settingsSaver->saveNow())
-        Logger::writeToLog ("Error: " + SettingsManager::getInstance()->describeSaveProblem());
+    if (settingsSaver == nullptr)
+        return;
+
+    const auto marker = getQuitProblemFile (appProperties.getUserSettings()->getFile());
+
+    if (settingsSaver->saveNow())
+    {
+        marker.deleteFile();
+        return;
+    }
+
+    // Too late for a notice: the next start tells it. An empty file can still be made on a full
+    // disk; the reason goes in when there is room for it.
+    const auto problem = SettingsManager::getInstance()->describeSaveProblem();
+    Logger::writeToLog ("Error: " + problem);
+    marker.create();
+    kx::replaceFileAtomically (marker, problem.replace ("\n", " "));
 }
 
 void KorvaneStandaloneFilterApp::systemRequestedQuit()

@@ -10,7 +10,8 @@
 namespace juce
 {
 
-class KorvaneStandaloneFilterApp : public JUCEApplication
+class KorvaneStandaloneFilterApp : public JUCEApplication,
+                                   private Timer
 {
 public:
     KorvaneStandaloneFilterApp();
@@ -43,8 +44,16 @@ private:
 
     /** The properties file, saved a little after each change by a saver that reports failures. */
     PropertySet* openSavedSettings();
-    /** A last save; a failure goes to the log. */
+    /** A last save; a failure goes to the log and is told at the next start. */
     void saveSettingsAtQuit();
+    void timerCallback() override;
+
+    /** Beside the settings file while a save at quit has failed; the next start tells it. */
+    static File getQuitProblemFile (const File& settingsFile);
+    static void removeStaleSettingsTemporaries (const File& settingsFile);
+    /** What the user is told of a save that failed at the last quit; empty when none did. */
+    static String takeLastQuitSaveProblem (const File& settingsFile);
+    static constexpr int keepStateMilliseconds = 1000;
 
     std::unique_ptr<kx::SettingsFileSaver> settingsSaver;
     std::unique_ptr<kx::QuitSignalWatcher> quitSignalWatcher;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "KX_core/settings/AtomicFileWriter.h"
+#include "atomic_file/AtomicFileWriter.h"
 
 namespace
 {
@@ -49,4 +49,178 @@ TEST (AtomicFileWriter, FailuresSayWhyAndLeaveTheTargetAlone)
 
     EXPECT_EQ (existing.loadFileAsString(), "old");
     EXPECT_TRUE (aFolder.isDirectory());
+}
+
+//==============================================================================
+#include "KX_core/recorder/Recorder.h"
+#include "KX_core/recorder/RecordingManager.h"
+#include "KX_core/settings/SettingsManager.h"
+#include "KX_core/standalone/SettingsFileSaver.h"
+#include "settings/SettingsTestSupport.h"
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+namespace
+{
+/** A full disk's stand-in: files may not grow past a few kilobytes while it lives, and a write
+    past that fails (EFBIG) instead of ending the process. Set for this process only, and only
+    while the writer under test runs. */
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        auto limited = previous;
+        limited.rlim_cur = bytes;
+        active = ::setrlimit (RLIMIT_FSIZE, &limited) == 0;
+    }
+
+    ~FileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    bool active = false;
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+juce::MemoryBlock noise (size_t bytes, juce::int64 seed)
+{
+    juce::MemoryBlock block (bytes);
+    juce::Random random (seed);
+    random.fillBitsRandomly (block.getData(), block.getSize());
+    return block;
+}
+
+juce::StringArray filesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+// Every writer of a user's file, with the disk full part-way through the new content: the write is
+// reported as failed, the old file is byte for byte what it was, and nothing is left beside it.
+TEST (AtomicFileWriter, EveryWriterOfAUsersFileKeepsTheOldFileWholeWhenTheDiskFills)
+{
+    RedirectedHome home;
+    TemporaryFolder temp;
+    const auto oldContent = noise (200 * 1024, 1);
+    const auto newContent = noise (300 * 1024, 2);
+    constexpr rlim_t limit = 8 * 1024;
+
+    // A recorded take, the source of the recording writers.
+    Recorder recorder;
+    const auto takeFolder = temp.folder.getChildFile ("take");
+    ASSERT_TRUE (takeFolder.createDirectory().wasOk());
+    RecordingManager recordings (takeFolder);
+    recordings.setRecorder (&recorder);
+    bool ogg = false;
+    recordings.readOggFormatSetting = [&ogg] { return ogg; };
+    juce::File recordingFolder;
+    recordings.readRecordingFolderSetting = [&recordingFolder] { return recordingFolder.getFullPathName(); };
+    {
+        // Three seconds of noise: more than the limit even as Ogg, less than the recorder's queue.
+        recorder.setSampleRate (48000.0);
+        recorder.setNumChannels (2);
+        ASSERT_TRUE (recordings.startRecording().wasOk());
+        juce::AudioBuffer<float> block (2, 3 * 48000);
+        juce::Random random (3);
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < block.getNumSamples(); ++s)
+                block.setSample (c, s, random.nextFloat() - 0.5f);
+        recorder.addSamples (block.getArrayOfReadPointers(), 2, block.getNumSamples());
+        ASSERT_TRUE (recordings.stopRecording().wasOk());
+    }
+    const auto take = recordings.getTemporaryFile();
+    const auto takeContent = [&take] { juce::MemoryBlock b; take.loadFileAsData (b); return b; }();
+    ASSERT_GT (takeContent.getSize(), (size_t) limit * 4);
+
+    const struct
+    {
+        const char* writer;
+        const char* fileName; // the user's file, which holds oldContent before
+        std::function<juce::String (const juce::File&)> write; // the reason told, empty when none
+    } cases[] = {
+        { "a saved state, a preset, Settings.xml (bytes)", "state.bin",
+          [&] (const juce::File& f) { return kx::replaceFileAtomically (f, newContent).getErrorMessage(); } },
+        { "a text file", "Settings.xml",
+          [&] (const juce::File& f) {
+              return kx::replaceFileAtomically (f, juce::String::repeatedString ("<a/>", 80000)).getErrorMessage();
+          } },
+        { "a copied file", "copy.wav", [&] (const juce::File& f) { return kx::copyFileAtomically (take, f).getErrorMessage(); } },
+        { "an audio format writer's stream", "export.wav",
+          [&] (const juce::File& f) -> juce::String {
+              kx::AtomicFileOutput output (f);
+              juce::WavAudioFormat wav;
+              std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (output.createStream().release(), 48000.0, 2, 24, {}, 0));
+              juce::AudioBuffer<float> silence (2, 48000);
+              silence.clear();
+              writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples());
+              writer.reset();
+              return output.commit().getErrorMessage();
+          } },
+        { "the take saved as Ogg over a file", "take.ogg",
+          [&] (const juce::File& f) { return recordings.encodeAndSaveToOggFile (f).getErrorMessage(); } },
+        { "the take saved as WAV", "other.wav",
+          [&] (const juce::File& f) {
+              recordingFolder = f.getParentDirectory();
+              ogg = false;
+              return recordings.saveToFile ("new take").getErrorMessage();
+          } },
+        { "the standalone's .settings", "Tonewick - Gemel.settings",
+          [&] (const juce::File& f) -> juce::String {
+              SettingsManager::deleteInstance();
+              juce::PropertiesFile::Options options;
+              options.applicationName = f.getFileNameWithoutExtension();
+              options.filenameSuffix = f.getFileExtension();
+              options.folderName = f.getParentDirectory().getFullPathName();
+              options.doNotSave = true;
+              options.millisecondsBeforeSaving = -1;
+              juce::PropertiesFile properties (options);
+              kx::SettingsFileSaver saver (properties);
+              properties.setValue ("filterState", newContent.toBase64Encoding());
+              const auto saved = saver.saveNow();
+              const auto problem = SettingsManager::getInstance()->takeSaveProblemToAnnounce();
+              SettingsManager::deleteInstance();
+              return saved ? juce::String() : problem;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.writer);
+        const auto folder = temp.folder.getChildFile (juce::String (c.fileName) + " folder");
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        const auto file = folder.getChildFile (c.fileName);
+        ASSERT_TRUE (file.replaceWithData (oldContent.getData(), oldContent.getSize()));
+        const auto before = filesIn (folder);
+
+        juce::String reason;
+        {
+            FileSizeLimit full (limit);
+            ASSERT_TRUE (full.active);
+            reason = c.write (file);
+        }
+
+        EXPECT_TRUE (reason.containsIgnoreCase ("too large")) << "told: \"" << reason << "\"";
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_TRUE (after == oldContent) << "the old file is now " << after.getSize() << " bytes";
+        EXPECT_EQ (filesIn (folder).joinIntoString (", "), before.joinIntoString (", "));
+
+        // With room, the same writer replaces the file.
+        EXPECT_EQ (c.write (file), juce::String());
+    }
 }

@@ -1,7 +1,7 @@
 #include "KX_core/presets/StateAndPresetManager.h"
 
 #include "KX_core/presets/PresetManagerComponent.h"
-#include "KX_core/settings/AtomicFileWriter.h"
+#include "atomic_file/AtomicFileWriter.h"
 #include "bounded_xml/BoundedXml.h"
 
 #include <cmath>

@@ -67,10 +67,11 @@ juce::Result Recorder::startRecording (const juce::File& file)
     stream.release(); // the writer owns it now
 
     droppedSamples.store (0);
+    writeFailed.store (false);
     endedByFormatChange.store (false);
     takeSampleRate = rate;
     takeNumChannels = channels;
-    takeWriter = std::make_unique<TakeWriter> (std::move (writer), queueSamplesFor (rate));
+    takeWriter = std::make_unique<TakeWriter> (std::move (writer), queueSamplesFor (rate), writeFailed);
 
     activeWriter.store (takeWriter.get());
     return juce::Result::ok();

@@ -48,6 +48,8 @@ public:
     /** What the last take went through: samples that found the queue full, and whether a change
         of the device's rate or channel count ended it. Reset when a take starts. */
     juce::int64 getDroppedSamples() const noexcept { return droppedSamples.load(); }
+    /** Whether the file refused part of the last take (a full disk); read once the take ended. */
+    bool hadWriteFailure() const noexcept { return writeFailed.load(); }
     bool wasEndedByFormatChange() const noexcept { return endedByFormatChange.load(); }
     /** Sample rate and channel count of the running (or last) take. */
     double getTakeSampleRate() const noexcept { return takeSampleRate; }
@@ -65,6 +67,7 @@ private:
     std::atomic<int> blocksBeingQueued { 0 }; // audio-thread calls inside addSamples now
 
     std::atomic<juce::int64> droppedSamples { 0 };
+    std::atomic<bool> writeFailed { false };
     std::atomic<bool> endedByFormatChange { false };
     double takeSampleRate = 0.0;
     int takeNumChannels = 0;

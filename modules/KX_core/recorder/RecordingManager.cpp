@@ -1,6 +1,7 @@
 #include "KX_core/recorder/RecordingManager.h"
 
 #include "KX_core/settings/SettingsManager.h"
+#include "atomic_file/AtomicFileWriter.h"
 
 #include <cstring>
 
@@ -17,6 +18,9 @@ const juce::String RecordingManager::unusableNameMessage {
 };
 const juce::String RecordingManager::samplesLostMessage {
     "Part of the recording was lost: the disk couldn't keep up. What was written can still be saved."
+};
+const juce::String RecordingManager::takeNotWrittenMessage {
+    "Part of the recording couldn't be written: the disk is full or failing. What was written until then can still be saved."
 };
 const juce::String RecordingManager::endedByDeviceChangeMessage {
     "The recording stopped when the audio device's sample rate or channels changed. What was recorded until then can be saved."
@@ -133,6 +137,9 @@ juce::Result RecordingManager::stopRecording()
         return juce::Result::ok();
 
     recorder->stopRecording();
+
+    if (recorder->hadWriteFailure())
+        return juce::Result::fail (takeNotWrittenMessage);
 
     if (recorder->getDroppedSamples() > 0)
         return juce::Result::fail (samplesLostMessage);
@@ -295,10 +302,8 @@ juce::Result RecordingManager::writeSave (const SaveJob& job, const std::functio
     if (job.ogg)
         return encodeToOgg (job.source, job.target, shouldStop);
 
-    juce::TemporaryFile partial (job.target, juce::TemporaryFile::useHiddenFile);
-
-    if (! job.source.copyFileTo (partial.getFile()) || ! partial.overwriteTargetFileWithTemporary())
-        return juce::Result::fail (cannotSaveMessage);
+    if (const auto copied = kx::copyFileAtomically (job.source, job.target); copied.failed())
+        return juce::Result::fail (cannotWriteFileMessage + " (" + copied.getErrorMessage() + ")");
 
     return juce::Result::ok();
 }
@@ -313,16 +318,15 @@ juce::Result RecordingManager::encodeToOgg (const juce::File& source, const juce
         return juce::Result::fail (cannotReadForEncodingMessage);
 
     // Written beside the target under a hidden name and renamed when complete; a failure leaves
-    // no partial file behind (the temporary file deletes itself).
-    juce::TemporaryFile partial (target, juce::TemporaryFile::useHiddenFile);
-    auto stream = std::make_unique<juce::FileOutputStream> (partial.getFile(), 16384);
+    // no partial file behind.
+    kx::AtomicFileOutput partial (target);
+    auto stream = partial.createStream();
 
-    if (stream->failedToOpen())
+    if (partial.failed())
     {
-        const auto reason = stream->getStatus().getErrorMessage().trim();
-        juce::Logger::writeToLog ("RecordingManager: couldn't open " + target.getFullPathName() + " - "
-                                  + (reason.isEmpty() ? juce::String ("unknown error") : reason));
-        return juce::Result::fail (cannotWriteFileMessage + (reason.isEmpty() ? juce::String() : " (" + reason + ")"));
+        const auto reason = partial.getStatus().getErrorMessage();
+        juce::Logger::writeToLog ("RecordingManager: couldn't open " + target.getFullPathName() + " - " + reason);
+        return juce::Result::fail (cannotWriteFileMessage + " (" + reason + ")");
     }
 
     juce::OggVorbisAudioFormat ogg;
@@ -344,14 +348,18 @@ juce::Result RecordingManager::encodeToOgg (const juce::File& source, const juce
 
         const auto count = (int) juce::jmin ((juce::int64) chunk, reader->lengthInSamples - position);
 
-        if (! reader->read (&buffer, 0, count, position, true, true) || ! writer->writeFromAudioSampleBuffer (buffer, 0, count))
+        if (! reader->read (&buffer, 0, count, position, true, true))
             return juce::Result::fail (cannotEncodeMessage);
+
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, count) || partial.failed())
+            return juce::Result::fail (partial.failed() ? cannotWriteFileMessage + " (" + partial.getStatus().getErrorMessage() + ")"
+                                                        : cannotEncodeMessage);
     }
 
-    writer.reset(); // finishes the stream and closes the file
+    writer.reset(); // finishes the stream
 
-    if (! partial.overwriteTargetFileWithTemporary())
-        return juce::Result::fail (cannotWriteFileMessage);
+    if (const auto committed = partial.commit(); committed.failed())
+        return juce::Result::fail (cannotWriteFileMessage + " (" + committed.getErrorMessage() + ")");
 
     return juce::Result::ok();
 }

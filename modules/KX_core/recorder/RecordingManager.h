@@ -28,6 +28,7 @@ public:
     static const juce::String cannotEncodeMessage;
     static const juce::String unusableNameMessage;
     static const juce::String samplesLostMessage;
+    static const juce::String takeNotWrittenMessage;
     static const juce::String endedByDeviceChangeMessage;
     static const juce::String savingInterruptedMessage;
     static const juce::String takeInUseMessage;

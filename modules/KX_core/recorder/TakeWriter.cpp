@@ -5,11 +5,12 @@ namespace
 constexpr int lookEveryMilliseconds = 10;
 }
 
-TakeWriter::TakeWriter (std::unique_ptr<juce::AudioFormatWriter> writerToUse, int queueSamples)
+TakeWriter::TakeWriter (std::unique_ptr<juce::AudioFormatWriter> writerToUse, int queueSamples, std::atomic<bool>& writeFailed)
     : juce::Thread ("Recording Thread"),
       writer (std::move (writerToUse)),
       queue ((int) writer->getNumChannels(), queueSamples + 1), // the FIFO keeps one slot free
-      fifo (queueSamples + 1)
+      fifo (queueSamples + 1),
+      failed (writeFailed)
 {
     queue.clear();
     startThread();
@@ -54,8 +55,8 @@ void TakeWriter::writeQueued()
 {
     const auto scope = fifo.read (fifo.getNumReady());
 
-    if (scope.blockSize1 > 0)
-        writer->writeFromAudioSampleBuffer (queue, scope.startIndex1, scope.blockSize1);
-    if (scope.blockSize2 > 0)
-        writer->writeFromAudioSampleBuffer (queue, scope.startIndex2, scope.blockSize2);
+    if (scope.blockSize1 > 0 && ! writer->writeFromAudioSampleBuffer (queue, scope.startIndex1, scope.blockSize1))
+        failed.store (true);
+    if (scope.blockSize2 > 0 && ! writer->writeFromAudioSampleBuffer (queue, scope.startIndex2, scope.blockSize2))
+        failed.store (true);
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <memory>
 
 /** Writes one take to its file on a thread of its own ("Recording Thread"). The audio thread
@@ -11,8 +12,9 @@
 class TakeWriter : private juce::Thread
 {
 public:
-    /** Takes the writer, whose channel count the take has, and starts writing. */
-    TakeWriter (std::unique_ptr<juce::AudioFormatWriter> writerToUse, int queueSamples);
+    /** Takes the writer, whose channel count the take has, and starts writing. A write the file
+        refuses (a full disk) sets writeFailed. */
+    TakeWriter (std::unique_ptr<juce::AudioFormatWriter> writerToUse, int queueSamples, std::atomic<bool>& writeFailed);
     /** Writes what is queued, then closes the file. */
     ~TakeWriter() override;
 
@@ -27,6 +29,7 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::AudioBuffer<float> queue;
     juce::AbstractFifo fifo;
+    std::atomic<bool>& failed;
 
     JUCE_DECLARE_NON_COPYABLE (TakeWriter)
 };

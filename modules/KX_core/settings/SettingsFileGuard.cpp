@@ -1,6 +1,6 @@
 #include "KX_core/settings/SettingsFileGuard.h"
 
-#include "KX_core/settings/AtomicFileWriter.h"
+#include "atomic_file/AtomicFileWriter.h"
 #include "KX_core/settings/FileKind.h"
 #include "bounded_xml/BoundedXml.h"
 

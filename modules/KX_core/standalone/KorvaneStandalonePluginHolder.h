@@ -19,6 +19,7 @@
 #include "KX_core/standalone/FirstDeviceSetup.h"
 #include "KX_core/standalone/TypedNameFileDialog.h"
 #include "KX_core/processor/StateLoadReporting.h"
+#include "atomic_file/AtomicFileWriter.h"
 #include "bounded_xml/BoundedXml.h"
 
 #include <algorithm>
@@ -242,9 +243,11 @@ public:
 
             setLastFile (chosen);
 
-            if (! saveStateToFile (chosen))
-                AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Error whilst saving"),
-                                                  TRANS ("Couldn't write to the specified file!"));
+            if (const auto saved = saveStateToFile (chosen); saved.failed())
+                MessageManager::callAsync ([message = describeFailedSave (chosen, saved)]
+                {
+                    AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Error whilst saving"), message);
+                });
         });
     }
 
@@ -276,15 +279,25 @@ public:
                + ".\n" + TRANS ("The current settings are kept.");
     }
 
-    /** Writes the plug-in state (the bytes a host stores) to the file; false when it cannot be written. */
-    bool saveStateToFile (const File& file)
+    /** What the user is told when Save could not write the file: its name, why, and that a file
+        that was there is as it was. */
+    static String describeFailedSave (const File& file, const Result& saved)
+    {
+        const auto reason = saved.getErrorMessage();
+        return file.getFileName() + TRANS (" was not saved.") + "\n" + reason.substring (0, 1).toUpperCase() + reason.substring (1)
+               + (file.existsAsFile() ? ".\n" + TRANS ("The file keeps what it held before.") : String ("."));
+    }
+
+    /** Writes the plug-in state (the bytes a host stores) to the file whole, or fails saying why
+        and leaves the file as it was. */
+    Result saveStateToFile (const File& file)
     {
         if (processor == nullptr)
-            return false;
+            return Result::fail (TRANS ("the plug-in is not running"));
 
         MemoryBlock data;
         processor->getStateInformation (data);
-        return file.replaceWithData (data.getData(), data.getSize());
+        return kx::replaceFileAtomically (file, data);
     }
 
     /** Hands the file's bytes to the processor's state reader, the same one a host's state goes

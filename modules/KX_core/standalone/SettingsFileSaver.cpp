@@ -2,6 +2,7 @@
 
 #include "KX_core/settings/FileKind.h"
 #include "KX_core/settings/SettingsManager.h"
+#include "atomic_file/AtomicFileWriter.h"
 
 namespace kx
 {
@@ -22,15 +23,45 @@ void SettingsFileSaver::timerCallback()
     saveNow();
 }
 
+juce::Result SettingsFileSaver::writeIfNeeded()
+{
+    const juce::ScopedLock lock (file.getLock());
+
+    if (! file.needsToBeSaved())
+        return juce::Result::ok();
+
+    // JUCE's own layout, so any reader of it reads the file; every value is an attribute, so no
+    // value is parsed on the way out.
+    juce::XmlElement document ("PROPERTIES");
+    const auto& properties = file.getAllProperties();
+
+    for (int i = 0; i < properties.size(); ++i)
+    {
+        auto* value = document.createNewChildElement ("VALUE");
+        value->setAttribute ("name", properties.getAllKeys()[i]);
+        value->setAttribute ("val", properties.getAllValues()[i]);
+    }
+
+    file.getFile().getParentDirectory().createDirectory();
+    const auto written = replaceFileAtomically (file.getFile(), document.toString());
+
+    if (written.wasOk())
+        file.setNeedsToBeSaved (false);
+
+    return written;
+}
+
 bool SettingsFileSaver::saveNow()
 {
-    if (file.saveIfNeeded())
+    const auto written = writeIfNeeded();
+
+    if (written.wasOk())
         return true;
 
     auto reason = describeWhyNotWritable (file.getFile());
 
     if (reason.isEmpty())
-        reason = "it could not be written (is the disk full?)";
+        reason = written.getErrorMessage();
 
     if (auto* settings = SettingsManager::getInstance())
         settings->reportUnwritableFile (file.getFile(), reason);

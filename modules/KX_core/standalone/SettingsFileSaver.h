@@ -6,7 +6,8 @@ namespace kx
 {
 /** Saves the standalone application's settings file a little after each change and, when it
     cannot, tells the settings store where and why, so the player hears of it once in the session
-    (JUCE's own delayed save fails in silence). */
+    (JUCE's own delayed save fails in silence). The file is written whole or not at all, never by
+    JUCE's own save (open the file with Options::doNotSave and no save delay). */
 class SettingsFileSaver : private juce::ChangeListener, private juce::Timer
 {
 public:
@@ -17,6 +18,7 @@ public:
     bool saveNow();
 
 private:
+    juce::Result writeIfNeeded();
     void changeListenerCallback (juce::ChangeBroadcaster*) override { startTimer (delay); }
     void timerCallback() override;
 

@@ -1,6 +1,7 @@
 #include "GraphEditorPanel.h"
 
 #include "GraphEditor.h"
+#include "atomic_file/AtomicFileWriter.h"
 
 #include <cmath>
 
@@ -642,7 +643,10 @@ void GraphEditorPanel::PluginComponent::savePluginState()
                                   {
                                       juce::MemoryBlock state;
                                       node->getProcessor()->getStateInformation (state);
-                                      file.replaceWithData (state.getData(), state.getSize());
+
+                                      if (const auto saved = kx::replaceFileAtomically (file, state); saved.failed())
+                                          juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Plugin state not saved",
+                                                                                  saved.getErrorMessage());
                                   }
                               });
 }
