@@ -258,9 +258,8 @@ private:
 
         if (valueReferences > 0 && (size_t) (position - valueStart) > limits.maximumEscapedValueBytes)
         {
-            refusal = refuse (Problem::tooComplex, "too complex (a value of " + describeSize ((size_t) (position - valueStart))
-                                                       + " with references; at most " + describeSize (limits.maximumEscapedValueBytes)
-                                                       + " is read)");
+            const auto [size, limit] = describeSizes ((juce::uint64) (position - valueStart), limits.maximumEscapedValueBytes);
+            refusal = refuse (Problem::tooComplex, "too complex (a value of " + size + " with references; at most " + limit + " is read)");
             return Tag::refused;
         }
 
@@ -458,7 +457,8 @@ const char* findBrokenUtf8 (const char* text, const char* end) noexcept
 
 Verdict tooLarge (size_t numBytes, const Limits& limits)
 {
-    return refuse (Problem::tooLarge, "too large (" + describeSize (numBytes) + "; at most " + describeSize (limits.maximumBytes) + " is read)");
+    const auto [size, limit] = describeSizes (numBytes, limits.maximumBytes);
+    return refuse (Problem::tooLarge, "too large (" + size + "; at most " + limit + " is read)");
 }
 
 // AudioProcessor::copyXmlToBinary's header: "VC2!" then the text's length, both little-endian.
@@ -586,5 +586,24 @@ juce::String describeSize (size_t numBytes)
         return inUnits (kilo, " KB");
 
     return juce::String ((juce::int64) numBytes) + " bytes";
+}
+
+std::pair<juce::String, juce::String> describeSizes (juce::uint64 numBytes, juce::uint64 limit)
+{
+    const auto size = describeSize ((size_t) numBytes);
+    const auto limitInWords = describeSize ((size_t) limit);
+
+    if (size != limitInWords || numBytes == limit)
+        return { size, limitInWords };
+
+    const auto exact = [] (juce::uint64 bytes)
+    {
+        auto digits = juce::String (bytes);
+        for (auto position = digits.length() - 3; position > 0; position -= 3)
+            digits = digits.substring (0, position) + "," + digits.substring (position);
+        return digits + " bytes";
+    };
+
+    return { exact (numBytes), exact (limit) };
 }
 } // namespace kx::xml

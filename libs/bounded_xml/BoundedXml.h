@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 /**
     XML read from outside the program (host states, state files, settings files, module states
@@ -93,4 +94,9 @@ std::unique_ptr<juce::XmlElement> parseBinary (const void* data, size_t numBytes
 
 /** Size in bytes as a user reads it: "300 MB", "64 KB", "12 bytes". */
 juce::String describeSize (size_t numBytes);
+
+/** A size and the limit it is held against, in words that differ whenever the sizes do: rounded
+    as describeSize rounds them, in exact bytes when the rounded words would read the same
+    ("65,540 bytes" against "65,536 bytes", never "64 KB" against "64 KB"). */
+std::pair<juce::String, juce::String> describeSizes (juce::uint64 numBytes, juce::uint64 limit);
 } // namespace kx::xml

@@ -440,5 +440,20 @@ TEST (BoundedXml, SizesReadAsAUserWould)
     EXPECT_EQ (kx::xml::describeSize (1536), "1.5 KB");
     EXPECT_EQ (kx::xml::describeSize (8u * 1024u * 1024u), "8 MB");
     EXPECT_EQ (kx::xml::describeSize (300u * 1024u * 1024u + 5), "300 MB");
+
+    // A size refused against a limit never reads the same as the limit.
+    const struct { juce::uint64 size, limit; const char* sizeInWords; const char* limitInWords; } pairs[] = {
+        { 65540, 65536, "65,540 bytes", "65,536 bytes" },
+        { 300u * 1024u * 1024u + 5, 300u * 1024u * 1024u, "314,572,805 bytes", "314,572,800 bytes" },
+        { 200u * 1024u, 64u * 1024u, "200 KB", "64 KB" },
+        { 64u * 1024u, 64u * 1024u, "64 KB", "64 KB" },
+        { 12, 8, "12 bytes", "8 bytes" },
+    };
+    for (const auto& p : pairs)
+    {
+        const auto [size, limit] = kx::xml::describeSizes (p.size, p.limit);
+        EXPECT_EQ (size, p.sizeInWords);
+        EXPECT_EQ (limit, p.limitInWords);
+    }
 }
 } // namespace

@@ -171,6 +171,9 @@ TEST (ImpulseResponseFileReader, AFileItCannotUseIsRefusedForTheReasonItsHeaderG
         { "damaged FLAC", juce::MemoryBlock ("fLaC and then nothing a decoder wants", 36), Error::unreadable, "It is a damaged or unsupported FLAC file." },
         { "AIFF of 60000-bit samples", withAiffBits (RawAiff {}.image(), 60000), Error::unreadable,
           "Its header gives 60000 bits per sample; the plug-in reads 8 to 32." },
+        // Counts above 32767 as written, not as the signed numbers JUCE reads them as.
+        { "AIFF of 40000 channels", RawAiff { .channels = 40000, .numFrames = 4, .framesWritten = 4 }.image(), Error::unreadable, "Its header gives 40000 channels;" },
+        { "WAV of 40000 channels", RawWave { .channels = 40000, .numFrames = 4 }.image(), Error::unreadable, "Its header gives 40000 channels;" },
         { "honest AIFF", RawAiff {}.image(), Error::none, "" },
     };
 

@@ -2,6 +2,8 @@
 #include "EditorTestSupport.h"
 #include "KX_core/editor/EditorPlacement.h"
 #include "KX_core/settings/SettingsManager.h"
+#include "Tonewick_core/popups/OrbdialInfoPopupWindow.h"
+#include "common/RawAudioFiles.h"
 #include "ui_loader/SkinTestSupport.h"
 #include "widget_kit_controls/SyntheticMouse.h"
 
@@ -348,6 +350,24 @@ TEST_F (FamilyEditorTest, CabinetPanelChoicesAndFolderSteps)
                "It is not an audio file in a format the plug-in reads (WAV, AIFF, FLAC and Ogg Vorbis).");
     EXPECT_TRUE (editor.veil.isVisible());
     EXPECT_EQ (juce::File (juce::String (processor.getCustomIRPath())).getFileName(), "c.wav");
+
+    // A refusal's reason is shown whole, however long.
+    const auto wide = irs.folder.getChildFile ("wide.wav");
+    const auto wideImage = test_support::RawWave { .bitsPerSample = 64 }.image();
+    ASSERT_TRUE (wide.replaceWithData (wideImage.getData(), wideImage.getSize()));
+    editor.onFileChosen (wide);
+    const auto& detail = editor.unsupportedFilePopup.detailLabel;
+    EXPECT_TRUE (detail.getText().endsWith ("Ogg Vorbis).")) << detail.getText();
+    EXPECT_TRUE (OrbdialInfoPopupWindow::showsWholeText (detail, detail.getFont()));
+
+    // Read by its content, as the loader reads it: an AIFF file named .wav loads.
+    editor.unsupportedFilePopup.setVisible (false);
+    const auto aiff = irs.folder.getChildFile ("aiff inside.wav");
+    const auto aiffImage = test_support::RawAiff {}.image();
+    ASSERT_TRUE (aiff.replaceWithData (aiffImage.getData(), aiffImage.getSize()));
+    editor.onFileChosen (aiff);
+    EXPECT_FALSE (editor.unsupportedFilePopup.isVisible()) << detail.getText();
+    EXPECT_EQ (juce::File (juce::String (processor.getCustomIRPath())).getFileName(), "aiff inside.wav");
 }
 
 namespace

@@ -208,6 +208,38 @@ TEST (OrbdialInfoPopupWindow, ShowsTheMessageAndClosesWithOK)
     EXPECT_FALSE (popup.isVisible());
 }
 
+// The reason under the message is never cut with an ellipsis: a long one is set smaller.
+TEST (OrbdialInfoPopupWindow, ShowsTheWholeReasonAtAnySize)
+{
+    const juce::String reasons[] = {
+        "It is not an audio file in a format the plug-in reads (WAV, AIFF, FLAC and Ogg Vorbis).",
+        "It is a WAV file of 64-bit floating-point samples, which the plug-in does not read (it reads 8- to 32-bit integer and "
+        "32-bit floating-point WAV, AIFF, FLAC and Ogg Vorbis).",
+        "Its header is damaged: it gives 22369.6 seconds of audio, but the file holds only 0.1 seconds.",
+    };
+    const juce::Rectangle<float> sizes[] = { { 600.0f, 400.0f }, { 360.0f, 240.0f }, { 1200.0f, 800.0f } };
+
+    juce::Component parent;
+    parent.setSize (1400, 1000);
+
+    for (const auto& size : sizes)
+    {
+        for (const auto& reason : reasons)
+        {
+            SCOPED_TRACE (size.toString() + ": " + reason);
+            OrbdialInfoPopupWindow popup ("Unsupported file type");
+            parent.addAndMakeVisible (popup);
+            popup.setBoundsFloat (0.0f, 0.0f, size.getWidth(), size.getHeight());
+            popup.setMessage ("Unsupported file type", reason);
+
+            const auto& detail = popup.detailLabel;
+            EXPECT_TRUE (OrbdialInfoPopupWindow::showsWholeText (detail, detail.getFont()));
+            EXPECT_LE (detail.getBottom(), popup.okButton.getY()); // above the button, not under it
+            EXPECT_GE (detail.getFont().getHeight(), 6.0f);
+        }
+    }
+}
+
 TEST (KXPopupTextEditor, RefusesThe35thCharacter)
 {
     KXPopupTextEditor editor (false);

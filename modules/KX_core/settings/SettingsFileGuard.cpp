@@ -6,23 +6,6 @@
 
 namespace kx
 {
-namespace
-{
-// "32 MB" for a whole number of them, JUCE's "300.4 MB" otherwise.
-juce::String sizeInWords (juce::int64 bytes)
-{
-    constexpr juce::int64 kilobyte = 1024, megabyte = 1024 * kilobyte;
-
-    if (bytes >= megabyte && bytes % megabyte == 0)
-        return juce::String (bytes / megabyte) + " MB";
-
-    if (bytes >= kilobyte && bytes % kilobyte == 0)
-        return juce::String (bytes / kilobyte) + " KB";
-
-    return juce::File::descriptionOfSizeInBytes (bytes);
-}
-} // namespace
-
 juce::File refusedSettingsFileFor (const juce::File& file)
 {
     return file.getSiblingFile (file.getFileName() + ".refused");
@@ -68,10 +51,11 @@ juce::Result setAsideUnreadableSettingsFile (const juce::File& file, size_t maxi
 
         if (head.getSize() == maximumBytes && replaceFileAtomically (refused, head).wasOk() && file.deleteFile())
         {
-            juce::Logger::writeToLog ("Settings: " + reason + " Its first " + sizeInWords ((juce::int64) maximumBytes)
+            const auto [whole, kept] = kx::xml::describeSizes ((juce::uint64) size, (juce::uint64) maximumBytes);
+            juce::Logger::writeToLog ("Settings: " + reason + " Its first " + kept
                                       + " kept as " + refused.getFullPathName() + "; the default settings are used.");
-            return juce::Result::fail (reason + "\nIts first " + sizeInWords ((juce::int64) maximumBytes)
-                                       + " (of " + sizeInWords (size) + ") were kept as " + refused.getFileName()
+            return juce::Result::fail (reason + "\nIts first " + kept
+                                       + " (of " + whole + ") were kept as " + refused.getFileName()
                                        + " in " + folder + ", and the default settings are used.");
         }
 

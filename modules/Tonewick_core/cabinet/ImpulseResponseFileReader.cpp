@@ -61,9 +61,12 @@ ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (juce::AudioFo
     // JUCE's readers trust these two: an AIFF channel count above 32767 is taken as billions of
     // channels, each read for every frame, and a frame larger than their 5,760-byte buffer never
     // advances. A forged header would hold the caller for hours or for good.
+    // The counts as the header writes them: JUCE reads both as signed 16-bit numbers, so 40000
+    // would be told as 4294941760.
     if (reader->numChannels > maximumFileChannels)
-        return failure (Error::unreadable, "Its header gives " + juce::String (reader->numChannels) + " channels; the plug-in reads files of up to "
-                                               + juce::String (maximumFileChannels) + ".");
+        return failure (Error::unreadable, "Its header gives "
+                                               + juce::String (header.hasFormat ? header.numChannels : (juce::int64) reader->numChannels)
+                                               + " channels; the plug-in reads files of up to " + juce::String (maximumFileChannels) + ".");
 
     if (reader->bitsPerSample < 8 || reader->bitsPerSample > 32)
         return failure (Error::unreadable, "Its header gives "

@@ -974,9 +974,10 @@ public:
             return;
         }
 
-        if (std::unique_ptr<juce::AudioFormatReader> reader { formatManager.createReaderFor (file) })
+        // Read by its content, as the loader reads it: an AIFF file named .wav is still an AIFF.
+        if (ImpulseResponseFileReader::isRegularFile (file)
+            && std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (file.createInputStream())) != nullptr)
         {
-            reader.reset();
             comboNeedsRebuild = true;
             loadExternalIR (file.getFullPathName(), false);
             return;

@@ -13,8 +13,13 @@ public:
 
     void placeComponents() override;
 
-    /** The message and, in smaller type below it, why (hidden when empty). */
+    /** The message and, in smaller type below it, why (hidden when empty), whole however long. */
     void setMessage (const juce::String& message, const juce::String& detail);
+
+    /** Whether the label, drawn in this font, shows every character of its text (no ellipsis). */
+    static bool showsWholeText (const juce::Label& label, const juce::Font& font);
+    /** The preferred height, or a smaller one at which the label shows its whole text. */
+    static float fittingHeight (const juce::Label& label, const juce::Font& font, float preferredHeight);
 
     OpalineLabel messageLabel { juce::String(), juce::Justification::centred };
     OpalineLabel detailLabel { juce::String(), juce::Justification::centredTop };
