@@ -27,6 +27,8 @@ public:
     bool write (const void* data, size_t numBytes);
     bool setPosition (juce::int64 newPosition);
     juce::int64 getPosition() const noexcept { return position; }
+    /** Where the content is written until commit(); none once committed or failed to open. */
+    const juce::File& getTemporaryFile() const noexcept { return temporary; }
 
     /** A stream that writes into this file; for writers that take ownership of their stream (an
         audio format writer writes its header when it is deleted, before commit()). It must not

@@ -5,6 +5,7 @@
 #include "ParameterSetting.h"
 #include "PluginLoader.h"
 #include "RenderOptions.h"
+#include "atomic_file/AtomicFileWriter.h"
 #include "audio_file_header/AudioFileHeader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 namespace
@@ -40,7 +42,7 @@ extern "C" void removeTemporaryAndExit (int signalNumber)
 }
 
 /** Removes the temporary output when the tool is stopped by SIGINT, SIGTERM or SIGHUP
-    (juce::TemporaryFile removes it on every other way out). */
+    (the atomic output removes it on every other way out). */
 struct TemporaryFileRemoval
 {
     explicit TemporaryFileRemoval (const juce::File& file)
@@ -247,15 +249,34 @@ int render (const RenderOptions& options)
     // A file is written to a temporary file beside it, which replaces it only on success; a
     // device such as /dev/null is written to directly and never replaced.
     const auto toDevice = *target == RenderTool::OutputTarget::device;
-    juce::TemporaryFile temporary (options.output);
-    const auto writtenFile = toDevice ? options.output : temporary.getFile();
-    const TemporaryFileRemoval removal (toDevice ? juce::File() : writtenFile);
+    std::optional<kx::AtomicFileOutput> replacement;
+
+    if (! toDevice)
+    {
+        replacement.emplace (options.output);
+
+        if (replacement->failed())
+            throw RenderFailure { "Cannot write " + options.output.getFullPathName() + ": " + replacement->getStatus().getErrorMessage() };
+    }
+
+    const TemporaryFileRemoval removal (toDevice ? juce::File() : replacement->getTemporaryFile());
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (writtenFile);
+        std::unique_ptr<juce::OutputStream> stream;
 
-        if (stream->failedToOpen())
-            throw RenderFailure { "Cannot write " + options.output.getFullPathName() + ": " + stream->getStatus().getErrorMessage() };
+        if (toDevice)
+        {
+            auto device = std::make_unique<juce::FileOutputStream> (options.output);
+
+            if (device->failedToOpen())
+                throw RenderFailure { "Cannot write " + options.output.getFullPathName() + ": " + device->getStatus().getErrorMessage() };
+
+            stream = std::move (device);
+        }
+        else
+        {
+            stream = replacement->createStream();
+        }
 
         juce::WavAudioFormat wav;
         writer.reset (wav.createWriterFor (stream.get(), input.rate, (unsigned int) pluginOutputs, 24, {}, 0));
@@ -322,8 +343,11 @@ int render (const RenderOptions& options)
                 }
             }
 
-            if (! writer->writeFromAudioSampleBuffer (block, skip, toWrite))
-                throw RenderFailure { "Writing " + options.output.getFullPathName() + " failed (disk full?)" };
+            if (! writer->writeFromAudioSampleBuffer (block, skip, toWrite) || (replacement.has_value() && replacement->failed()))
+                throw RenderFailure { "Writing " + options.output.getFullPathName() + " failed ("
+                                      + (replacement.has_value() && replacement->failed() ? replacement->getStatus().getErrorMessage()
+                                                                                           : juce::String ("disk full?"))
+                                      + ")" };
 
             written += toWrite;
         }
@@ -349,8 +373,9 @@ int render (const RenderOptions& options)
     plugin.reset();
     writer.reset();
 
-    if (! toDevice && ! temporary.overwriteTargetFileWithTemporary())
-        throw RenderFailure { "Cannot replace " + options.output.getFullPathName() };
+    if (replacement.has_value())
+        if (const auto committed = replacement->commit(); committed.failed())
+            throw RenderFailure { "Cannot write " + options.output.getFullPathName() + ": " + committed.getErrorMessage() };
 
     const auto seconds = (double) written / input.rate;
     const auto processingSeconds = juce::Time::highResolutionTicksToSeconds (processingTicks);
