@@ -8,7 +8,6 @@
 #include "KX_core/settings/SettingsFileGuard.h"
 #include "KX_core/standalone/QuitSignalWatcher.h"
 #include "KX_core/standalone/SettingsFileSaver.h"
-#include "atomic_file/AtomicFileWriter.h"
 
 namespace juce
 {
@@ -138,8 +137,8 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
     }
 
     // This is the only instance: whatever a save killed half-way left beside the file is stale.
-    removeStaleSettingsTemporaries (settingsFile);
-    const auto lastQuitProblem = takeLastQuitSaveProblem (settingsFile);
+    kx::SettingsFileSaver::removeStaleTemporaries (settingsFile);
+    const auto lastQuitProblem = kx::SettingsFileSaver::takeProblemOfLastQuit (settingsFile);
 
     mainWindow.reset (createWindow());
 
@@ -173,47 +172,6 @@ void KorvaneStandaloneFilterApp::timerCallback()
     }
 }
 
-File KorvaneStandaloneFilterApp::getQuitProblemFile (const File& settingsFile)
-{
-    return settingsFile.getSiblingFile (settingsFile.getFileName() + ".unsaved");
-}
-
-void KorvaneStandaloneFilterApp::removeStaleSettingsTemporaries (const File& settingsFile)
-{
-    kx::AtomicFileOutput::removeStaleTemporaries (settingsFile);
-
-    // Left by JUCE's own save in earlier versions: "<name>_temp<hex>.settings".
-    const auto name = settingsFile.getFileNameWithoutExtension() + "_temp";
-    const auto suffix = settingsFile.getFileExtension();
-
-    for (const auto& entry : RangedDirectoryIterator (settingsFile.getParentDirectory(), false, "*" + suffix, File::findFiles))
-    {
-        const auto fileName = entry.getFile().getFileName();
-        const auto middle = fileName.substring (name.length(), fileName.length() - suffix.length());
-
-        if (fileName.startsWith (name) && fileName.endsWith (suffix) && middle.isNotEmpty()
-            && middle.containsOnly ("0123456789abcdef"))
-            entry.getFile().deleteFile();
-    }
-}
-
-String KorvaneStandaloneFilterApp::takeLastQuitSaveProblem (const File& settingsFile)
-{
-    const auto marker = getQuitProblemFile (settingsFile);
-
-    if (! marker.existsAsFile())
-        return {};
-
-    // Only the first line, and not much of it: the file is in a folder anyone can write.
-    const auto reason = marker.loadFileAsString().substring (0, 500).upToFirstOccurrenceOf ("\n", false, false).trim();
-    marker.deleteFile();
-
-    return TRANS ("The settings could not be saved when the application last quit")
-           + (reason.isNotEmpty() ? " (" + reason + ")" : String()) + ".\n"
-           + TRANS ("Changes made in that session (the pedals, the input's mute, the audio devices) were lost.");
-}
-
-
 void KorvaneStandaloneFilterApp::shutdown()
 {
     stopTimer();
@@ -236,20 +194,18 @@ void KorvaneStandaloneFilterApp::saveSettingsAtQuit()
     if (settingsSaver == nullptr)
         return;
 
-    const auto marker = getQuitProblemFile (appProperties.getUserSettings()->getFile());
+    const auto file = appProperties.getUserSettings()->getFile();
 
     if (settingsSaver->saveNow())
     {
-        marker.deleteFile();
+        kx::SettingsFileSaver::forgetProblemOfLastQuit (file);
         return;
     }
 
-    // Too late for a notice: the next start tells it. An empty file can still be made on a full
-    // disk; the reason goes in when there is room for it.
+    // Too late for a notice: the log keeps it, and the next start tells it.
     const auto problem = SettingsManager::getInstance()->describeSaveProblem();
     Logger::writeToLog ("Error: " + problem);
-    marker.create();
-    kx::replaceFileAtomically (marker, problem.replace ("\n", " "));
+    kx::SettingsFileSaver::keepProblemOfLastQuit (file, problem);
 }
 
 void KorvaneStandaloneFilterApp::systemRequestedQuit()

@@ -48,11 +48,6 @@ private:
     void saveSettingsAtQuit();
     void timerCallback() override;
 
-    /** Beside the settings file while a save at quit has failed; the next start tells it. */
-    static File getQuitProblemFile (const File& settingsFile);
-    static void removeStaleSettingsTemporaries (const File& settingsFile);
-    /** What the user is told of a save that failed at the last quit; empty when none did. */
-    static String takeLastQuitSaveProblem (const File& settingsFile);
     static constexpr int keepStateMilliseconds = 1000;
 
     std::unique_ptr<kx::SettingsFileSaver> settingsSaver;

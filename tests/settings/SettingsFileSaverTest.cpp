@@ -62,3 +62,55 @@ TEST (SettingsFileSaver, ASaveThatFailsIsToldWithTheFileAndTheReason)
 
     SettingsManager::deleteInstance();
 }
+
+// A save that fails at quit, when no notice can be shown, is told once at the next start.
+TEST (SettingsFileSaver, ASaveThatFailedAtQuitIsToldOnceAtTheNextStart)
+{
+    RedirectedHome home;
+    const auto file = home.getFolder().getChildFile ("Saved.settings");
+
+    EXPECT_EQ (kx::SettingsFileSaver::takeProblemOfLastQuit (file), juce::String());
+
+    kx::SettingsFileSaver::keepProblemOfLastQuit (file, "Settings cannot be saved to " + file.getFullPathName() + " (No space left on device).");
+    const auto told = kx::SettingsFileSaver::takeProblemOfLastQuit (file);
+    EXPECT_TRUE (told.contains ("could not be saved when the application last quit")) << told;
+    EXPECT_TRUE (told.contains ("No space left on device")) << told;
+    EXPECT_TRUE (told.contains ("the pedals")) << told;
+    EXPECT_EQ (kx::SettingsFileSaver::takeProblemOfLastQuit (file), juce::String()); // once
+
+    // A later quit that saves forgets an earlier failure.
+    kx::SettingsFileSaver::keepProblemOfLastQuit (file, "full");
+    kx::SettingsFileSaver::forgetProblemOfLastQuit (file);
+    EXPECT_EQ (kx::SettingsFileSaver::takeProblemOfLastQuit (file), juce::String());
+    EXPECT_EQ (home.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+// What a save killed half-way leaves beside the settings file goes at the next start; nothing
+// else in the folder does.
+TEST (SettingsFileSaver, TemporaryFilesOfAKilledSaveAreRemovedAndNothingElse)
+{
+    RedirectedHome home;
+    const auto folder = home.getFolder();
+    const auto file = folder.getChildFile ("Tonewick - Gemel.settings");
+    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES/>"));
+
+    const char* stale[] = { ".Tonewick - Gemel.settings.0badf00d.tmp", "Tonewick - Gemel_temp1a2b3c4d.settings",
+                            "Tonewick - Gemel_tempffffffff.settings" };
+    const char* kept[] = { "Tonewick - Gemel.settings", "Tonewick - Gemel.settings.refused", "Settings.xml",
+                           ".Settings.xml.0badf00d.tmp", "Tonewick - Gemel_temp.settings", "Tonewick - Gemel_tempnotes.settings",
+                           ".Tonewick - Gemel.settings.mine.tmp", "Other_temp1a2b3c4d.settings" };
+
+    for (const auto* name : stale)
+        ASSERT_TRUE (folder.getChildFile (name).create().wasOk());
+    for (const auto* name : kept)
+        if (! folder.getChildFile (name).existsAsFile())
+            ASSERT_TRUE (folder.getChildFile (name).create().wasOk());
+
+    kx::SettingsFileSaver::removeStaleTemporaries (file);
+
+    for (const auto* name : stale)
+        EXPECT_FALSE (folder.getChildFile (name).exists()) << name;
+    for (const auto* name : kept)
+        EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
+    EXPECT_EQ (file.loadFileAsString(), "<PROPERTIES/>");
+}

@@ -17,6 +17,18 @@ public:
     /** Saves what changed; false, and reported, when the file could not be written. */
     bool saveNow();
 
+    /** A save that failed at quit, when no notice can be shown: kept beside the file (an empty
+        file can be made on a full disk; the problem goes in when there is room) for the next
+        start to tell. */
+    static void keepProblemOfLastQuit (const juce::File& settingsFile, const juce::String& problem);
+    static void forgetProblemOfLastQuit (const juce::File& settingsFile);
+    /** What the user is told of a save that failed at the last quit, once; empty when none did. */
+    static juce::String takeProblemOfLastQuit (const juce::File& settingsFile);
+
+    /** Removes what saves killed half-way left beside the file: ours, and JUCE's
+        "<name>_temp<hex>.settings" from earlier versions. Only for the only running instance. */
+    static void removeStaleTemporaries (const juce::File& settingsFile);
+
 private:
     juce::Result writeIfNeeded();
     void changeListenerCallback (juce::ChangeBroadcaster*) override { startTimer (delay); }
