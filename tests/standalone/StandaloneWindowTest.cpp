@@ -219,6 +219,14 @@ TEST_F (StandaloneWindow, StateFilesRoundTripAndUnreadableFilesChangeNothing)
     EXPECT_FALSE (holder->loadStateFromFile (folder).wasOk());
     EXPECT_EQ (processorOf (*window).stateLoads, loads);
     EXPECT_FALSE (holder->saveStateToFile (folder)); // a folder cannot be written as a file
+
+    // A save that fails says which file, why, and that the file there is as it was.
+    EXPECT_TRUE (holder->saveStateToFile (folder).getErrorMessage().contains ("is a folder, not a file"));
+    using Holder = std::remove_pointer_t<decltype (holder)>;
+    EXPECT_EQ (Holder::describeFailedSave (file, juce::Result::fail ("could not write " + file.getFullPathName() + ": File too large")),
+               "state.bin was not saved.\nCould not write " + file.getFullPathName() + ": File too large.\nThe file keeps what it held before.");
+    EXPECT_EQ (Holder::describeFailedSave (folder.getChildFile ("new.bin"), juce::Result::fail ("could not write it: No space left on device")),
+               "new.bin was not saved.\nCould not write it: No space left on device.");
 }
 
 // Load says why a file was not taken, and takes nothing from it: a file the processor refuses,
