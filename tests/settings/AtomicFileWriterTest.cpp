@@ -224,3 +224,32 @@ TEST (AtomicFileWriter, EveryWriterOfAUsersFileKeepsTheOldFileWholeWhenTheDiskFi
         EXPECT_EQ (c.write (file), juce::String());
     }
 }
+
+// The running take is written in place; a disk that fills under it ends in words, not in silence.
+TEST (AtomicFileWriter, ATakeTheDiskCannotHoldIsToldWhenItStops)
+{
+    TemporaryFolder temp;
+    Recorder recorder;
+    RecordingManager recordings (temp.folder);
+    recordings.setRecorder (&recorder);
+    recorder.setSampleRate (48000.0);
+    recorder.setNumChannels (2);
+
+    juce::AudioBuffer<float> block (2, 48000);
+    block.clear();
+    juce::Result stopped = juce::Result::ok();
+    {
+        FileSizeLimit full (16 * 1024);
+        ASSERT_TRUE (full.active);
+        ASSERT_TRUE (recordings.startRecording().wasOk());
+        recorder.addSamples (block.getArrayOfReadPointers(), 2, block.getNumSamples());
+        stopped = recordings.stopRecording();
+    }
+
+    EXPECT_EQ (stopped.getErrorMessage(), RecordingManager::takeNotWrittenMessage);
+
+    // The next take starts afresh.
+    ASSERT_TRUE (recordings.startRecording().wasOk());
+    recorder.addSamples (block.getArrayOfReadPointers(), 2, block.getNumSamples());
+    EXPECT_TRUE (recordings.stopRecording().wasOk());
+}
