@@ -9,6 +9,8 @@
 #include "KX_core/editor/KorvaneEditorBase.h"
 #include "KX_core/standalone/AudioDeviceNotice.h"
 #include "KX_core/standalone/StrandedX11EventDispatcher.h"
+#include "KX_core/standalone/X11SizeHintsOnChange.h"
+#include "KX_core/standalone/X11UnchangedPlaceNotices.h"
 #include "KX_core/standalone/X11WindowFrame.h"
 
 namespace juce
@@ -45,6 +47,11 @@ public:
         // new title bar or resizability and maps it at once, hidden or not, which showed an empty
         // window at the screen's corner before the real one.
         removeFromDesktop();
+
+        // Before the window is on the desktop again: from its first hints on, only changes are
+        // written, and a window manager's notice that the window has not moved keeps a menu open.
+        kx::X11SizeHintsOnChange::install();
+        kx::X11UnchangedPlaceNotices::install();
 
         setTitleBarButtonsRequired (DocumentWindow::minimiseButton | DocumentWindow::closeButton, false);
         Component::addAndMakeVisible (optionsButton);
