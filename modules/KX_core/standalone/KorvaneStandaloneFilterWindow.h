@@ -664,9 +664,8 @@ private:
     /** The limits go into the hints once the window manager has taken the window on: at once
         without one, and after thirty seconds for one that never says (a loaded machine can keep
         a window manager from it for seconds). The toolkit writes them when it handles a
-        configure notice and takes them out when it sets the window's bounds, which its first
-        paint does even when nothing moves: a notice is sent until the hints carry them after the
-        first paint, for five seconds at most. */
+        configure notice (X11SizeHintsOnChange keeps them when it sets the window's bounds): a
+        notice is sent until the hints carry them after the first paint, for five seconds at most. */
     void giveSizeLimitsOncePlaced (bool hasWindowManager)
     {
         const auto started = Time::getMillisecondCounter();
