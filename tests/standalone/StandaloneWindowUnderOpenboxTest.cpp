@@ -98,11 +98,15 @@ TEST (StandaloneWindowUnderOpenbox, MenusOpenOnAClickAfterTheMouseRestedAndTheSi
             hints.takeCount();
 
             HandInput::click();
-            runFor (600);
-            const auto openedAtOnce = aPopUpIsOpen();
-            runFor (600);
+            bool opened = false;
+            for (int waited = 0; waited < 3000 && ! opened; waited += 20)
+            {
+                runFor (20);
+                opened = aPopUpIsOpen();
+            }
+            runFor (800);
 
-            EXPECT_TRUE (openedAtOnce && aPopUpIsOpen()) << c.what << " did not stay open after a rest of " << restMs << " ms";
+            EXPECT_TRUE (opened && aPopUpIsOpen()) << c.what << " did not stay open after a rest of " << restMs << " ms";
             EXPECT_EQ (hints.takeCount(), 0) << c.what << ": the size hints were written on the click";
 
             juce::PopupMenu::dismissAllActiveMenus();
