@@ -5,9 +5,9 @@ namespace kx
 /** The toolkit writes a top-level window's size hints (WM_NORMAL_HINTS) each time it handles a
     configure notice of a resizable window with a native title bar, and twice each time it sets
     the window's bounds, the second time without the size limits it has just written. Each write
-    is a property change the window manager acts on, and one that changes nothing still makes
-    openbox answer with a configure notice of its own, which the toolkit takes for a move of the
-    window by hand and closes any menu that is open. From install() on, the toolkit's writes go
+    is a property change the window manager acts on (openbox works out the window's allowed
+    actions again and may answer with a configure notice, at which the toolkit closes any open
+    menu), and the toolkit writes again at that notice. From install() on, the toolkit's writes go
     through here: a write of the limits keeps the position and size the hints hold, a write of
     the position and size keeps the limits, and what would change nothing is not written. */
 struct X11SizeHintsOnChange

@@ -4,8 +4,8 @@ namespace kx
 {
 /** The toolkit closes an open menu at every configure notice of the window the menu blocks, so
     that a drag of the native title bar closes it. A window manager also sends such notices when
-    nothing moved (openbox does on a click after the mouse rested, and when a window's hints are
-    written): the menu that click opened closed 10 ms later. From install() on, a notice the
+    nothing moved (openbox does on a click after the mouse rested for a few seconds): the menu
+    that click opened closed 10 ms later. From install() on, a notice the
     window manager sends while a menu is open, saying the window is where the toolkit already has
     it, is passed over: it would change nothing but close the menu. A notice of a real move or
     resize goes through as before. */
