@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <map>
 
 using kx::ExternalLauncher;
 
@@ -197,5 +202,108 @@ TEST (ExternalLauncher, AnOpenerThatOutlivesTheLaunchLeavesNoThreadBehindAndRuns
     juce::MessageManager::getInstance()->runDispatchLoopUntil (2500);
     EXPECT_FALSE (reported);
     EXPECT_EQ (countZombieChildren(), zombiesBefore);
+    bin.deleteRecursively();
+}
+
+namespace
+{
+/** What each descriptor of a process refers to ("/path", "socket:[123]", "pipe:[45]"), by number. */
+std::map<int, juce::String> descriptorsOf (int pid)
+{
+    std::map<int, juce::String> found;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (pid) + "/fd"), false, "*",
+                                                            juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+    {
+        char target[4096] = {};
+        const auto length = readlink (entry.getFile().getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
+        if (length > 0)
+            found[entry.getFile().getFileName().getIntValue()] = juce::String::fromUTF8 (target, (int) length);
+    }
+    return found;
+}
+
+juce::String describe (const std::map<int, juce::String>& descriptors)
+{
+    juce::StringArray lines;
+    for (const auto& [fd, target] : descriptors)
+        lines.add (juce::String (fd) + " -> " + target);
+    return lines.joinIntoString ("\n");
+}
+} // namespace
+
+// The watcher that waits for an opener which stays (a browser in the foreground) is a fork that
+// never executes anything: whatever the application or its host has open, with close-on-exec or
+// without, must not live on in it or in the opener, or a listening socket and an open take would
+// outlast the application.
+TEST (ExternalLauncher, TheWatcherAndTheOpenerHoldNothingTheApplicationHadOpen)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::TemporaryFile temp;
+    const auto bin = temp.getFile().getSiblingFile ("launcher descriptors " + juce::String ((int) getpid()));
+    ASSERT_TRUE (bin.createDirectory());
+    const auto pids = bin.getChildFile ("pids.txt");
+
+    // Says who started it (the watcher) and who it is, then stays.
+    const auto opener = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\necho \"$PPID $$\" > '" + pids.getFullPathName() + ".tmp'\nmv '"
+                                             + pids.getFullPathName() + ".tmp' '" + pids.getFullPathName() + "'\nexec sleep 3\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    const ScopedPathPrefix path (bin);
+
+    // What an application and its host hold: a take being written (one opened without
+    // close-on-exec, as a host's own files may be), and a listening socket.
+    const auto take = bin.getChildFile ("TmpRec.wav");
+    ASSERT_TRUE (take.replaceWithText ("RIFF"));
+    const int inheritable = open (take.getFullPathName().toRawUTF8(), O_RDWR);
+    const int closeOnExec = open (take.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+    const int listening = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE (inheritable, 0);
+    ASSERT_GE (closeOnExec, 0);
+    ASSERT_GE (listening, 0);
+    const sa_family_t family = AF_UNIX; // a name of the kernel's choosing
+    ASSERT_EQ (bind (listening, reinterpret_cast<const sockaddr*> (&family), sizeof (family)), 0);
+    ASSERT_EQ (listen (listening, 1), 0);
+    const auto ours = descriptorsOf (getpid());
+
+    ExternalLauncher launcher;
+    ASSERT_TRUE (launcher.openDirectory (bin.getFullPathName()));
+
+    for (int i = 0; i < 100 && ! pids.existsAsFile(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    const auto ids = juce::StringArray::fromTokens (pids.loadFileAsString(), " \n", "");
+    ASSERT_GE (ids.size(), 2) << "the opener did not start";
+    const auto watcher = ids[0].getIntValue(), program = ids[1].getIntValue();
+    ASSERT_NE (watcher, (int) getpid());
+
+    const auto inWatcher = descriptorsOf (watcher);
+    const auto inProgram = descriptorsOf (program);
+    ASSERT_FALSE (inWatcher.empty()) << "the watcher " << watcher << " is gone";
+
+    for (const auto& [what, held] : { std::pair { "watcher", inWatcher }, std::pair { "opener", inProgram } })
+    {
+        for (const auto& [fd, target] : held)
+        {
+            if (fd <= STDERR_FILENO)
+                continue;
+
+            // The watcher's one own descriptor is the pipe its report goes through.
+            const auto allowed = juce::String (what) == "watcher" && target.startsWith ("pipe:");
+            EXPECT_TRUE (allowed) << "the " << what << " holds " << fd << " -> " << target << "\nall:\n" << describe (held);
+
+            for (const auto& [ourFd, ourTarget] : ours)
+                EXPECT_FALSE (ourFd > STDERR_FILENO && ourTarget == target && ! ourTarget.startsWith ("pipe:"))
+                    << "the " << what << " holds our " << ourTarget;
+        }
+    }
+
+    EXPECT_LE (std::count_if (inWatcher.begin(), inWatcher.end(), [] (const auto& d) { return d.first > STDERR_FILENO; }), 1);
+
+    close (inheritable);
+    close (closeOnExec);
+    close (listening);
+    // The opener ends in its own time; its report arrives through the message loop.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3200);
     bin.deleteRecursively();
 }

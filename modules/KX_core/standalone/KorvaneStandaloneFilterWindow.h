@@ -9,6 +9,8 @@
 #include "KX_core/editor/KorvaneEditorBase.h"
 #include "KX_core/standalone/AudioDeviceNotice.h"
 #include "KX_core/standalone/StrandedX11EventDispatcher.h"
+#include "KX_core/standalone/X11SizeHintsOnChange.h"
+#include "KX_core/standalone/X11UnchangedPlaceNotices.h"
 #include "KX_core/standalone/X11WindowFrame.h"
 
 namespace juce
@@ -45,6 +47,11 @@ public:
         // new title bar or resizability and maps it at once, hidden or not, which showed an empty
         // window at the screen's corner before the real one.
         removeFromDesktop();
+
+        // Before the window is on the desktop again: from its first hints on, only changes are
+        // written, and a window manager's notice that the window has not moved keeps a menu open.
+        kx::X11SizeHintsOnChange::install();
+        kx::X11UnchangedPlaceNotices::install();
 
         setTitleBarButtonsRequired (DocumentWindow::minimiseButton | DocumentWindow::closeButton, false);
         Component::addAndMakeVisible (optionsButton);
@@ -657,9 +664,8 @@ private:
     /** The limits go into the hints once the window manager has taken the window on: at once
         without one, and after thirty seconds for one that never says (a loaded machine can keep
         a window manager from it for seconds). The toolkit writes them when it handles a
-        configure notice and takes them out when it sets the window's bounds, which its first
-        paint does even when nothing moves: a notice is sent until the hints carry them after the
-        first paint, for five seconds at most. */
+        configure notice (X11SizeHintsOnChange keeps them when it sets the window's bounds): a
+        notice is sent until the hints carry them after the first paint, for five seconds at most. */
     void giveSizeLimitsOncePlaced (bool hasWindowManager)
     {
         const auto started = Time::getMillisecondCounter();
