@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 // What a host's blocks and bypass switch do to the bundle, as JUCE's VST3 hosting drives it.
@@ -105,7 +106,12 @@ TEST (HostBypass, FadesBothWaysLikePowerAndSettlesOnTheInputDelayedByTheLatency)
     ASSERT_NE (plugin, nullptr);
     auto* bypass = plugin->getBypassParameter();
     ASSERT_NE (bypass, nullptr);
+
+    // The plug-in announces its latency after preparing; the host hears of it on its message thread.
+    for (int attempt = 0; attempt < 500 && plugin->getLatencySamples() == 0; ++attempt)
+        pumpMessages (10);
     const auto latency = plugin->getLatencySamples();
+    EXPECT_GT (latency, 0);
 
     // A steady low tone at a guitar's level, with the bypass switched at a few places in the
     // cycle, each held long enough for the fade to end.
@@ -158,6 +164,7 @@ TEST (HostBypass, FadesBothWaysLikePowerAndSettlesOnTheInputDelayedByTheLatency)
         largest = juce::jmax (largest, std::abs (output[(size_t) n] - output[(size_t) n - 1]));
     }
 
+    std::printf ("largest step: %.4f steady, %.4f where the bypass switches\n", steadyStep, largestStepNearSwitch);
     ASSERT_GT (steadyStep, 0.0f);
     EXPECT_LT (largestStepNearSwitch, steadyStep * 1.1f + 0.002f) << "steady states step at most " << steadyStep;
 
