@@ -81,7 +81,9 @@ TEST_P (HostBlockLongerThanPrepared, PlaysAsTheSameAudioInPreparedSizeBlocks)
 
     ASSERT_EQ (countBadSamples (output, output.getNumChannels(), length), 0);
     EXPECT_GT (expected.getRMSLevel (0, 0, length), 0.005f);
-    EXPECT_LT (largestDifference (output, expected), 1.0e-4f);
+    const auto difference = largestDifference (output, expected);
+    std::printf ("prepared %d, delivered %d: largest difference %g\n", prepared, delivered, (double) difference);
+    EXPECT_LT (difference, 1.0e-4f);
 
     // The instance goes on playing in its own block size afterwards.
     const auto again = render (*overrun, signal, prepared);
