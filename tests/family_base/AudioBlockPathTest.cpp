@@ -239,6 +239,69 @@ TEST (AudioBlockPath, PowerOffFadesToTheDryInputInFifteenMilliseconds)
     EXPECT_NEAR (block.getSample (0, 0), level, 1.0e-3f);
 }
 
+// The host's bypass switches between blocks; it is the power switch's fade and dry path, sample
+// for sample, off and back on. Before, it cut to the dry input within one sample.
+TEST (AudioBlockPath, HostBypassFadesExactlyAsThePowerSwitchBothWays)
+{
+    constexpr int blockSize = 64, offFrom = 4, onFrom = 24, numBlocks = 44;
+
+    const auto play = [&] (bool byHost) {
+        FamilyTest::Processor processor;
+        setUp (processor, 2, 2, false, 48000.0, blockSize, Modules::switchedOff);
+        processor.set (Params::OUTPUT_GAIN_ID, -12.0f); // tells the processed signal from the dry one
+        std::vector<float> output;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const auto off = b >= offFrom && b < onFrom;
+            if (! byHost)
+                processor.set (PLUGIN_BYPASS_INVERSE_ID, off ? 0.0f : 1.0f);
+
+            auto block = makeBlock (processor, blockSize, [&] (int c, int i) { return noiseAt (c, b * blockSize + i); });
+            juce::MidiBuffer midi;
+            if (byHost && off)
+                processor.processBlockBypassed (block, midi);
+            else
+                processor.processBlock (block, midi);
+
+            for (int i = 0; i < blockSize; ++i)
+                output.push_back (block.getSample (1, i));
+        }
+
+        return output;
+    };
+
+    const auto power = play (false);
+    const auto host = play (true);
+    ASSERT_EQ (host.size(), power.size());
+
+    for (size_t i = 0; i < host.size(); ++i)
+        ASSERT_FLOAT_EQ (host[i], power[i]) << "sample " << i;
+
+    // Half way through the fade out, neither the processed nor the dry signal.
+    const auto halfWay = (size_t) (offFrom * blockSize + 360);
+    const auto dry = noiseAt (1, (int) halfWay);
+    EXPECT_GT (std::abs (host[halfWay] - dry), 0.01f);
+    EXPECT_GT (std::abs (host[halfWay] - dry * std::pow (10.0f, -0.6f)), 0.01f);
+}
+
+// Bypassed from the first block after preparation: nothing was playing, so nothing fades.
+TEST (AudioBlockPath, HostBypassFromTheFirstBlockIsTheDelayedInputAtOnce)
+{
+    FamilyTest::Processor processor;
+    setUp (processor, 2, 2, false, 48000.0, 64, Modules::switchedOff);
+    processor.set (Params::OUTPUT_GAIN_ID, -12.0f);
+    const auto latency = processor.getLatencySamples();
+
+    auto block = makeBlock (processor, 64, [] (int c, int i) { return noiseAt (c, i); });
+    juce::MidiBuffer midi;
+    processor.processBlockBypassed (block, midi);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = latency; i < 64; ++i)
+            ASSERT_FLOAT_EQ (block.getSample (c, i), noiseAt (c, i - latency)) << c << ", " << i;
+}
+
 TEST (AudioBlockPath, MonoMadeFromStereoFeedsTheChainButTheDryPathKeepsTheInput)
 {
     FamilyTest::Processor processor;

@@ -748,6 +748,7 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
     powerFade.prepare (sampleRate, preparedBlockSize, powerFadeSeconds);
     powerFade.reset (powerOn ? 1.0f : 0.0f);
     powerWasOff = ! powerOn;
+    firstBlockSincePreparation = true;
     monoInputMix.prepare (sampleRate);
 
     setTonewickLatency();

@@ -319,6 +319,11 @@ protected:
     float previousOutputGainDb = -100.0f;
     bool powerWasOff = true;
     bool sampleRateUnsupported = false;
+    /** The host's own bypass (processBlockBypassed) for the block being played: it switches off
+        like the power switch, through the same fade, and leaves the same latency-aligned dry input. */
+    bool hostBypassed = false;
+    /** Nothing has played since preparation: the first block starts switched as it asks, unfaded. */
+    bool firstBlockSincePreparation = true;
 
     class ChannelConfigTimerCallback : public juce::Timer
     {
@@ -373,10 +378,11 @@ private:
     struct BlockSettings
     {
         int channelConfig = Stereo;
-        bool powerOff = false;
+        bool powerOff = false; // the power switch off or the host's bypass on
         float inputGainDb = 0.0f, outputGainDb = 0.0f;
     };
 
+    void processHostBlock (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, bool bypassedByHost);
     void processSlice (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi);
     BlockSettings readBlockSettings() const noexcept;
     juce::AudioBuffer<float>& copyHostInputToWorkBuffer (const juce::AudioBuffer<float>& host, int config);

@@ -21,6 +21,18 @@ const float logicMonoToStereoBoost = std::pow (10.0f, 0.15f);
 //==============================================================================
 void TonewickProcessorBase::processBlock (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi)
 {
+    processHostBlock (host, midi, false);
+}
+
+void TonewickProcessorBase::processBlockBypassed (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi)
+{
+    // The host's bypass is switched between blocks; the chain keeps playing through the power
+    // switch's fade, so the host hears no step either way.
+    processHostBlock (host, midi, true);
+}
+
+void TonewickProcessorBase::processHostBlock (juce::AudioBuffer<float>& host, juce::MidiBuffer& midi, bool bypassedByHost)
+{
     juce::ScopedNoDenormals noDenormals;
 
     const auto inputs = getTotalNumInputChannels();
@@ -32,10 +44,20 @@ void TonewickProcessorBase::processBlock (juce::AudioBuffer<float>& host, juce::
 
     if (sampleRateUnsupported || preparedBlockSize <= 0)
     {
-        if (! host.hasBeenCleared())
+        // Bypassed, the host still gets its input; otherwise nothing plays.
+        if (bypassedByHost)
+        {
+            if (inputs == 1 && outputs == 2 && host.getNumChannels() >= 2 && ! host.hasBeenCleared())
+                host.copyFrom (1, 0, host, 0, 0, numSamples);
+        }
+        else if (! host.hasBeenCleared())
+        {
             host.clear();
+        }
         return;
     }
+
+    hostBypassed = bypassedByHost;
 
     for (int channel = inputs; channel < juce::jmin (outputs, host.getNumChannels()); ++channel)
         host.clear (channel, 0, numSamples);
@@ -72,6 +94,13 @@ void TonewickProcessorBase::processSlice (juce::AudioBuffer<float>& host, juce::
         work.clear();
 
     skipGateClosedFlag = skipGate.analyzeBlock (work.getArrayOfReadPointers(), work.getNumChannels(), work.getNumSamples());
+
+    if (firstBlockSincePreparation)
+    {
+        powerFade.reset (settings.powerOff ? 0.0f : 1.0f);
+        powerWasOff = settings.powerOff;
+        firstBlockSincePreparation = false;
+    }
 
     if (powerWasOff && ! settings.powerOff)
         restartGainsAndSmoothers (settings);
@@ -155,7 +184,7 @@ TonewickProcessorBase::BlockSettings TonewickProcessorBase::readBlockSettings() 
 {
     BlockSettings settings;
     settings.channelConfig = channelConfigForAudio.load();
-    settings.powerOff = powerParam != nullptr && powerParam->load() < 0.5f;
+    settings.powerOff = hostBypassed || (powerParam != nullptr && powerParam->load() < 0.5f);
     settings.inputGainDb = inputGainParam != nullptr ? inputGainParam->load() : 0.0f;
     settings.outputGainDb = outputGainParam != nullptr ? outputGainParam->load() : 0.0f;
     return settings;
@@ -328,27 +357,6 @@ void TonewickProcessorBase::feedRecorderAndMetronome (juce::AudioBuffer<float>& 
 }
 
 //==============================================================================
-void TonewickProcessorBase::processBlockBypassed (juce::AudioBuffer<float>& host, juce::MidiBuffer&)
-{
-    const auto inputs = getTotalNumInputChannels();
-    const auto outputs = getTotalNumOutputChannels();
-    const auto numSamples = host.getNumSamples();
-
-    if (inputs <= 0 || outputs <= 0 || numSamples <= 0 || host.getNumChannels() <= 0)
-        return;
-
-    if (sampleRateUnsupported || preparedBlockSize <= 0)
-    {
-        if (inputs == 1 && outputs == 2 && host.getNumChannels() >= 2 && ! host.hasBeenCleared())
-            host.copyFrom (1, 0, host, 0, 0, numSamples);
-        return;
-    }
-
-    makeHostInputFinite (host);
-    delayDryPath (host);
-    limitHostOutput (host);
-}
-
 void TonewickProcessorBase::makeHostInputFinite (juce::AudioBuffer<float>& host) noexcept
 {
     // Once, where the signal enters: the dry path, the meters, the tuner, the gates and every
