@@ -108,6 +108,13 @@ void endWait (std::uint64_t ticket)
     s.waits.erase (ticket);
 }
 
+void beginGoingAhead()
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> guard (s.mutex);
+    ++s.threadsGoingAhead;
+}
+
 void endGoingAhead()
 {
     auto& s = state();

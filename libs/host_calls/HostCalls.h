@@ -59,5 +59,8 @@ struct Wait
 
 Wait beginWait (std::function<void()> abortWait);
 void endWait (std::uint64_t ticket);
+/** Going ahead for another reason (the message thread did not answer in time): the message
+    thread, back from the host, waits for it as well. */
+void beginGoingAhead();
 void endGoingAhead();
 } // namespace host_calls

@@ -101,6 +101,18 @@ TEST (ScopedGraphEdit, AnEditGoesAheadWhileTheMessageThreadIsInsideACallToTheHos
     ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
     using Clock = std::chrono::steady_clock;
 
+    // An edit the message thread answers first: edits wait their full time again.
+    {
+        std::atomic<bool> answered { false };
+        std::thread editor ([&answered] {
+            const Nimbleworks::ScopedGraphEdit edit (5000);
+            answered = edit.holdsLock();
+        });
+        pumpUntil ([&answered] { return answered.load(); });
+        editor.join();
+        ASSERT_TRUE (answered.load());
+    }
+
     for (const bool editWaitsFirst : { false, true })
     {
         SCOPED_TRACE (editWaitsFirst ? "the message thread enters the host while the edit waits"

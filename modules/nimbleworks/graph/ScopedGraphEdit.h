@@ -93,6 +93,8 @@ public:
         }
 
         messageThreadSilent = true;
+        host_calls::beginGoingAhead();
+        wentAhead = true;
         juce::Logger::writeToLog ("Graph edit: the message thread did not answer; editing without its lock");
     }
 
