@@ -238,9 +238,10 @@ TEST (StateRefusal, OurStateIsReadWhateverItsVersionSaysAndWhatIsUnknownIsSkippe
     }
 }
 
-// Whatever element carries it (parameters, a saved graph, a version), a state that names
-// nothing of ours would only reset what it leaves out: the output, the amplifier's gain, the
-// cabinet and the user's response. It is refused and changes nothing.
+// Whatever element carries it (parameters, a saved graph, the old layout), a state without
+// version that names nothing of ours would only reset what it leaves out: the output, the
+// amplifier's gain, the cabinet and the user's response. It is refused and changes nothing.
+// (Our version is ours: a current state that lacks the rest takes defaults, as a newer one may.)
 TEST (StateRefusal, AStateWithNothingOfOursChangesNothingWhateverElementCarriesIt)
 {
     const auto ampGainId = MAIN_GAIN_ID.getParamID();
@@ -260,7 +261,6 @@ TEST (StateRefusal, AStateWithNothingOfOursChangesNothingWhateverElementCarriesI
     ASSERT_NE (savedXml->getChildByName ("FILTERGRAPH"), nullptr);
 
     const auto state = [] (const juce::String& text) { return containerOf ("<TonewickState" + text + "</TonewickState>"); };
-    const juce::String version = " versionNumber=\"1.0.213\"";
 
     // Our own graph with every node's kind changed: no live node takes any of them.
     auto strangeGraph = *savedXml->getChildByName ("FILTERGRAPH");
@@ -283,9 +283,6 @@ TEST (StateRefusal, AStateWithNothingOfOursChangesNothingWhateverElementCarriesI
         { "an empty saved graph in other letters", state ("><filtergraph/>") },
         { "a saved graph whose nodes no live node takes", state (">" + strangeGraphText) },
         { "old-layout parameters that are not ours", state ("><PARAM id=\"Cutoff\" value=\"0.5\"/>") },
-        { "a version and nothing else", state (version + ">") },
-        { "a version, parameters that are not ours and an empty graph",
-          state (version + "><PARAMETERS><PARAM id=\"Cutoff\" value=\"0.5\"/></PARAMETERS><FILTERGRAPH/>") },
     };
 
     for (const auto& c : cases)

@@ -160,7 +160,7 @@ public:
         "PARAMETERS", or a saved graph), so that only the version was lost. */
     bool hasCurrentLayout (const juce::XmlElement& root) const;
     /** At least one attribute of ours, one of our parameters with a value, or a saved node that a
-        live one takes: a state without any of these is refused, whatever its version. */
+        live one takes: a state without any of these, nor our version, is refused. */
     bool holdsSomethingOfOurs (const juce::XmlElement& root) const;
 
     void parameterValueChanged (int, float) override {}

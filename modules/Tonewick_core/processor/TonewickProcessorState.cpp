@@ -278,8 +278,8 @@ juce::Result TonewickProcessorBase::loadStateFrom (const void* data, int sizeInB
     }
 
     // Whatever element carries it, a state with nothing of ours would only reset what it does
-    // not name to defaults.
-    if (! holdsSomethingOfOurs (*root))
+    // not name to defaults. Our version is ours: a current state missing the rest takes defaults.
+    if (! root->hasAttribute (versionNumberId.toString()) && ! holdsSomethingOfOurs (*root))
     {
         log ("Error: a state that holds nothing of ours is refused");
         return notOurs;
