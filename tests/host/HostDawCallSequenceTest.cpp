@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -595,7 +596,7 @@ public:
         not say it is in step, the component's state read back and handed to the controller; when
         in step, the values read at once. What came before the load's end is the preset. */
     template <typename Stream>
-    void loadPreset (Vst::IComponent& component, Stream&& stream)
+    void loadPreset (Vst::IComponent& component, Stream&& stream, const std::function<void()>& alsoUnderTheLock = {})
     {
         const std::lock_guard<std::mutex> held (lock);
         EXPECT_EQ (component.setState (&stream), kResultTrue);
@@ -610,6 +611,8 @@ public:
         }
         if (synced)
             readValues();
+        if (alsoUnderTheLock)
+            alsoUnderTheLock();
 
         edits = restarts = dirtyMarks = beginEdits = endEdits = valueRestarts = valuesChangedByRestarts = 0;
     }
@@ -717,11 +720,12 @@ juce::MemoryBlock presetFrom (const juce::MemoryBlock& componentState, double ou
 }
 
 /** Returns how long an Ardour-like preset load held the host. */
-double loadPresetAsArdour (DirectVst3Plugin& plugin, ArdourLikeHandler& handler, const juce::MemoryBlock& preset)
+double loadPresetAsArdour (DirectVst3Plugin& plugin, ArdourLikeHandler& handler, const juce::MemoryBlock& preset,
+                           const std::function<void()>& alsoUnderTheLock = {})
 {
     const auto start = std::chrono::steady_clock::now();
     BytesStream stream (preset);
-    handler.loadPreset (*plugin.component, stream);
+    handler.loadPreset (*plugin.component, stream, alsoUnderTheLock);
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 }
 
@@ -740,8 +744,10 @@ void settle (Condition&& quiet, int quietMilliseconds = 300)
 } // namespace
 
 // The plug-in's message thread (its own while no editor is open) calls the host back after a load,
-// and Ardour holds that call on the lock it holds around the next load: nothing in a load may wait
-// for the message thread then. Each load a second apart used to wait a full second for it.
+// and Ardour holds that call on the lock it holds around the load: nothing the host calls under
+// that lock may wait for the message thread then. Ardour's load itself (which reads the state
+// back), and the other calls that edit the graph from the host's thread, each made under the lock
+// while the message thread is held there. Each load used to wait a full second.
 TEST (HostDawCallSequence, PresetLoadsNeverWaitForAMessageThreadTheHostHolds)
 {
     ArdourLikeHandler handler;
@@ -751,22 +757,44 @@ TEST (HostDawCallSequence, PresetLoadsNeverWaitForAMessageThreadTheHostHolds)
     const auto initial = componentStateOf (*plugin);
     settle ([] { return true; });
 
+    auto& component = *plugin->component;
+    auto& processor = *plugin->processor;
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 512, 48000.0 };
+    ASSERT_EQ (processor.setupProcessing (setup), kResultOk);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> alsoUnderTheLock;
+    };
+    const Case cases[] {
+        { "the load alone", {} },
+        { "the state saved again", [&] { BytesStream saved; component.getState (&saved); } },
+        { "deactivated and activated (release, prepare)", [&] { component.setActive (false); component.setActive (true); } },
+        { "the processing set up again", [&] { component.setActive (false); processor.setupProcessing (setup); } },
+    };
+
     const juce::MemoryBlock presets[] { presetFrom (initial, -6.0, 3.0, false, 2), presetFrom (initial, -3.0, 7.0, true, 1) };
-    std::vector<double> times;
-    for (int load = 0; load < 8; ++load)
-        times.push_back (loadPresetAsArdour (*plugin, handler, presets[load % 2]));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<double> times;
+        for (int load = 0; load < 4; ++load)
+            times.push_back (loadPresetAsArdour (*plugin, handler, presets[load % 2], c.alsoUnderTheLock));
 
-    std::cout << "preset loads held the host (ms):";
-    for (auto t : times)
-        std::cout << " " << juce::roundToInt (t);
-    std::cout << std::endl;
+        std::cout << c.what << ": the host was held (ms)";
+        for (auto t : times)
+            std::cout << " " << juce::roundToInt (t);
+        std::cout << std::endl;
 
-    for (size_t i = 0; i < times.size(); ++i)
-        EXPECT_LT (times[i], 300.0) << "load " << i << " held the host " << times[i] << " ms";
+        for (size_t i = 0; i < times.size(); ++i)
+            EXPECT_LT (times[i], 300.0) << "load " << i << " held the host " << times[i] << " ms";
 
-    // Whatever waited, the host's copy of the values is the last preset's.
-    settle ([&] { return handler.copyIsCurrent(); });
-    EXPECT_TRUE (handler.copyIsCurrent());
+        // Whatever waited, the host's copy of the values is the last preset's.
+        settle ([&] { return handler.copyIsCurrent(); });
+        EXPECT_TRUE (handler.copyIsCurrent());
+    }
+    component.setActive (false);
 }
 
 // After a preset load the host must see the preset unmodified: the new values reach it as a
