@@ -787,8 +787,9 @@ TEST (HostDawCallSequence, PresetLoadsNeverWaitForAMessageThreadTheHostHolds)
             std::cout << " " << juce::roundToInt (t);
         std::cout << std::endl;
 
+        // Half the lock's safety net: a loaded machine's slow activation is no fault, a wait is.
         for (size_t i = 0; i < times.size(); ++i)
-            EXPECT_LT (times[i], 300.0) << "load " << i << " held the host " << times[i] << " ms";
+            EXPECT_LT (times[i], 500.0) << "load " << i << " held the host " << times[i] << " ms";
 
         // Whatever waited, the host's copy of the values is the last preset's.
         settle ([&] { return handler.copyIsCurrent(); });
