@@ -27,8 +27,9 @@ namespace Nimbleworks
 
     The wait for the lock is bounded, as a safety net: a message thread that never answers (JUCE's
     threads end silently when a message callback throws) would otherwise hang the host. After the
-    timeout the edit goes ahead without the lock; once a wait has timed out, later edits wait only
-    briefly until the message thread answers again. */
+    timeout the edit goes ahead without the lock (a message thread back from the host still waits
+    for it); once a wait has timed out, later edits wait only briefly until the message thread
+    answers again. */
 class ScopedGraphEdit
 {
 public:
