@@ -32,6 +32,8 @@ file(REMOVE_RECURSE ${_tonewick_staging})
 
 set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY
   INTERFACE_SOURCES ${_tonewick_client_copy}/juce_audio_plugin_client_VST3.cpp)
-# The patched wrapper reads its own block of a host state with our bounded reader (libs/).
+# The patched wrapper reads its own block of a host state with our bounded reader, and marks its
+# calls into the host from the message thread (libs/).
 set_property(TARGET juce_audio_plugin_client_VST3 APPEND PROPERTY
-  INTERFACE_INCLUDE_DIRECTORIES $<TARGET_PROPERTY:wrapper_private_data,INTERFACE_INCLUDE_DIRECTORIES>)
+  INTERFACE_INCLUDE_DIRECTORIES $<TARGET_PROPERTY:wrapper_private_data,INTERFACE_INCLUDE_DIRECTORIES>
+  $<TARGET_PROPERTY:host_calls,INTERFACE_INCLUDE_DIRECTORIES>)

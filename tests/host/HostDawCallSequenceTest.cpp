@@ -3,13 +3,20 @@
 #include "common/DirectVst3Host.h"
 #include "common/HostedEditorTestSupport.h"
 #include "settings/SettingsTestSupport.h"
+#include "wrapper_private_data/WrapperPrivateData.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 using namespace test_support;
@@ -562,4 +569,269 @@ TEST_F (HostDawEditor, ACabinetChosenInTheEditorMarksTheProjectModified)
 
     EXPECT_TRUE (loop.runUntil ([&] { return handler.dirtyMarks.load() >= 1; })) << "the host never heard of the new cabinet";
     EXPECT_EQ (handler.edits.load(), editsBefore) << "no parameter changed";
+}
+
+//==============================================================================
+namespace
+{
+/** The host's side as Ardour 7.3 has it around a preset load: its lock held while it loads, and
+    taken again by every call the plug-in makes back from another thread. It keeps its own copy
+    of every value: a values-changed restart that finds a value other than its copy reports a
+    change to the user, as an edit does (Ardour's VST3PI::update_shadow_data), and marks the
+    preset modified once the load is over. */
+class ArdourLikeHandler : public CountingComponentHandler
+{
+public:
+    std::atomic<int> beginEdits { 0 }, endEdits { 0 }, valueRestarts { 0 }, valuesChangedByRestarts { 0 };
+
+    void attach (Vst::IEditController& c)
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        controller = &c;
+        readValues();
+    }
+
+    /** A preset load as Ardour 7.3's VST3PI::load_state makes it, under the host's lock: the
+        component's state, then the controller's from the same stream; when the controller does
+        not say it is in step, the component's state read back and handed to the controller; when
+        in step, the values read at once. What came before the load's end is the preset. */
+    template <typename Stream>
+    void loadPreset (Vst::IComponent& component, Stream&& stream, const std::function<void()>& alsoUnderTheLock = {})
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        EXPECT_EQ (component.setState (&stream), kResultTrue);
+        stream.seek (0, IBStream::kIBSeekSet, nullptr);
+        auto synced = controller->setComponentState (&stream) == kResultOk;
+        if (! synced)
+        {
+            BytesStream readBack;
+            EXPECT_EQ (component.getState (&readBack), kResultOk);
+            readBack.seek (0, IBStream::kIBSeekSet, nullptr);
+            synced = controller->setComponentState (&readBack) == kResultOk;
+        }
+        if (synced)
+            readValues();
+        if (alsoUnderTheLock)
+            alsoUnderTheLock();
+
+        edits = restarts = dirtyMarks = beginEdits = endEdits = valueRestarts = valuesChangedByRestarts = 0;
+    }
+
+    bool copyIsCurrent()
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        for (const auto& [id, value] : values)
+            if (value != (float) controller->getParamNormalized (id))
+                return false;
+        return ! values.empty();
+    }
+
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        ++beginEdits;
+        return kResultOk;
+    }
+    tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        values[id] = (float) value;
+        return CountingComponentHandler::performEdit (id, value);
+    }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        ++endEdits;
+        return kResultOk;
+    }
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        if ((flags & Vst::kParamValuesChanged) != 0 && controller != nullptr)
+        {
+            ++valueRestarts;
+            for (auto& [id, value] : values)
+            {
+                const auto now = controller->getParamNormalized (id);
+                if (value != now)
+                {
+                    ++valuesChangedByRestarts;
+                    value = (float) now;
+                }
+            }
+        }
+        return CountingComponentHandler::restartComponent (flags);
+    }
+    tresult PLUGIN_API setDirty (TBool state) override
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        return CountingComponentHandler::setDirty (state);
+    }
+
+private:
+    void readValues()
+    {
+        values.clear();
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            if (controller->getParameterInfo (i, info) == kResultOk && (info.flags & Vst::ParameterInfo::kCanAutomate) != 0)
+                values[info.id] = (float) controller->getParamNormalized (info.id);
+        }
+    }
+
+    std::mutex lock;
+    Vst::IEditController* controller = nullptr;
+    std::map<Vst::ParamID, float> values;
+};
+
+juce::MemoryBlock componentStateOf (DirectVst3Plugin& plugin)
+{
+    BytesStream stream;
+    EXPECT_EQ (plugin.component->getState (&stream), kResultOk);
+    return stream.bytes;
+}
+
+/** A preset as the host saved it: the plug-in's part with the output level, the amplifier's gain,
+    the quality and the cabinet set, then the wrapper's trailer as it was. */
+juce::MemoryBlock presetFrom (const juce::MemoryBlock& componentState, double outputDb, double ampGain, bool ultraQuality, int cabinet)
+{
+    const auto layout = wrapper_private_data::locate (componentState.getData(), componentState.getSize());
+    const auto* bytes = static_cast<const char*> (componentState.getData());
+    auto xml = xmlOf (juce::MemoryBlock (bytes, layout.pluginStateSize));
+    EXPECT_NE (xml, nullptr);
+    if (xml == nullptr)
+        return {};
+
+    if (auto* params = xml->getChildByName ("PARAMETERS"))
+        for (auto* param : params->getChildIterator())
+        {
+            if (param->getStringAttribute ("id") == "Output-Volume")
+                param->setAttribute ("value", outputDb);
+            if (param->getStringAttribute ("id") == "Amp-Gain")
+                param->setAttribute ("value", ampGain);
+        }
+    xml->setAttribute ("ultraQualityOn", ultraQuality ? 1 : 0);
+    xml->setAttribute ("cabIrValue", cabinet);
+
+    auto preset = binaryOf (*xml);
+    preset.append (bytes + layout.pluginStateSize, componentState.getSize() - layout.pluginStateSize);
+    return preset;
+}
+
+/** Returns how long an Ardour-like preset load held the host. */
+double loadPresetAsArdour (DirectVst3Plugin& plugin, ArdourLikeHandler& handler, const juce::MemoryBlock& preset,
+                           const std::function<void()>& alsoUnderTheLock = {})
+{
+    const auto start = std::chrono::steady_clock::now();
+    BytesStream stream (preset);
+    handler.loadPreset (*plugin.component, stream, alsoUnderTheLock);
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
+
+/** Lets the plug-in's message thread deliver what it posted; returns once `quiet` has held for
+    `quietMilliseconds` (or after 3 s). */
+template <typename Condition>
+void settle (Condition&& quiet, int quietMilliseconds = 300)
+{
+    int heldFor = 0;
+    for (int waited = 0; waited < 3000 && heldFor < quietMilliseconds; waited += 10)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        heldFor = quiet() ? heldFor + 10 : 0;
+    }
+}
+} // namespace
+
+// The plug-in's message thread (its own while no editor is open) calls the host back after a load,
+// and Ardour holds that call on the lock it holds around the load: nothing the host calls under
+// that lock may wait for the message thread then. Ardour's load itself (which reads the state
+// back), and the other calls that edit the graph from the host's thread, each made under the lock
+// while the message thread is held there. Each load used to wait a full second.
+TEST (HostDawCallSequence, PresetLoadsNeverWaitForAMessageThreadTheHostHolds)
+{
+    ArdourLikeHandler handler;
+    auto plugin = DirectVst3Plugin::load (&handler);
+    ASSERT_NE (plugin, nullptr);
+    handler.attach (*plugin->controller);
+    const auto initial = componentStateOf (*plugin);
+    settle ([] { return true; });
+
+    auto& component = *plugin->component;
+    auto& processor = *plugin->processor;
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 512, 48000.0 };
+    ASSERT_EQ (processor.setupProcessing (setup), kResultOk);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> alsoUnderTheLock;
+    };
+    const Case cases[] {
+        { "the load alone", {} },
+        { "the state saved again", [&] { BytesStream saved; component.getState (&saved); } },
+        { "deactivated and activated (release, prepare)", [&] { component.setActive (false); component.setActive (true); } },
+        { "the processing set up again", [&] { component.setActive (false); processor.setupProcessing (setup); } },
+    };
+
+    const juce::MemoryBlock presets[] { presetFrom (initial, -6.0, 3.0, false, 2), presetFrom (initial, -3.0, 7.0, true, 1) };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<double> times;
+        for (int load = 0; load < 4; ++load)
+            times.push_back (loadPresetAsArdour (*plugin, handler, presets[load % 2], c.alsoUnderTheLock));
+
+        std::cout << c.what << ": the host was held (ms)";
+        for (auto t : times)
+            std::cout << " " << juce::roundToInt (t);
+        std::cout << std::endl;
+
+        // Half the lock's safety net: a loaded machine's slow activation is no fault, a wait is.
+        for (size_t i = 0; i < times.size(); ++i)
+            EXPECT_LT (times[i], 500.0) << "load " << i << " held the host " << times[i] << " ms";
+
+        // Whatever waited, the host's copy of the values is the last preset's.
+        settle ([&] { return handler.copyIsCurrent(); });
+        EXPECT_TRUE (handler.copyIsCurrent());
+    }
+    component.setActive (false);
+}
+
+// After a preset load the host must see the preset unmodified: the new values reach it as a
+// values-changed restart, never as edits or a dirty mark, also from what the load posts for later.
+TEST (HostDawCallSequence, APresetLoadReachesTheHostAsNewValuesNeverAsEdits)
+{
+    ArdourLikeHandler handler;
+    auto plugin = DirectVst3Plugin::load (&handler);
+    ASSERT_NE (plugin, nullptr);
+    handler.attach (*plugin->controller);
+    const auto initial = componentStateOf (*plugin);
+    settle ([] { return true; });
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock preset;
+    };
+    const Case cases[] {
+        { "the output, the gain, the quality and the cabinet changed", presetFrom (initial, -6.0, 3.0, false, 2) },
+        { "back again", presetFrom (initial, -3.0, 7.0, true, 1) },
+        { "the same again", presetFrom (initial, -3.0, 7.0, true, 1) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        loadPresetAsArdour (*plugin, handler, c.preset);
+        // What the load posted for later is delivered, then nothing more comes.
+        settle ([] { return true; }, 700);
+
+        EXPECT_EQ (handler.edits.load(), 0) << "performEdit marks the preset modified";
+        EXPECT_EQ (handler.beginEdits.load(), 0);
+        EXPECT_EQ (handler.endEdits.load(), 0);
+        EXPECT_EQ (handler.dirtyMarks.load(), 0) << "setDirty marks the preset modified";
+        EXPECT_EQ (handler.valuesChangedByRestarts.load(), 0) << "values the host first hears of after the load mark the preset modified";
+        EXPECT_TRUE (handler.copyIsCurrent()) << "the host's values are not the preset's";
+    }
 }

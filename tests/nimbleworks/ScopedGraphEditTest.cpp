@@ -3,7 +3,9 @@
 #include "nimbleworks/graph/ScopedGraphEdit.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -88,4 +90,73 @@ TEST (ScopedGraphEdit, AnEditGivesUpWaitingForASilentMessageThread)
     EXPECT_TRUE (done.load());
     EXPECT_FALSE (held.load());
     editor.join();
+}
+
+// A host's thread edits while holding a lock of the host's, and the message thread is (or goes)
+// inside a call to the host that takes that lock: the edit goes ahead at once instead of waiting
+// for a thread that waits for it, and the message thread, back from the host, runs nothing of
+// ours until the edit has ended.
+TEST (ScopedGraphEdit, AnEditGoesAheadWhileTheMessageThreadIsInsideACallToTheHost)
+{
+    ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    using Clock = std::chrono::steady_clock;
+
+    // An edit the message thread answers first: edits wait their full time again.
+    {
+        std::atomic<bool> answered { false };
+        std::thread editor ([&answered] {
+            const Nimbleworks::ScopedGraphEdit edit (5000);
+            answered = edit.holdsLock();
+        });
+        pumpUntil ([&answered] { return answered.load(); });
+        editor.join();
+        ASSERT_TRUE (answered.load());
+    }
+
+    for (const bool editWaitsFirst : { false, true })
+    {
+        SCOPED_TRACE (editWaitsFirst ? "the message thread enters the host while the edit waits"
+                                     : "the message thread is inside the host when the edit starts");
+        std::mutex hostLock;
+        std::atomic<bool> hostHolds { false }, editStarted { false }, held { false };
+        std::atomic<double> waitedMs { -1.0 };
+        Clock::time_point editEnded;
+
+        std::thread host ([&] {
+            std::unique_lock<std::mutex> hostsOwn (hostLock);
+            hostHolds = true;
+            if (! editWaitsFirst)
+                while (! host_calls::messageThreadIsInHost())
+                    std::this_thread::yield();
+
+            const auto start = Clock::now();
+            editStarted = true;
+            const Nimbleworks::ScopedGraphEdit edit (5000);
+            waitedMs = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+            held = edit.holdsLock();
+
+            // The host lets go of its lock while the edit still runs.
+            hostsOwn.unlock();
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            editEnded = Clock::now();
+        });
+
+        while (! hostHolds || (editWaitsFirst && ! editStarted))
+            std::this_thread::yield();
+        if (editWaitsFirst)
+            std::this_thread::sleep_for (std::chrono::milliseconds (100)); // busy, not dispatching
+
+        {
+            const host_calls::ScopedCallToHost callToHost;
+            const std::lock_guard<std::mutex> hostTakesItsLock (hostLock);
+        }
+        const auto backFromHost = Clock::now();
+        host.join();
+
+        EXPECT_GE (waitedMs.load(), 0.0);
+        EXPECT_LT (waitedMs.load(), 1000.0) << "the edit waited for the message thread held by the host";
+        EXPECT_TRUE (held.load());
+        EXPECT_GE (backFromHost, editEnded) << "the message thread came back before the edit ended";
+        EXPECT_FALSE (host_calls::messageThreadIsInHost());
+    }
 }

@@ -238,6 +238,74 @@ TEST (StateRefusal, OurStateIsReadWhateverItsVersionSaysAndWhatIsUnknownIsSkippe
     }
 }
 
+// Whatever element carries it (parameters, a saved graph, the old layout), a state without
+// version that names nothing of ours would only reset what it leaves out: the output, the
+// amplifier's gain, the cabinet and the user's response. It is refused and changes nothing.
+// (Our version is ours: a current state that lacks the rest takes defaults, as a newer one may.)
+TEST (StateRefusal, AStateWithNothingOfOursChangesNothingWhateverElementCarriesIt)
+{
+    const auto ampGainId = MAIN_GAIN_ID.getParamID();
+    const ResponseFile response (makeResponse (2400), 48000.0);
+
+    TonewickProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    moveAwayFromDefaults (processor);
+    auto* ampGain = processor.parameters.getParameter (ampGainId);
+    ampGain->setValueNotifyingHost (0.9f);
+    ASSERT_TRUE (processor.setCustomIRPath (response.path()));
+    ASSERT_EQ (processor.cabIrValue.load(), (int) CabProcessor::customCabinet);
+
+    const auto saved = stateOf (processor);
+    const auto savedXml = stateXmlOf (processor);
+    ASSERT_NE (savedXml, nullptr);
+    ASSERT_NE (savedXml->getChildByName ("FILTERGRAPH"), nullptr);
+
+    const auto state = [] (const juce::String& text) { return containerOf ("<TonewickState" + text + "</TonewickState>"); };
+
+    // Our own graph with every node's kind changed: no live node takes any of them.
+    auto strangeGraph = *savedXml->getChildByName ("FILTERGRAPH");
+    for (auto* filter : strangeGraph.getChildWithTagNameIterator ("FILTER"))
+        for (auto* property : filter->getChildWithTagNameIterator ("PROPERTY"))
+            if (property->getStringAttribute ("name") == "factoryId")
+                property->setAttribute ("value", 9999);
+    const auto strangeGraphText = strangeGraph.toString (juce::XmlElement::TextFormat().withoutHeader().singleLine());
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        { "parameters that are not ours", state ("><PARAMETERS><PARAM id=\"Cutoff\" value=\"0.5\"/><PARAM id=\"Drive\" value=\"1\"/></PARAMETERS>") },
+        { "an empty parameter list", state ("><PARAMETERS/>") },
+        { "one of our ids without a value", state ("><PARAMETERS><PARAM id=\"" + outputGainId + "\"/></PARAMETERS>") },
+        { "one of our ids with a value that is not a number", state ("><PARAMETERS><PARAM id=\"" + outputGainId + "\" value=\"nan\"/></PARAMETERS>") },
+        { "an empty saved graph", state ("><FILTERGRAPH/>") },
+        { "an empty saved graph in other letters", state ("><filtergraph/>") },
+        { "a saved graph whose nodes no live node takes", state (">" + strangeGraphText) },
+        { "old-layout parameters that are not ours", state ("><PARAM id=\"Cutoff\" value=\"0.5\"/>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // Through setStateInformation, as a host loads it.
+        EXPECT_EQ (processor.loadStateReportingResult (c.bytes.getData(), (int) c.bytes.getSize()).getErrorMessage(), notOurs);
+        EXPECT_EQ (stateOf (processor), saved);
+        EXPECT_EQ (processor.cabIrValue.load(), (int) CabProcessor::customCabinet);
+        EXPECT_FLOAT_EQ (ampGain->getValue(), 0.9f);
+        EXPECT_FALSE (processor.isSuspended());
+    }
+
+    // One value of ours in the same places is enough.
+    TonewickProcessor fresh;
+    const auto ours = state ("><PARAMETERS><PARAM id=\"Cutoff\" value=\"0.5\"/><PARAM id=\"" + outputGainId + "\" value=\"-7.5\"/></PARAMETERS>");
+    EXPECT_TRUE (fresh.loadStateReportingResult (ours.getData(), (int) ours.getSize()).wasOk());
+    EXPECT_FLOAT_EQ (fresh.parameters.getRawParameterValue (outputGainId)->load(), -7.5f);
+
+    const auto ourGraph = state (">" + savedXml->getChildByName ("FILTERGRAPH")->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine()));
+    EXPECT_TRUE (fresh.loadStateReportingResult (ourGraph.getData(), (int) ourGraph.getSize()).wasOk());
+}
+
 // A module's saved settings travel as XML inside the state's base-64: nested deep they are
 // refused for that module alone, and the rest of the state loads.
 TEST (StateRefusal, ADeeplyNestedModuleStateKeepsThatModulesSettings)

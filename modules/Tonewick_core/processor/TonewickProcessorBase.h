@@ -159,6 +159,9 @@ public:
     /** Whether a state without version is laid out as the current one (its parameters in
         "PARAMETERS", or a saved graph), so that only the version was lost. */
     bool hasCurrentLayout (const juce::XmlElement& root) const;
+    /** At least one attribute of ours, one of our parameters with a value, or a saved node that a
+        live one takes: a state without any of these, nor our version, is refused. */
+    bool holdsSomethingOfOurs (const juce::XmlElement& root) const;
 
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int, bool) override {}

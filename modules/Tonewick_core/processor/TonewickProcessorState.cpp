@@ -277,16 +277,18 @@ juce::Result TonewickProcessorBase::loadStateFrom (const void* data, int sizeInB
         return notOurs;
     }
 
+    // Whatever element carries it, a state with nothing of ours would only reset what it does
+    // not name to defaults. Our version is ours: a current state missing the rest takes defaults.
+    if (! root->hasAttribute (versionNumberId.toString()) && ! holdsSomethingOfOurs (*root))
+    {
+        log ("Error: a state that holds nothing of ours is refused");
+        return notOurs;
+    }
+
     // The version only tells the old layout from the current one; a current state that lost it
     // is read as what it is, not emptied as an old one.
     if (! root->hasAttribute (versionNumberId.toString()))
     {
-        if (! isRecognisedLegacyState (*root))
-        {
-            log ("Error: a state without version that holds nothing of ours is refused");
-            return notOurs;
-        }
-
         if (hasCurrentLayout (*root))
         {
             log ("Loading a state without version laid out as the current one");
@@ -441,23 +443,41 @@ bool TonewickProcessorBase::isRecognisedLegacyState (const juce::XmlElement& old
     if (oldRoot.getTagName() != stateTag.toString())
         return false;
 
-    if (hasCurrentLayout (oldRoot))
-        return true;
+    return holdsSomethingOfOurs (oldRoot);
+}
 
+bool TonewickProcessorBase::holdsSomethingOfOurs (const juce::XmlElement& root) const
+{
     static const juce::Identifier* const ourAttributes[] = { &uiWidthId, &monoOnId, &cabIrValueId, &ultraQualityOnId,
                                                              &customIrPathId, &customIrWavDataId, &customIrSampleRateId, &childStateId };
 
-    for (int i = 0; i < oldRoot.getNumAttributes(); ++i)
+    for (int i = 0; i < root.getNumAttributes(); ++i)
     {
-        const auto name = oldRoot.getAttributeName (i);
+        const auto name = root.getAttributeName (i);
 
         if (std::any_of (std::begin (ourAttributes), std::end (ourAttributes), [&name] (const auto* id) { return id->toString() == name; }))
             return true;
     }
 
-    for (auto* param : oldRoot.getChildWithTagNameIterator (legacyParamTag.toString()))
-        if (parameters.getParameter (param->getStringAttribute ("id")) != nullptr)
+    // A parameter counts with one of our ids and a value that would be read.
+    const auto isOurs = [this] (const juce::XmlElement& param)
+    {
+        return parameters.getParameter (param.getStringAttribute ("id")) != nullptr && param.hasAttribute ("value")
+               && std::isfinite (param.getDoubleAttribute ("value"));
+    };
+
+    for (auto* param : root.getChildWithTagNameIterator (legacyParamTag.toString()))
+        if (isOurs (*param))
             return true;
+
+    if (const auto* params = root.getChildByName (parameters.state.getType()))
+        for (auto* param : params->getChildIterator())
+            if (isOurs (*param))
+                return true;
+
+    // A saved graph counts with a node that a live one takes.
+    if (const auto* graphState = findChildIgnoringCase (root, Graph::graphAttrName); graphState != nullptr && graph != nullptr)
+        return ! chooseSavedNodes (*graphState, graph->graph, nodeInstanceId).savedToLive.empty();
 
     return false;
 }
