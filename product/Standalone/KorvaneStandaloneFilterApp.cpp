@@ -14,7 +14,6 @@ namespace juce
 KorvaneStandaloneFilterApp::KorvaneStandaloneFilterApp()
 {
     PluginHostType::jucePlugInClientCurrentWrapperType = AudioProcessor::wrapperType_Standalone;
-    appProperties.setStorageParameters (makeStorageOptions (getApplicationName()));
 }
 
 KorvaneStandaloneFilterApp::~KorvaneStandaloneFilterApp() = default;
@@ -66,9 +65,11 @@ PropertySet* KorvaneStandaloneFilterApp::openUserSettings()
 
 PropertySet* KorvaneStandaloneFilterApp::openSavedSettings()
 {
-    auto* properties = appProperties.getUserSettings();
-    settingsSaver = std::make_unique<kx::SettingsFileSaver> (*properties);
-    return properties;
+    // Read with the program's own XML reader: JUCE's PropertiesFile would parse it with XmlDocument.
+    const auto options = makeStorageOptions (getApplicationName());
+    settingsFile = std::make_unique<kx::CheckedPropertiesFile> (options.getDefaultFile(), options, maximumSettingsFileBytes);
+    settingsSaver = std::make_unique<kx::SettingsFileSaver> (*settingsFile);
+    return settingsFile.get();
 }
 
 KorvaneStandaloneFilterWindow* KorvaneStandaloneFilterApp::createWindow()

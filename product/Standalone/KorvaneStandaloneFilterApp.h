@@ -33,7 +33,6 @@ public:
     static constexpr size_t maximumSettingsFileBytes = 32u * 1024u * 1024u;
 
 protected:
-    ApplicationProperties appProperties;
     std::unique_ptr<KorvaneStandaloneFilterWindow> mainWindow;
 
 private:
@@ -46,6 +45,7 @@ private:
     /** A last save; a failure goes to the log. */
     void saveSettingsAtQuit();
 
+    std::unique_ptr<kx::CheckedPropertiesFile> settingsFile;
     std::unique_ptr<kx::SettingsFileSaver> settingsSaver;
     std::unique_ptr<kx::QuitSignalWatcher> quitSignalWatcher;
     std::unique_ptr<kx::SingleInstanceGuard> instanceGuard;
