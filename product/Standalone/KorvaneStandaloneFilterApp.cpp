@@ -45,8 +45,8 @@ PropertiesFile::Options KorvaneStandaloneFilterApp::makeStorageOptions (const St
 
 PropertySet* KorvaneStandaloneFilterApp::openUserSettings()
 {
-    // Checked before JUCE's properties file parses it: a file nested thousands deep would crash
-    // every start, and one it could read only in part would be written back over.
+    // A file the XML reader refuses is set aside before anything reads it: it would start from
+    // the defaults, and be written over at the next save.
     const auto file = makeStorageOptions (getApplicationName()).getDefaultFile();
     const auto guarded = kx::setAsideUnreadableSettingsFile (file, maximumSettingsFileBytes);
 

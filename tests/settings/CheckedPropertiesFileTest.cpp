@@ -49,12 +49,12 @@ TEST (CheckedPropertiesFile, ReadsAndWritesJucesForm)
 
     juce::XmlElement setup ("DEVICESETUP");
     setup.setAttribute ("deviceType", "JACK");
-    setup.setAttribute ("audioOutputDeviceName", "system \xc3\xa9 & <out>");
+    setup.setAttribute ("audioOutputDeviceName", juce::String::fromUTF8 ("system \xc3\xa9 & <out>"));
 
     const auto fill = [&] (juce::PropertySet& set)
     {
         set.setValue ("audioSetup", &setup);
-        set.setValue ("lastStateFile", "/home/\xc3\xa9t\xc3\xa9/a&b <c>.state");
+        set.setValue ("lastStateFile", juce::String::fromUTF8 ("/home/\xc3\xa9t\xc3\xa9/a&b <c>.state"));
         set.setValue ("shouldMuteInput", false);
         set.setValue ("filterState", "VC2!AAAA+/==");
     };
@@ -91,15 +91,19 @@ TEST (CheckedPropertiesFile, ReadsAndWritesJucesForm)
     expectFilled (read);
 }
 
-// What a value holds is never handed to JUCE's parser: JUCE's PropertiesFile parses every value
-// when it saves, so deep XML kept as text (a CDATA section reads flat) crashed it at the next
-// save. Refused files are not read at all.
+// What a value holds is never handed to JUCE's parser (JUCE's PropertiesFile parses every value
+// when it saves): a value that is XML too deep to read stays text. Refused files are not read.
 TEST (CheckedPropertiesFile, NoValueEverReachesJucesParser)
 {
     Folder folder;
     juce::PropertiesFile::Options options;
 
-    const auto deepInCdata = "<PROPERTIES><VALUE name=\"audioSetup\"><![CDATA[" + nested (200000) + "]]></VALUE></PROPERTIES>";
+    std::string escaped;
+    for (int i = 0; i < 3000; ++i)
+        escaped += "&lt;a&gt;";
+    for (int i = 0; i < 3000; ++i)
+        escaped += "&lt;/a&gt;";
+    const auto deepInValue = "<PROPERTIES><VALUE name=\"audioSetup\" val=\"" + escaped + "\"/></PROPERTIES>";
 
     std::string overlong = "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP>";
     for (int i = 0; i < 100000; ++i)
@@ -108,12 +112,12 @@ TEST (CheckedPropertiesFile, NoValueEverReachesJucesParser)
 
     {
         const auto file = folder.file ("deep.settings");
-        ASSERT_TRUE (write (file, deepInCdata));
+        ASSERT_TRUE (write (file, deepInValue));
         ASSERT_TRUE (kx::setAsideUnreadableSettingsFile (file, cap).wasOk());
 
         kx::CheckedPropertiesFile properties (file, options, cap);
         const auto deep = properties.getValue ("audioSetup");
-        EXPECT_EQ (deep.length(), 200000 * 7);
+        EXPECT_EQ (deep.toStdString(), nested (3000));
 
         // The device set-up is read as the application reads it: refused.
         kx::xml::Verdict verdict;
