@@ -159,10 +159,23 @@ public:
     std::unique_ptr<juce::XmlElement> takeTree() { return std::move (root); }
 
 private:
+    /** An element whose end tag is still to come, with the children read so far. They are
+        attached when it ends, last first: XmlElement appends by walking all the children before,
+        and prepends at once. */
     struct OpenElement
     {
         juce::XmlElement* element;
         std::string_view name;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+
+        void attachChildren()
+        {
+            if (element != nullptr)
+                for (auto child = children.rbegin(); child != children.rend(); ++child)
+                    element->prependChildElement (child->release());
+
+            children.clear();
+        }
     };
 
     static bool isBlank (char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
@@ -274,10 +287,13 @@ private:
 
         if (build)
         {
+            auto made = std::make_unique<juce::XmlElement> (fromUtf8 (name));
+            element = made.get();
+
             if (open.empty())
-                element = (root = std::make_unique<juce::XmlElement> (fromUtf8 (name))).get();
+                root = std::move (made);
             else
-                element = open.back().element->createNewChildElement (fromUtf8 (name));
+                open.back().children.push_back (std::move (made));
         }
 
         attributeNames.clear();
@@ -298,7 +314,7 @@ private:
             if (*position == '>')
             {
                 ++position;
-                open.push_back ({ element, name });
+                open.push_back ({ element, name, {} });
                 return true;
             }
 
@@ -387,7 +403,7 @@ private:
         const auto flushText = [&]
         {
             if (build && textHasContent)
-                open.back().element->addChildElement (juce::XmlElement::createTextElement (fromUtf8 (text)));
+                open.back().children.emplace_back (juce::XmlElement::createTextElement (fromUtf8 (text)));
 
             text.clear();
             textHasContent = false;
@@ -419,6 +435,20 @@ private:
                 {
                     text += '\n';
                     position += (last - position > 1 && position[1] == '\n') ? 2 : 1;
+                    continue;
+                }
+
+                if ((unsigned char) c < 0x80)
+                {
+                    const auto* run = position;
+
+                    while (position < last && (unsigned char) *position < 0x80 && *position != '<' && *position != '&' && *position != '\r')
+                    {
+                        textHasContent = textHasContent || ! juce::CharacterFunctions::isWhitespace (*position);
+                        ++position;
+                    }
+
+                    text.append (run, (size_t) (position - run));
                     continue;
                 }
 
@@ -455,7 +485,7 @@ private:
                     return fail (damaged ("its end cut short"));
 
                 if (build)
-                    open.back().element->addChildElement (
+                    open.back().children.emplace_back (
                         juce::XmlElement::createTextElement (fromUtf8 ({ contentStart, (size_t) (position - 3 - contentStart) })));
 
                 continue;
@@ -476,6 +506,7 @@ private:
                 }
 
                 ++position;
+                open.back().attachChildren();
                 open.pop_back();
                 return true;
             }

@@ -64,7 +64,7 @@ struct Limits
     /** Attributes in the whole document. */
     int maximumAttributes = 200000;
     /** Attributes in one element: each one added walks those before it. */
-    int maximumAttributesPerElement = 1024;
+    int maximumAttributesPerElement = 256;
     /** Different element and attribute names: JUCE keeps each in a sorted global pool, so that
         every new one costs a move of all those before it. */
     int maximumNames = 4096;
