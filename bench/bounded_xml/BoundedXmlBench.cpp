@@ -41,12 +41,13 @@ std::string escapedValues()
 
 std::string manyNames()
 {
-    std::string text = "<a";
+    // Half as attributes, 256 to an element (the most one element takes), half as elements.
+    std::string text = "<a>";
 
     for (int i = 0; i < 2047; ++i)
-        text += " n" + std::to_string (i) + "=\"1\"";
+        text += (i % 256 == 0 ? (i == 0 ? "<a" : "/><a") : "") + std::string (" n") + std::to_string (i) + "=\"1\"";
 
-    text += ">";
+    text += "/>";
 
     for (int i = 0; i < 2048; ++i)
         text += "<e" + std::to_string (i) + "/>";
