@@ -28,10 +28,13 @@ if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
     cmake --build "$dir" --target "$@" --parallel "$jobs"
   }
 
-  sanitizer_build build-asan address,undefined,float-cast-overflow StateFuzzTests AudioFuzzTests SkinResamplerStressTests
+  sanitizer_build build-asan address,undefined,float-cast-overflow StateFuzzTests XmlReaderFuzzTests AudioFuzzTests SkinResamplerStressTests
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
   TONEWICK_STATE_FUZZ_CASES="${TONEWICK_STATE_FUZZ_CASES:-1000}" \
     build-asan/tests/state_fuzz/StateFuzzTests
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
+  TONEWICK_XML_FUZZ_CASES="${TONEWICK_XML_FUZZ_CASES:-20000}" \
+    build-asan/tests/state_fuzz/XmlReaderFuzzTests
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
   TONEWICK_AUDIO_FUZZ_CASES="${TONEWICK_AUDIO_FUZZ_CASES:-24}" \
     build-asan/tests/audio_fuzz/AudioFuzzTests

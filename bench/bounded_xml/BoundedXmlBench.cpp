@@ -41,12 +41,13 @@ std::string escapedValues()
 
 std::string manyNames()
 {
-    std::string text = "<a";
+    // Half as attributes, 256 to an element (the most one element takes), half as elements.
+    std::string text = "<a>";
 
     for (int i = 0; i < 2047; ++i)
-        text += " n" + std::to_string (i) + "=\"1\"";
+        text += (i % 256 == 0 ? (i == 0 ? "<a" : "/><a") : "") + std::string (" n") + std::to_string (i) + "=\"1\"";
 
-    text += ">";
+    text += "/>";
 
     for (int i = 0; i < 2048; ++i)
         text += "<e" + std::to_string (i) + "/>";
@@ -110,6 +111,12 @@ void registerAll()
         { "accepted/100,000 references in text", [] { return "<a>" + repeated ("&lt;", 100000) + "</a>"; }, stateCap },
         { "accepted/100,000 elements of 2 attributes", [] { return "<a>" + repeated ("<b c=\"1\" d=\"2\"/>", 99999) + "</a>"; }, stateCap },
         { "accepted/4,096 names", manyNames, stateCap },
+        { "accepted/780 elements of 256 attributes", [] {
+              std::string attributes;
+              for (int i = 0; i < 256; ++i)
+                  attributes += " n" + std::to_string (i) + "=\"1\"";
+              return "<a>" + repeated ("<b" + attributes + "/>", 780) + "</a>";
+          }, stateCap },
         { "accepted/text between 100,000 elements", [] { return "<a>" + repeated (std::string (150, 't') + "<b/>", 99999) + "</a>"; },
           stateCap },
         { "accepted/100,000 CDATA sections", [] { return "<a>" + repeated ("t<![CDATA[x]]>", 99999) + "</a>"; }, stateCap },

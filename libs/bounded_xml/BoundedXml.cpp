@@ -1,8 +1,10 @@
 #include "bounded_xml/BoundedXml.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace kx::xml
 {
@@ -13,19 +15,121 @@ Verdict refuse (Problem problem, const juce::String& reason)
     return { problem, reason };
 }
 
-/** One forward pass over the text, following the grammar JUCE's parser reads: the prolog
-    (blanks, comments, processing instructions), then one document element. Inside tags it
-    accepts only names, blanks and quoted attribute values, so every '<' it counts as an element
-    is one JUCE builds, and none that JUCE builds is skipped as a quoted value or comment.
-    Every '&' in content and in values must begin a reference that JUCE reads as one character,
-    so that JUCE never reads a name on to a ';' elsewhere in the text.
-    A processing instruction inside the element is refused: JUCE 7's parser never returns from
-    one that is followed by text. */
-class Scanner
+/** The length of the UTF-8 sequence at p and its code point; 0 when it is not the shortest
+    form of a character (overlong forms, surrogates, code points past U+10FFFF, stray or missing
+    continuation bytes). JUCE's own decoder reads overlong forms of '<' and '"' as those
+    characters, which is why nothing here leaves that reading to it. */
+int decodeUtf8 (const unsigned char* p, const unsigned char* end, juce::uint32& codePoint) noexcept
+{
+    const auto lead = *p;
+
+    if (lead < 0x80)
+    {
+        codePoint = lead;
+        return 1;
+    }
+
+    int length = 0;
+    unsigned char lowest = 0x80, highest = 0xbf; // the range of the second byte
+
+    if (lead >= 0xc2 && lead <= 0xdf)
+        length = 2;
+    else if (lead >= 0xe0 && lead <= 0xef)
+        length = 3, lowest = lead == 0xe0 ? 0xa0 : 0x80, highest = lead == 0xed ? 0x9f : 0xbf;
+    else if (lead >= 0xf0 && lead <= 0xf4)
+        length = 4, lowest = lead == 0xf0 ? 0x90 : 0x80, highest = lead == 0xf4 ? 0x8f : 0xbf;
+    else
+        return 0;
+
+    if (end - p < length || p[1] < lowest || p[1] > highest)
+        return 0;
+
+    codePoint = lead & (0xff >> (length + 1));
+
+    for (int i = 1; i < length; ++i)
+    {
+        if ((p[i] & 0xc0) != 0x80)
+            return 0;
+
+        codePoint = (codePoint << 6) | (p[i] & 0x3fu);
+    }
+
+    return length;
+}
+
+void appendUtf8 (std::string& out, juce::uint32 c)
+{
+    if (c < 0x80)
+    {
+        out += (char) c;
+    }
+    else if (c < 0x800)
+    {
+        out += (char) (0xc0 | (c >> 6));
+        out += (char) (0x80 | (c & 0x3f));
+    }
+    else if (c < 0x10000)
+    {
+        out += (char) (0xe0 | (c >> 12));
+        out += (char) (0x80 | ((c >> 6) & 0x3f));
+        out += (char) (0x80 | (c & 0x3f));
+    }
+    else
+    {
+        out += (char) (0xf0 | (c >> 18));
+        out += (char) (0x80 | ((c >> 12) & 0x3f));
+        out += (char) (0x80 | ((c >> 6) & 0x3f));
+        out += (char) (0x80 | (c & 0x3f));
+    }
+}
+
+/** Where the text stops being UTF-8 in its shortest forms, or null. */
+const char* findBrokenUtf8 (const char* text, const char* end) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (text);
+    const auto* last = reinterpret_cast<const unsigned char*> (end);
+
+    while (p < last)
+    {
+        if (*p < 0x80)
+        {
+            ++p;
+            continue;
+        }
+
+        juce::uint32 ignored;
+        const auto length = decodeUtf8 (p, last, ignored);
+
+        if (length == 0)
+            return reinterpret_cast<const char*> (p);
+
+        p += length;
+    }
+
+    return nullptr;
+}
+
+juce::String fromUtf8 (std::string_view bytes)
+{
+    return bytes.empty() ? juce::String() : juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+}
+
+/** The one reading of outside XML: a single forward pass over UTF-8 already checked for shortest
+    forms, which builds the tree as it goes (or only checks, without a tree). No recursion: the open
+    elements are a stack of their own, bounded by the depth limit, so every tree it returns can be
+    destroyed or turned into a ValueTree (both recurse per level) safely.
+
+    The tree is the one JUCE's parser builds from the same valid text: blank text between
+    elements is dropped, text runs on across comments, CR LF and lone CR in text become LF, a CDATA
+    section is a text element of its own. Where XML is stricter than JUCE (end tags must match,
+    attributes must not repeat, entities are in lower case) this reader is strict; where JUCE is
+    looser in a way that harms nothing (a blank after '<', what follows the document element),
+    it reads as JUCE did before. */
+class Reader
 {
 public:
-    Scanner (const char* begin, const char* end, const Limits& limitsToUse)
-        : start (begin), position (begin), last (end), limits (limitsToUse) {}
+    Reader (const char* begin, const char* end, const Limits& limitsToUse, bool buildTree)
+        : start (begin), position (begin), last (end), limits (limitsToUse), build (buildTree) {}
 
     Verdict run()
     {
@@ -35,62 +139,52 @@ public:
         if (atEnd())
             return refuse (Problem::empty, "empty");
 
-        if (startsWith ("<!") )
+        if (startsWith ("<!"))
             return startsWith ("<!DOCTYPE") ? refuse (Problem::documentType, "a document with a document type declaration (DOCTYPE), which is not accepted")
                                             : refuse (Problem::notXml, "not XML");
 
         if (*position != '<' || ! isNameStartAfterBracket())
             return refuse (Problem::notXml, "not XML");
 
-        for (int depth = 0;;)
-        {
-            // At the '<' of an opening tag.
-            if (++depth > limits.maximumDepth)
-                return refuse (Problem::tooDeep, "nested deeper than " + juce::String (limits.maximumDepth) + " levels");
+        if (! readOpeningTag())
+            return refusal;
 
-            const auto tag = readOpeningTag();
-
-            if (tag == Tag::refused)
+        while (! open.empty())
+            if (! readContent())
                 return refusal;
 
-            if (tag == Tag::damaged)
-                return damaged ("a broken tag");
-
-            if (tag == Tag::selfClosed && --depth == 0)
-                return {};
-
-            // In the content of the innermost open element: find the next tag.
-            for (;;)
-            {
-                const auto next = readContentUpToTag();
-
-                if (next == Content::refused)
-                    return refusal;
-
-                if (next == Content::damaged)
-                    return damaged (atEnd() ? "its end cut short" : "a broken tag");
-
-                if (next == Content::openingTag)
-                    break;
-
-                if (--depth == 0) // a closing tag
-                    return {};
-            }
-        }
+        return {};
     }
 
+    std::unique_ptr<juce::XmlElement> takeTree() { return std::move (root); }
+
 private:
-    enum class Tag { open, selfClosed, damaged, refused };
-    enum class Content { openingTag, closingTag, damaged, refused };
+    /** An element whose end tag is still to come, with the children read so far. They are
+        attached when it ends, last first: XmlElement appends by walking all the children before,
+        and prepends at once. */
+    struct OpenElement
+    {
+        juce::XmlElement* element;
+        std::string_view name;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+
+        void attachChildren()
+        {
+            if (element != nullptr)
+                for (auto child = children.rbegin(); child != children.rend(); ++child)
+                    element->prependChildElement (child->release());
+
+            children.clear();
+        }
+    };
 
     static bool isBlank (char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
 
-    // JUCE's identifier characters; every byte of a multi-byte character counts, so a name is
-    // never ended early here where JUCE would read on.
     static bool isNameChar (char c) noexcept
     {
         const auto u = (unsigned char) c;
-        return u >= 0x80 || juce::CharacterFunctions::isLetterOrDigit ((char) u) || c == '_' || c == '-' || c == ':' || c == '.';
+        return u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || c == '_' || c == '-' || c == ':' || c == '.';
     }
 
     bool atEnd() const noexcept { return position >= last; }
@@ -104,19 +198,17 @@ private:
     /** Moves past the terminator; false (at the end) when there is none. */
     bool skipPast (const char* terminator) noexcept
     {
-        const auto length = std::strlen (terminator);
+        const std::string_view rest (position, (size_t) (last - position));
+        const auto found = rest.find (terminator);
 
-        for (; (size_t) (last - position) >= length; ++position)
+        if (found == std::string_view::npos)
         {
-            if (std::memcmp (position, terminator, length) == 0)
-            {
-                position += length;
-                return true;
-            }
+            position = last;
+            return false;
         }
 
-        position = last;
-        return false;
+        position += found + std::strlen (terminator);
+        return true;
     }
 
     void skipBlanks() noexcept
@@ -125,7 +217,6 @@ private:
             ++position;
     }
 
-    /** The name at the position, which is moved past it; empty when there is none. */
     std::string_view readName() noexcept
     {
         const auto* first = position;
@@ -164,7 +255,7 @@ private:
         }
     }
 
-    /** At a '<': whether a name follows, after blanks as JUCE allows. */
+    /** At a '<': whether a name follows, after blanks as JUCE allowed. */
     bool isNameStartAfterBracket() const noexcept
     {
         auto* p = position + 1;
@@ -175,154 +266,281 @@ private:
         return p < last && isNameChar (*p);
     }
 
-    Tag readOpeningTag()
+    /** At the '<' of an opening tag: reads the tag, its attributes and, unless it closes itself,
+        leaves the element open. */
+    bool readOpeningTag()
     {
+        if ((int) open.size() >= limits.maximumDepth)
+            return fail (refuse (Problem::tooDeep, "nested deeper than " + juce::String (limits.maximumDepth) + " levels"));
+
         if (! countNode())
-            return Tag::refused;
+            return false;
 
         ++position;
         skipBlanks();
+        const auto name = readName();
 
-        if (! countName (readName()))
-            return Tag::refused;
+        if (! countName (name))
+            return false;
+
+        juce::XmlElement* element = nullptr;
+
+        if (build)
+        {
+            auto made = std::make_unique<juce::XmlElement> (fromUtf8 (name));
+            element = made.get();
+
+            if (open.empty())
+                root = std::move (made);
+            else
+                open.back().children.push_back (std::move (made));
+        }
+
+        attributeNames.clear();
 
         for (;;)
         {
             skipBlanks();
 
             if (atEnd())
-                return Tag::damaged;
+                return fail (damaged ("a broken tag"));
 
             if (startsWith ("/>"))
             {
                 position += 2;
-                return Tag::selfClosed;
+                return true;
             }
 
             if (*position == '>')
             {
                 ++position;
-                return Tag::open;
+                open.push_back ({ element, name, {} });
+                return true;
             }
 
-            const auto name = readName();
+            const auto* attributeStart = position;
+            const auto attribute = readName();
 
-            if (name.empty())
-                return Tag::damaged;
+            if (attribute.empty())
+                return fail (damaged ("a broken tag"));
 
-            if (! countAttribute() || ! countName (name))
-                return Tag::refused;
+            if (! countAttribute() || ! countName (attribute))
+                return false;
+
+            if (! attributeNames.insert (attribute).second)
+            {
+                position = attributeStart;
+                return fail (damaged (("the attribute \"" + std::string (attribute) + "\" twice").c_str()));
+            }
 
             skipBlanks();
 
             if (atEnd() || *position != '=')
-                return Tag::damaged;
+                return fail (damaged ("a broken tag"));
 
             ++position;
             skipBlanks();
 
             if (atEnd() || (*position != '"' && *position != '\''))
-                return Tag::damaged;
+                return fail (damaged ("a broken tag"));
 
-            if (const auto value = readQuotedValue(); value != Tag::open)
-                return value;
+            if (! readQuotedValue())
+                return false;
+
+            if (build)
+                element->setAttribute (juce::Identifier (fromUtf8 (attribute)), fromUtf8 (value));
         }
     }
 
-    /** At the opening quote; open when the value was read whole. */
-    Tag readQuotedValue()
+    /** At the opening quote: the value, references replaced, into value. */
+    bool readQuotedValue()
     {
         const auto quote = *position++;
         const auto* valueStart = position;
         int valueReferences = 0;
+        value.clear();
 
         for (;;)
         {
+            const auto* run = position;
+
+            while (! atEnd() && *position != quote && *position != '&')
+                ++position;
+
+            value.append (run, (size_t) (position - run));
+
             if (atEnd())
-                return Tag::damaged;
+                return fail (damaged ("a broken tag"));
 
             if (*position == quote)
                 break;
 
-            if (*position == '&')
-            {
-                if (! readReference())
-                    return Tag::refused;
+            juce::uint32 character;
 
-                ++valueReferences;
-                continue;
-            }
+            if (! readReference (character))
+                return false;
 
-            ++position;
+            appendUtf8 (value, character);
+            ++valueReferences;
         }
 
         if (valueReferences > 0 && (size_t) (position - valueStart) > limits.maximumEscapedValueBytes)
         {
             const auto [size, limit] = describeSizes ((juce::uint64) (position - valueStart), limits.maximumEscapedValueBytes);
-            refusal = refuse (Problem::tooComplex, "too complex (a value of " + size + " with references; at most " + limit + " is read)");
-            return Tag::refused;
+            return fail (refuse (Problem::tooComplex, "too complex (a value of " + size + " with references; at most " + limit + " is read)"));
         }
 
         ++position;
-        return Tag::open;
+        return true;
     }
 
-    Content readContentUpToTag()
+    /** In the innermost open element: reads up to and through its next tag (an opening tag, or
+        its end tag, which closes it). */
+    bool readContent()
     {
+        text.clear();
+        bool textHasContent = false;
+
+        const auto flushText = [&]
+        {
+            if (build && textHasContent)
+                open.back().children.emplace_back (juce::XmlElement::createTextElement (fromUtf8 (text)));
+
+            text.clear();
+            textHasContent = false;
+        };
+
         for (;;)
         {
-            while (! atEnd() && *position != '<' && *position != '&')
-                ++position;
-
             if (atEnd())
-                return Content::damaged;
+                return fail (damaged ("its end cut short"));
 
-            if (*position == '&')
+            const auto c = *position;
+
+            if (c == '&')
             {
-                if (! readReference())
-                    return Content::refused;
+                juce::uint32 character;
+
+                if (! readReference (character))
+                    return false;
+
+                appendUtf8 (text, character);
+                textHasContent = textHasContent || ! juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) character);
+                continue;
             }
-            else if (startsWith ("<!--"))
+
+            if (c != '<')
+            {
+                // Text: line ends as XML has them, one LF for CR LF or a lone CR.
+                if (c == '\r')
+                {
+                    text += '\n';
+                    position += (last - position > 1 && position[1] == '\n') ? 2 : 1;
+                    continue;
+                }
+
+                if ((unsigned char) c < 0x80)
+                {
+                    const auto* run = position;
+
+                    while (position < last && (unsigned char) *position < 0x80 && *position != '<' && *position != '&' && *position != '\r')
+                    {
+                        textHasContent = textHasContent || ! juce::CharacterFunctions::isWhitespace (*position);
+                        ++position;
+                    }
+
+                    text.append (run, (size_t) (position - run));
+                    continue;
+                }
+
+                juce::uint32 character;
+                const auto length = decodeUtf8 (reinterpret_cast<const unsigned char*> (position),
+                                                reinterpret_cast<const unsigned char*> (last), character);
+                text.append (position, (size_t) length);
+                position += length;
+                textHasContent = textHasContent || ! juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) character);
+                continue;
+            }
+
+            if (startsWith ("<!--"))
             {
                 position += 4;
 
                 if (! skipPast ("-->"))
-                    return Content::damaged;
+                    return fail (damaged ("its end cut short"));
+
+                continue;
             }
-            else if (startsWith ("<![CDATA["))
+
+            if (startsWith ("<![CDATA["))
             {
+                flushText();
+
                 if (! countNode())
-                    return Content::refused;
+                    return false;
 
                 position += 9;
+                const auto* contentStart = position;
 
                 if (! skipPast ("]]>"))
-                    return Content::damaged;
+                    return fail (damaged ("its end cut short"));
+
+                if (build)
+                    open.back().children.emplace_back (
+                        juce::XmlElement::createTextElement (fromUtf8 ({ contentStart, (size_t) (position - 3 - contentStart) })));
+
+                continue;
             }
-            else if (startsWith ("</"))
+
+            if (startsWith ("</"))
             {
-                return skipPast (">") ? Content::closingTag : Content::damaged;
+                flushText();
+                const auto* tagStart = position;
+                position += 2;
+                const auto name = readName();
+                skipBlanks();
+
+                if (name != open.back().name || atEnd() || *position != '>')
+                {
+                    position = tagStart;
+                    return fail (damaged (atEnd() ? "its end cut short" : "an end tag that does not match its element"));
+                }
+
+                ++position;
+                open.back().attachChildren();
+                open.pop_back();
+                return true;
             }
-            else
-            {
-                return isNameStartAfterBracket() ? Content::openingTag : Content::damaged;
-            }
+
+            // A processing instruction inside the element is refused: JUCE 7's parser never
+            // returned from one followed by text, and whatever stored one was not this program.
+            if (! isNameStartAfterBracket())
+                return fail (damaged ("a broken tag"));
+
+            flushText();
+            return readOpeningTag();
         }
     }
 
-    /** At an '&': moves past a reference that JUCE reads as one character, as XML defines it
-        (entity names in lower case, an 'x' before hexadecimal digits). False with the refusal
-        set for anything else. */
-    bool readReference()
+    /** At an '&': reads a reference as XML defines it (entity names in lower case, an 'x' before
+        hexadecimal digits) into character. False with the refusal set for anything else. */
+    bool readReference (juce::uint32& character)
     {
         if (++references > limits.maximumReferences)
             return tooMany (limits.maximumReferences, "entity and character references");
 
-        for (const auto* entity : { "&lt;", "&gt;", "&amp;", "&quot;", "&apos;" })
+        static constexpr struct
         {
-            if (startsWith (entity))
+            const char* name;
+            char character;
+        } entities[] = { { "&lt;", '<' }, { "&gt;", '>' }, { "&amp;", '&' }, { "&quot;", '"' }, { "&apos;", '\'' } };
+
+        for (const auto& entity : entities)
+        {
+            if (startsWith (entity.name))
             {
-                position += std::strlen (entity);
+                position += std::strlen (entity.name);
+                character = (juce::uint32) entity.character;
                 return true;
             }
         }
@@ -330,7 +548,7 @@ private:
         if (startsWith ("&#"))
         {
             const auto hexadecimal = startsWith ("&#x");
-            // JUCE reads no more digits than these.
+            // No more digits than JUCE writes or ever read.
             const auto mostDigits = hexadecimal ? 8 : 12;
             const auto* p = position + (hexadecimal ? 3 : 2);
             juce::int64 code = 0;
@@ -338,21 +556,22 @@ private:
 
             for (; p < last && *p != ';' && digits < mostDigits; ++p, ++digits)
             {
-                const auto value = hexadecimal ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p)
+                const auto digit = hexadecimal ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p)
                                                : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
 
-                if (value < 0)
+                if (digit < 0)
                     break;
 
-                code = code * (hexadecimal ? 16 : 10) + value;
+                code = code * (hexadecimal ? 16 : 10) + digit;
             }
 
             if (digits > 0 && p < last && *p == ';')
             {
-                // A code point; not 0, which would end JUCE's string, nor a surrogate.
+                // A code point; not 0, which would end the text, nor a surrogate.
                 if (code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff))
                 {
                     position = p + 1;
+                    character = (juce::uint32) code;
                     return true;
                 }
 
@@ -376,26 +595,38 @@ private:
 
     static juce::String quoted (const char* from, const char* to)
     {
+        // Cut at a character's end: the reason is shown to the user.
+        while (to > from && ((unsigned char) to[-1] & 0xc0) == 0x80)
+            --to;
+
+        if (to > from && (unsigned char) to[-1] >= 0xc0)
+            --to;
+
         return "\"" + juce::String::fromUTF8 (from, (int) (to - from)) + "\"";
     }
 
     bool badReference (const juce::String& what)
     {
-        refusal = refuse (Problem::unknownEntity,
-                          "damaged XML (" + what + " at byte " + juce::String ((juce::int64) (position - start))
-                              + "; only &lt; &gt; &amp; &quot; &apos; and numeric character references are read)");
-        return false;
+        return fail (refuse (Problem::unknownEntity,
+                             "damaged XML (" + what + " at byte " + juce::String ((juce::int64) (position - start))
+                                 + "; only &lt; &gt; &amp; &quot; &apos; and numeric character references are read)"));
     }
 
     bool tooMany (int limit, const char* what)
     {
-        refusal = refuse (Problem::tooComplex, "too complex (more than " + juce::String (limit) + " " + what + ")");
-        return false;
+        return fail (refuse (Problem::tooComplex, "too complex (more than " + juce::String (limit) + " " + what + ")"));
     }
 
     bool countAttribute()
     {
-        return ++attributes <= limits.maximumAttributes || tooMany (limits.maximumAttributes, "attributes");
+        if (++attributes > limits.maximumAttributes)
+            return tooMany (limits.maximumAttributes, "attributes");
+
+        // Each attribute added to an element walks those before it.
+        if ((int) attributeNames.size() >= limits.maximumAttributesPerElement)
+            return tooMany (limits.maximumAttributesPerElement, "attributes in one element");
+
+        return true;
     }
 
     bool countNode()
@@ -417,43 +648,30 @@ private:
     Verdict damaged (const char* what) const
     {
         return refuse (Problem::malformed,
-                       "damaged XML (" + juce::String (what) + " at byte " + juce::String ((juce::int64) (position - start)) + ")");
+                       "damaged XML (" + juce::String::fromUTF8 (what) + " at byte " + juce::String ((juce::int64) (position - start)) + ")");
+    }
+
+    bool fail (const Verdict& verdict)
+    {
+        refusal = verdict;
+        return false;
     }
 
     const char* const start;
     const char* position;
     const char* const last;
     const Limits limits;
+    const bool build;
+
+    std::unique_ptr<juce::XmlElement> root;
+    std::vector<OpenElement> open;
+    std::string text, value;
+    std::unordered_set<std::string_view> attributeNames;
 
     int nodes = 0, attributes = 0, references = 0;
     std::unordered_set<std::string_view> names;
     Verdict refusal;
 };
-
-/** Where the text stops being UTF-8, or null. JUCE's character pointer steps over as many bytes
-    as a lead byte announces without looking at them, so a broken sequence could hide a '<' or a
-    quote from the parser that a byte-wise scan counts: such text is refused. */
-const char* findBrokenUtf8 (const char* text, const char* end) noexcept
-{
-    for (auto* p = text; p < end;)
-    {
-        const auto lead = (unsigned char) *p++;
-
-        if (lead < 0x80)
-            continue;
-
-        const int following = lead >= 0xc0 && lead < 0xe0 ? 1 : lead >= 0xe0 && lead < 0xf0 ? 2 : lead >= 0xf0 && lead < 0xf8 ? 3 : -1;
-
-        if (following < 0 || end - p < following)
-            return p - 1;
-
-        for (int i = 0; i < following; ++i, ++p)
-            if (((unsigned char) *p & 0xc0) != 0x80)
-                return p;
-    }
-
-    return nullptr;
-}
 
 Verdict tooLarge (size_t numBytes, const Limits& limits)
 {
@@ -461,12 +679,9 @@ Verdict tooLarge (size_t numBytes, const Limits& limits)
     return refuse (Problem::tooLarge, "too large (" + size + "; at most " + limit + " is read)");
 }
 
-// AudioProcessor::copyXmlToBinary's header: "VC2!" then the text's length, both little-endian.
-constexpr juce::uint32 binaryXmlMagic = 0x21324356;
-constexpr size_t binaryXmlHeaderSize = 8;
-} // namespace
-
-Verdict check (const char* utf8, size_t numBytes, const Limits& limits)
+/** Checks the bytes and, when they are accepted and a tree is wanted, builds it from the same
+    reading. */
+Verdict read (const char* utf8, size_t numBytes, const Limits& limits, std::unique_ptr<juce::XmlElement>* tree)
 {
     if (numBytes > limits.maximumBytes)
         return tooLarge (numBytes, limits);
@@ -487,25 +702,79 @@ Verdict check (const char* utf8, size_t numBytes, const Limits& limits)
         return refuse (Problem::notXml, "not XML");
 
     if (const auto* broken = findBrokenUtf8 (utf8, end))
-        return refuse (Problem::malformed, "damaged text (not UTF-8 at byte " + juce::String ((juce::int64) (broken - utf8)) + ")");
+        return refuse (Problem::encoding, "damaged text (not UTF-8 at byte " + juce::String ((juce::int64) (broken - utf8)) + ")");
 
-    return Scanner (utf8, end, limits).run();
+    Reader reader (utf8, end, limits, tree != nullptr);
+    const auto verdict = reader.run();
+
+    if (tree != nullptr)
+        *tree = verdict.accepted() ? reader.takeTree() : nullptr;
+
+    return verdict;
+}
+
+std::unique_ptr<juce::XmlElement> parseBytes (const char* utf8, size_t numBytes, const Limits& limits, Verdict& verdict)
+{
+    std::unique_ptr<juce::XmlElement> tree;
+    verdict = read (utf8, numBytes, limits, &tree);
+    return tree;
+}
+
+/** UTF-16 after its byte-order mark, as UTF-8; false when a surrogate is unpaired. */
+bool utf16ToUtf8 (const unsigned char* data, size_t numBytes, bool bigEndian, std::string& out)
+{
+    const auto unitAt = [&] (size_t i) -> juce::uint32
+    {
+        return bigEndian ? (juce::uint32) ((data[i] << 8) | data[i + 1]) : (juce::uint32) ((data[i + 1] << 8) | data[i]);
+    };
+
+    out.reserve (numBytes * 3 / 2);
+
+    for (size_t i = 2; i + 1 < numBytes; i += 2)
+    {
+        auto unit = unitAt (i);
+
+        if (unit >= 0xdc00 && unit <= 0xdfff)
+            return false;
+
+        if (unit >= 0xd800 && unit <= 0xdbff)
+        {
+            if (i + 3 >= numBytes)
+                return false;
+
+            const auto low = unitAt (i + 2);
+
+            if (low < 0xdc00 || low > 0xdfff)
+                return false;
+
+            unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+            i += 2;
+        }
+
+        if (unit == 0)
+            break;
+
+        appendUtf8 (out, unit);
+    }
+
+    return true;
+}
+
+// AudioProcessor::copyXmlToBinary's header: "VC2!" then the text's length, both little-endian.
+constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+constexpr size_t binaryXmlHeaderSize = 8;
+} // namespace
+
+Verdict check (const char* utf8, size_t numBytes, const Limits& limits)
+{
+    return read (utf8, numBytes, limits, nullptr);
 }
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits& limits, Verdict& verdict)
 {
-    verdict = check (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
-
-    if (! verdict.accepted())
-        return nullptr;
-
-    juce::XmlDocument document (text);
-    auto element = document.getDocumentElement();
-
-    if (element == nullptr)
-        verdict = refuse (Problem::malformed, "damaged XML (" + document.getLastParseError() + ")");
-
-    return element;
+    // The string's own bytes, to its end: never a length measured by decoding them again.
+    const auto* bytes = text.toRawUTF8();
+    return parseBytes (bytes, std::strlen (bytes), limits, verdict);
 }
 
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const Limits& limits, Verdict& verdict)
@@ -534,7 +803,25 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const Limit
         return nullptr;
     }
 
-    return parse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()), limits, verdict);
+    const auto* data = static_cast<const unsigned char*> (bytes.getData());
+    const auto size = bytes.getSize();
+
+    // UTF-16 with a byte-order mark, as a text editor may save it.
+    if (size >= 2 && ((data[0] == 0xfe && data[1] == 0xff) || (data[0] == 0xff && data[1] == 0xfe)))
+    {
+        std::string utf8;
+
+        if (! utf16ToUtf8 (data, size, data[0] == 0xfe, utf8))
+        {
+            verdict = refuse (Problem::encoding, "damaged text (not UTF-16)");
+            return nullptr;
+        }
+
+        return parseBytes (utf8.data(), utf8.size(), limits, verdict);
+    }
+
+    const auto skipped = size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf ? 3u : 0u;
+    return parseBytes (reinterpret_cast<const char*> (data) + skipped, size - skipped, limits, verdict);
 }
 
 std::unique_ptr<juce::XmlElement> parseBinary (const void* data, size_t numBytes, const Limits& limits, Verdict& verdict)
@@ -562,7 +849,7 @@ std::unique_ptr<juce::XmlElement> parseBinary (const void* data, size_t numBytes
         return nullptr;
     }
 
-    return parse (juce::String::fromUTF8 (text, (int) juce::jmin (declared, available)), limits, verdict);
+    return parseBytes (text, juce::jmin (declared, available), limits, verdict);
 }
 
 juce::String describeSize (size_t numBytes)

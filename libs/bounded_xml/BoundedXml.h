@@ -8,22 +8,21 @@
 
 /**
     XML read from outside the program (host states, state files, settings files, module states
-    inside a state) goes through here before JUCE's parser sees it.
+    inside a state) is read here, and only here: the tree a caller gets is built by the same
+    reading that checked the text. JUCE's XmlDocument never sees such text.
 
-    JUCE's parser, the XmlElement destructor and ValueTree::fromXml all recurse once per nesting
-    level, so a few hundred kilobytes of nested tags overflow the stack of whichever thread reads
-    them. A single forward pass over the text that JUCE will parse measures the nesting of the
-    document element first, and refuses text that is too large, too deep, that declares a DTD
-    (JUCE's DTD support reads external files and expands entities into elements) or that is not
-    shaped like XML the parser could take at all.
+    A check of the text followed by JUCE's own reading of it has disagreed more than once (on
+    nesting, on references, on UTF-8: JUCE's decoder reads overlong forms such as C0 BC as '<'),
+    and JUCE's recursive parser then crashed the host. So the reader here is one forward pass,
+    iterative, over UTF-8 in its shortest forms only (no surrogates, nothing past U+10FFFF; a
+    NUL ends the text), that refuses text which is too large, too deep, too complex, declares a
+    DTD or is not well-formed, and builds the juce::XmlElement tree itself as it goes.
 
-    References are read as JUCE reads them: only the five predefined entities (&lt; &gt; &amp;
-    &quot; &apos;) and numeric character references of a code point are accepted. JUCE takes
-    anything else up to the next ';' as an entity's name, wherever that is, and reads on from
-    there: past the end of the document element this scan measured.
-
-    The check is strict where that is cheap: text it accepts is parsed by JUCE with exactly the
-    nesting it measured, so a refusal is never needed after parsing has begun.
+    Nesting is bounded because the XmlElement destructor and ValueTree::fromXml recurse once per
+    level. References are the five predefined entities (&lt; &gt; &amp; &quot; &apos;) and
+    numeric character references of a code point; comments, processing instructions before the
+    document element, CDATA sections and the XML declaration are read; what follows the
+    document element is not.
 */
 namespace kx::xml
 {
@@ -35,10 +34,11 @@ enum class Problem
     tooLarge,        // more bytes than the limit
     tooDeep,         // elements nested deeper than the limit
     notXml,          // the first thing in it is not markup: another kind of file
-    documentType,    // a DTD, which JUCE would act on
+    documentType,    // a DTD, which is never read
     malformed,       // XML-like, but damaged or cut short
+    encoding,        // not UTF-8 in its shortest forms (an overlong form, a surrogate, a broken sequence)
     unknownEntity,   // an '&' that starts no predefined entity or character reference
-    tooComplex       // more elements, names or references than JUCE reads in good time
+    tooComplex       // more elements, attributes, names or references than are read in good time
 };
 
 struct Verdict
@@ -57,37 +57,41 @@ struct Limits
     /** The largest text accepted, in UTF-8 bytes. */
     size_t maximumBytes = 8u * 1024u * 1024u;
 
-    // JUCE's parser is linear in what it reads except in a few places, which these bound.
+    // What the tree costs to build and to use afterwards.
 
     /** Elements and CDATA sections together: each becomes a node, and everything built from the
         tree afterwards walks them (a state holds a few hundred). */
     int maximumNodes = 100000;
     /** Attributes in the whole document. */
     int maximumAttributes = 200000;
+    /** Attributes in one element: each one added walks those before it. */
+    int maximumAttributesPerElement = 256;
     /** Different element and attribute names: JUCE keeps each in a sorted global pool, so that
         every new one costs a move of all those before it. */
     int maximumNames = 4096;
     /** Entity and character references in the whole document. */
     int maximumReferences = 100000;
-    /** The longest attribute value holding references, in bytes: JUCE appends each piece of
-        such a value to a copy of all that came before it. */
+    /** The longest attribute value holding references, in bytes (JUCE's parser was quadratic in
+        them; the bound stays, as states and settings never come near it). */
     size_t maximumEscapedValueBytes = 64u * 1024u;
 };
 
-/** Checks the UTF-8 text up to the end of its document element (what JUCE's parser reads).
-    A NUL byte ends the text, as it does for JUCE's strings. */
+/** Checks the UTF-8 text as parse() reads it, without building the tree. A NUL byte ends the
+    text, as it does for JUCE's strings. */
 Verdict check (const char* utf8, size_t numBytes, const Limits& limits);
 
-/** Parses text that check() accepts; null otherwise, with the reason in verdict (a text JUCE
-    then fails to parse is "malformed"). */
+/** The tree of text that check() accepts; null otherwise, with the reason in verdict. What is
+    read is the string's own UTF-8 bytes up to its end, exactly: a juce::String made from outside
+    bytes keeps them as they came, and they are checked as they are, never as JUCE would decode
+    them. */
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits& limits, Verdict& verdict);
 
 /** Reads and parses a file that check() accepts; its size is checked before it is read, and no
-    more than the limit is ever read. Text files in UTF-16 with a byte-order mark are read too,
-    as JUCE reads them. */
+    more than the limit is ever read. A UTF-8 byte-order mark is skipped; text in UTF-16 with a
+    byte-order mark is read too (an unpaired surrogate in it is damage). */
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const Limits& limits, Verdict& verdict);
 
-/** Parses JUCE's binary XML container (AudioProcessor::copyXmlToBinary's form) when its text
+/** Reads JUCE's binary XML container (AudioProcessor::copyXmlToBinary's form) when its text
     passes check(); null otherwise, with the reason in verdict (bytes of another form are
     "notXml"). */
 std::unique_ptr<juce::XmlElement> parseBinary (const void* data, size_t numBytes, const Limits& limits, Verdict& verdict);

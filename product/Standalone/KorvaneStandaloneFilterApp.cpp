@@ -14,7 +14,6 @@ namespace juce
 KorvaneStandaloneFilterApp::KorvaneStandaloneFilterApp()
 {
     PluginHostType::jucePlugInClientCurrentWrapperType = AudioProcessor::wrapperType_Standalone;
-    appProperties.setStorageParameters (makeStorageOptions (getApplicationName()));
 }
 
 KorvaneStandaloneFilterApp::~KorvaneStandaloneFilterApp() = default;
@@ -50,8 +49,8 @@ PropertiesFile::Options KorvaneStandaloneFilterApp::makeStorageOptions (const St
 
 PropertySet* KorvaneStandaloneFilterApp::openUserSettings()
 {
-    // Checked before JUCE's properties file parses it: a file nested thousands deep would crash
-    // every start, and one it could read only in part would be written back over.
+    // A file the XML reader refuses is set aside before anything reads it: it would start from
+    // the defaults, and be written over at the next save.
     const auto file = makeStorageOptions (getApplicationName()).getDefaultFile();
     const auto guarded = kx::setAsideUnreadableSettingsFile (file, maximumSettingsFileBytes);
 
@@ -70,9 +69,11 @@ PropertySet* KorvaneStandaloneFilterApp::openUserSettings()
 
 PropertySet* KorvaneStandaloneFilterApp::openSavedSettings()
 {
-    auto* properties = appProperties.getUserSettings();
-    settingsSaver = std::make_unique<kx::SettingsFileSaver> (*properties);
-    return properties;
+    // Read with the program's own XML reader: JUCE's PropertiesFile would parse it with XmlDocument.
+    const auto options = makeStorageOptions (getApplicationName());
+    settingsFile = std::make_unique<kx::CheckedPropertiesFile> (options.getDefaultFile(), options, maximumSettingsFileBytes);
+    settingsSaver = std::make_unique<kx::SettingsFileSaver> (*settingsFile);
+    return settingsFile.get();
 }
 
 KorvaneStandaloneFilterWindow* KorvaneStandaloneFilterApp::createWindow()

@@ -34,7 +34,6 @@ public:
     static constexpr size_t maximumSettingsFileBytes = 32u * 1024u * 1024u;
 
 protected:
-    ApplicationProperties appProperties;
     std::unique_ptr<KorvaneStandaloneFilterWindow> mainWindow;
 
 private:
@@ -50,6 +49,7 @@ private:
 
     static constexpr int keepStateMilliseconds = 1000;
 
+    std::unique_ptr<kx::CheckedPropertiesFile> settingsFile;
     std::unique_ptr<kx::SettingsFileSaver> settingsSaver;
     std::unique_ptr<kx::QuitSignalWatcher> quitSignalWatcher;
     std::unique_ptr<kx::SingleInstanceGuard> instanceGuard;

@@ -49,6 +49,17 @@ Limits withDepth (int depth)
     return limits;
 }
 
+/** Text in AudioProcessor::copyXmlToBinary's container, with its NUL, written without parsing it. */
+juce::MemoryBlock containerOf (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size() + 1);
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
 Problem checked (const std::string& text, const Limits& limits)
 {
     return kx::xml::check (text.data(), text.size(), limits).problem;
@@ -132,9 +143,9 @@ TEST (BoundedXml, ClassifiesTextsAsJuceWouldReadThem)
         { "processing instruction inside (JUCE never returns from one before text)", "<a><?pi?>text</a>", 64, Problem::malformed },
         { "markup declaration inside", "<a><!ENTITY e \"x\"></a>", 64, Problem::malformed },
         { "a bracket without a name", "<a>< ></a>", 64, Problem::malformed },
-        { "a broken UTF-8 sequence hides a bracket from JUCE", "<a>\xc3</a>", 64, Problem::malformed },
-        { "a stray continuation byte", "<a>\x80</a>", 64, Problem::malformed },
-        { "a lead byte no character has", "<a>\xf8\x80\x80\x80</a>", 64, Problem::malformed },
+        { "a broken UTF-8 sequence hides a bracket from JUCE", "<a>\xc3</a>", 64, Problem::encoding },
+        { "a stray continuation byte", "<a>\x80</a>", 64, Problem::encoding },
+        { "a lead byte no character has", "<a>\xf8\x80\x80\x80</a>", 64, Problem::encoding },
         { "a NUL byte ends the text", std::string ("<a>\0</a>", 8), 64, Problem::malformed },
     };
 
@@ -430,6 +441,248 @@ TEST (BoundedXml, Files)
     EXPECT_FALSE (verdict.accepted());
     EXPECT_EQ (kx::xml::parseFile (folder, Limits {}, verdict), nullptr);
     EXPECT_FALSE (verdict.accepted());
+
+    folder.deleteRecursively();
+}
+
+/** The state a host crashed on: JUCE's decoder read C0 BC as '<', so that a scan which took the
+    overlong form for name bytes let deep nesting through, hidden by blanks after the root. */
+std::string overlongNesting (int repeats, size_t padding)
+{
+    std::string text = "<TonewickState versionNumber=\"1.0.213\">";
+
+    for (int i = 0; i < repeats; ++i)
+        text += "\xc0\xbc" "b>";
+
+    return text + "</TonewickState>" + std::string (padding, ' ');
+}
+
+// Only UTF-8 in its shortest forms is read: every other form of a delimiter is refused, wherever
+// it stands, and every character that is one is read as itself.
+TEST (BoundedXml, OnlyShortestFormUtf8IsRead)
+{
+    const struct
+    {
+        const char* what;
+        std::string bytes; // placed in a name, in text, in a value and after the root
+    } refused[] = {
+        { "'<' in two bytes", "\xc0\xbc" },
+        { "'<' in three bytes", "\xe0\x80\xbc" },
+        { "'<' in four bytes", "\xf0\x80\x80\xbc" },
+        { "'>' in two bytes", "\xc0\xbe" },
+        { "'\"' in two bytes", "\xc0\xa2" },
+        { "'\\'' in three bytes", "\xe0\x80\xa7" },
+        { "'&' in two bytes", "\xc0\xa6" },
+        { "'/' in two bytes", "\xc0\xaf" },
+        { "'=' in two bytes", "\xc0\xbd" },
+        { "a blank in two bytes", "\xc0\xa0" },
+        { "NUL in two bytes", "\xc0\x80" },
+        { "U+07FF in three bytes", "\xe0\x9f\xbf" },
+        { "U+FFFF in four bytes", "\xf0\x8f\xbf\xbf" },
+        { "a high surrogate", "\xed\xa0\x80" },
+        { "a low surrogate", "\xed\xbf\xbf" },
+        { "a surrogate pair as CESU-8", "\xed\xa0\xbd\xed\xb8\x80" },
+        { "U+110000", "\xf4\x90\x80\x80" },
+        { "a five-byte form", "\xf8\x88\x80\x80\x80" },
+        { "a lead byte F5", "\xf5\x80\x80\x80" },
+        { "a lead byte FF", "\xff" },
+        { "a stray continuation byte", "\x80" },
+        { "a sequence cut before a blank", "\xe2\x82 " },
+        { "a sequence cut before '>'", "\xf0\x9f\x98>" },
+    };
+
+    for (const auto& c : refused)
+    {
+        const auto& b = c.bytes;
+
+        for (const auto& text : { "<a" + b + "/>", "<a>x" + b + "y</a>", "<a v=\"" + b + "\"/>", "<a/>" + b, "<a>" + b })
+        {
+            const auto verdict = kx::xml::check (text.data(), text.size(), Limits {});
+            EXPECT_EQ (verdict.problem, Problem::encoding) << c.what << " in " << ::testing::PrintToString (text);
+            EXPECT_TRUE (verdict.reason.startsWith ("damaged text (not UTF-8 at byte ")) << verdict.reason;
+        }
+    }
+
+    const struct
+    {
+        const char* what;
+        const char* bytes;
+        juce::juce_wchar character;
+    } read[] = {
+        { "U+0080", "\xc2\x80", 0x80 },         { "U+07FF", "\xdf\xbf", 0x7ff },         { "U+0800", "\xe0\xa0\x80", 0x800 },
+        { "U+D7FF", "\xed\x9f\xbf", 0xd7ff },   { "U+E000", "\xee\x80\x80", 0xe000 },    { "U+FFFD", "\xef\xbf\xbd", 0xfffd },
+        { "U+10000", "\xf0\x90\x80\x80", 0x10000 }, { "U+10FFFF", "\xf4\x8f\xbf\xbf", 0x10ffff },
+    };
+
+    for (const auto& c : read)
+    {
+        const std::string text = std::string ("<a v=\"") + c.bytes + "\">" + c.bytes + "</a>";
+        kx::xml::Verdict verdict;
+        const auto element = kx::xml::parse (juce::String::fromUTF8 (text.data(), (int) text.size()), Limits {}, verdict);
+        ASSERT_NE (element, nullptr) << c.what << ": " << verdict.reason;
+        EXPECT_EQ (element->getStringAttribute ("v"), juce::String::charToString (c.character)) << c.what;
+        EXPECT_EQ (element->getAllSubText(), juce::String::charToString (c.character)) << c.what;
+    }
+}
+
+// A juce::String made from outside bytes keeps them as they came: they are read as they are,
+// to the string's end, not as JUCE decodes them nor to the length it measures for them.
+TEST (BoundedXml, AStringIsReadAsTheBytesItHolds)
+{
+    for (const auto& [repeats, padding] : { std::pair { 30000, size_t (30000) }, std::pair { 1000000, size_t (1000000) } })
+    {
+        const auto text = overlongNesting (repeats, padding);
+        kx::xml::Verdict verdict;
+        EXPECT_EQ (kx::xml::parse (juce::String::fromUTF8 (text.data(), (int) text.size()), Limits {}, verdict), nullptr);
+        EXPECT_EQ (verdict.problem, Problem::encoding);
+        EXPECT_EQ (verdict.reason, "damaged text (not UTF-8 at byte 39)");
+
+        EXPECT_EQ (checked (text, Limits {}), Problem::encoding);
+    }
+
+    // Padding after the root is read past, and checked as the rest is.
+    kx::xml::Verdict verdict;
+    EXPECT_NE (kx::xml::parse (juce::String ("<a/>") + juce::String::repeatedString (" ", 1000000), Limits {}, verdict), nullptr);
+    const std::string padded = "<a/>" + std::string (1000, ' ') + "\xc0\xbc";
+    EXPECT_EQ (kx::xml::parse (juce::String::fromUTF8 (padded.data(), (int) padded.size()), Limits {}, verdict), nullptr);
+    EXPECT_EQ (verdict.problem, Problem::encoding);
+}
+
+std::string describe (const juce::XmlElement& element)
+{
+    if (element.isTextElement())
+        return "'" + element.getText().toStdString() + "'";
+
+    std::string text = "<" + element.getTagName().toStdString();
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        text += " " + element.getAttributeName (i).toStdString() + "='" + element.getAttributeValue (i).toStdString() + "'";
+
+    text += ">";
+
+    for (auto* child : element.getChildIterator())
+        text += describe (*child);
+
+    return text + "</>";
+}
+
+// The tree is built by the reading that checked the text: what XML says of line ends,
+// references, comments, CDATA and blank text, as JUCE's parser built it; stricter than JUCE
+// where JUCE was loose.
+TEST (BoundedXml, TheTreeComesFromTheReadingThatCheckedIt)
+{
+    const struct
+    {
+        const char* what;
+        std::string text;
+        const char* tree; // empty: refused
+    } cases[] = {
+        { "line ends in text become LF, in values they stay", "<a v=\"1\r\n2\">x\r\ny\rz&#13;</a>", "<a v='1\r\n2'>'x\ny\nz\r'</>" },
+        { "text runs on across a comment", "<a>x<!-- <b> -->y</a>", "<a>'xy'</>" },
+        { "blank text between elements is dropped", "<a>\n  <b/>\n  <!-- c -->\n  <c/>\n</a>", "<a><b></><c></></>" },
+        { "blanks around text are kept", "<a> x <b/></a>", "<a>' x '<b></></>" },
+        { "a CDATA section is text of its own, read as it stands", "<a>x<![CDATA[<b>&amp;\r\n]]>y<![CDATA[]]></a>",
+          "<a>'x''<b>&amp;\r\n''y'''</>" },
+        { "references in text and values", "<a v=\"&lt;&#x41;&#66;\">&quot;&apos;&gt;&amp;</a>", "<a v='<AB'>'\"'>&'</>" },
+        { "a blank reference is blank text", "<a>&#32;<b/></a>", "<a><b></></>" },
+        { "the declaration, comments and instructions before the root", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c --><?p x?>\n<a b='&quot;'/>",
+          "<a b='\"'></>" },
+        { "quotes of either kind", "<a b='\"' c=\"'\"/>", "<a b='\"' c='''></>" },
+        { "an end tag with blanks", "<a><b></b ></a\n>", "<a><b></></>" },
+        { "an end tag of another element", "<a><b></a></b>", "" },
+        { "an end tag without a name", "<a></>", "" },
+        { "an attribute twice", "<a x=\"1\" x=\"2\"/>", "" },
+        { "a processing instruction inside the root", "<a><?p?></a>", "" },
+        { "a DOCTYPE inside the root", "<a><!DOCTYPE a></a>", "" },
+        { "a NUL in the root", std::string ("<a>x\0</a>", 9), "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        kx::xml::Verdict verdict;
+        const auto element = kx::xml::parseBinary (containerOf (c.text).getData(), containerOf (c.text).getSize(), Limits {}, verdict);
+
+        if (*c.tree == 0)
+        {
+            EXPECT_EQ (element, nullptr);
+            EXPECT_EQ (verdict.problem, Problem::malformed) << verdict.reason;
+        }
+        else
+        {
+            ASSERT_NE (element, nullptr) << verdict.reason;
+            EXPECT_EQ (describe (*element), c.tree);
+            EXPECT_EQ (checked (c.text, Limits {}), Problem::none);
+        }
+    }
+
+    // Each attribute added walks those before it: their number in one element is bounded.
+    Limits few;
+    few.maximumAttributesPerElement = 3;
+    EXPECT_EQ (checked ("<a b='1' c='2' d='3'/>", few), Problem::none);
+    const auto verdict = kx::xml::check ("<a b='1' c='2' d='3' e='4'/>", 27, few);
+    EXPECT_EQ (verdict.problem, Problem::tooComplex);
+    EXPECT_EQ (verdict.reason, "too complex (more than 3 attributes in one element)");
+}
+
+TEST (BoundedXml, ByteOrderMarks)
+{
+    const auto folder = juce::File::createTempFile ("bounded_xml_bom");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto utf16 = [] (bool bigEndian, std::initializer_list<int> units)
+    {
+        juce::MemoryOutputStream out;
+        const auto put = [&] (int u)
+        {
+            out.writeByte ((char) (bigEndian ? u >> 8 : u & 0xff));
+            out.writeByte ((char) (bigEndian ? u & 0xff : u >> 8));
+        };
+        put (0xfeff);
+        for (auto u : units)
+            put (u);
+        return out.getMemoryBlock();
+    };
+
+    // <a v="U+1F600"/>, then the same with the pair broken.
+    const std::initializer_list<int> smile { '<', 'a', ' ', 'v', '=', '"', 0xd83d, 0xde00, '"', '/', '>' };
+    const std::initializer_list<int> highAlone { '<', 'a', ' ', 'v', '=', '"', 0xd83d, '"', '/', '>' };
+    const std::initializer_list<int> lowAlone { '<', 'a', ' ', 'v', '=', '"', 0xde00, '"', '/', '>' };
+    const std::string bomUtf8 = "\xef\xbb\xbf<a v=\"\xf0\x9f\x98\x80\"/>";
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        Problem expected;
+    } cases[] = {
+        { "UTF-8 with its mark", juce::MemoryBlock (bomUtf8.data(), bomUtf8.size()), Problem::none },
+        { "UTF-16, little-endian", utf16 (false, smile), Problem::none },
+        { "UTF-16, big-endian", utf16 (true, smile), Problem::none },
+        { "UTF-16 with a high surrogate alone", utf16 (false, highAlone), Problem::encoding },
+        { "UTF-16 with a low surrogate alone", utf16 (true, lowAlone), Problem::encoding },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = folder.getChildFile ("f.xml");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        kx::xml::Verdict verdict;
+        const auto element = kx::xml::parseFile (file, Limits {}, verdict);
+        EXPECT_EQ (verdict.problem, c.expected) << verdict.reason;
+
+        if (c.expected == Problem::none)
+        {
+            ASSERT_NE (element, nullptr);
+            EXPECT_EQ (element->getStringAttribute ("v"), juce::String::charToString (0x1f600));
+        }
+    }
+
+    // A string is text already: a mark at its start is not markup, as before.
+    kx::xml::Verdict verdict;
+    EXPECT_EQ (kx::xml::parse (juce::String::fromUTF8 (bomUtf8.data(), (int) bomUtf8.size()), Limits {}, verdict), nullptr);
+    EXPECT_EQ (verdict.problem, Problem::notXml);
 
     folder.deleteRecursively();
 }

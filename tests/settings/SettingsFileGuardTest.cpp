@@ -1,3 +1,4 @@
+#include "KX_core/settings/CheckedPropertiesFile.h"
 #include "KX_core/settings/SettingsFileGuard.h"
 
 #include <gtest/gtest.h>
@@ -107,8 +108,8 @@ TEST (SettingsFileGuard, RefusedFilesAreSetAsideAndEverythingElseIsLeftToTheProp
         EXPECT_EQ (kept, expected);
         EXPECT_EQ (file.existsAsFile(), ! c.setAside);
 
-        // What the application opens next is safe to parse; a fresh file starts from defaults.
-        juce::PropertiesFile properties (options);
+        // What the application opens next is read; a fresh file starts from defaults.
+        kx::CheckedPropertiesFile properties (file, options, cap);
         EXPECT_EQ (properties.getBoolValue ("shouldMuteInput", true), c.bytes == saved ? false : true);
     }
 

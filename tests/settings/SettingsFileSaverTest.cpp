@@ -21,7 +21,7 @@ TEST (SettingsFileSaver, ASaveThatFailsIsToldWithTheFileAndTheReason)
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
 
     {
-        juce::PropertiesFile properties (options);
+        kx::CheckedPropertiesFile properties (file, options, 1u << 20);
         kx::SettingsFileSaver saver (properties);
         properties.setValue ("shouldMuteInput", false);
         EXPECT_TRUE (saver.saveNow());
@@ -46,7 +46,7 @@ TEST (SettingsFileSaver, ASaveThatFailsIsToldWithTheFileAndTheReason)
         SettingsManager::deleteInstance();
         c.block();
 
-        juce::PropertiesFile properties (options);
+        kx::CheckedPropertiesFile properties (file, options, 1u << 20);
         kx::SettingsFileSaver saver (properties);
         properties.setValue ("shouldMuteInput", true);
         EXPECT_FALSE (saver.saveNow());

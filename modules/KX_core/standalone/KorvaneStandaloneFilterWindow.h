@@ -4,6 +4,7 @@
 // band, offers the Options menu, and keeps its position in the application's properties. Adapted
 // from JUCE 7.0.5's StandaloneFilterWindow (GPL v3).
 
+#include "KX_core/settings/CheckedPropertiesFile.h"
 #include "KX_core/standalone/KorvaneStandalonePluginHolder.h"
 #include "KX_core/standalone/StandaloneWindowPlacement.h"
 #include "KX_core/editor/KorvaneEditorBase.h"
@@ -105,7 +106,10 @@ public:
         pluginHolder->savePluginState();
         pluginHolder->saveAudioDeviceState();
 
-        if (auto* file = dynamic_cast<PropertiesFile*> (pluginHolder->settings.get()))
+        // The application's own file saves through its own class, never JUCE's writer.
+        if (auto* checked = dynamic_cast<kx::CheckedPropertiesFile*> (pluginHolder->settings.get()))
+            checked->saveIfNeeded();
+        else if (auto* file = dynamic_cast<PropertiesFile*> (pluginHolder->settings.get()))
             file->saveIfNeeded();
 
         pluginHolder->stopAudioDevice();

@@ -6,7 +6,7 @@
 
 namespace kx
 {
-SettingsFileSaver::SettingsFileSaver (juce::PropertiesFile& fileToSave, int delayMilliseconds)
+SettingsFileSaver::SettingsFileSaver (CheckedPropertiesFile& fileToSave, int delayMilliseconds)
     : file (fileToSave), delay (delayMilliseconds)
 {
     file.addChangeListener (this);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "KX_core/settings/CheckedPropertiesFile.h"
 
 namespace kx
 {
@@ -11,7 +11,7 @@ namespace kx
 class SettingsFileSaver : private juce::ChangeListener, private juce::Timer
 {
 public:
-    explicit SettingsFileSaver (juce::PropertiesFile& fileToSave, int delayMilliseconds = 3500);
+    explicit SettingsFileSaver (CheckedPropertiesFile& fileToSave, int delayMilliseconds = 3500);
     ~SettingsFileSaver() override;
 
     /** Saves what changed; false, and reported, when the file could not be written. */
@@ -34,7 +34,7 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { startTimer (delay); }
     void timerCallback() override;
 
-    juce::PropertiesFile& file;
+    CheckedPropertiesFile& file;
     const int delay;
 };
 } // namespace kx

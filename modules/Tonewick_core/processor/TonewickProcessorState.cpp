@@ -87,7 +87,8 @@ bool savedModuleStateIsUsable (const juce::XmlElement& filter, juce::AudioProces
         return true;
 
     kx::xml::Verdict verdict;
-    const auto xml = bytes.isEmpty() ? nullptr : kx::xml::parse (bytes.toString(), kx::xml::Limits {}, verdict);
+    const auto xml = bytes.isEmpty() ? nullptr : kx::xml::parse (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()),
+                                                                    kx::xml::Limits {}, verdict);
     // The tree's type is its root tag: no tree need be built to compare it.
     return xml != nullptr && xml->getTagName() == moduleWithTree->getModuleTree().getType().toString();
 }
@@ -182,7 +183,8 @@ std::unique_ptr<juce::XmlElement> parseState (const void* data, int sizeInBytes,
         log ("Error: the state is refused: " + verdict.reason);
         using Problem = kx::xml::Problem;
         const auto told = verdict.problem == Problem::tooLarge || verdict.problem == Problem::tooDeep
-                          || verdict.problem == Problem::tooComplex || verdict.problem == Problem::unknownEntity;
+                          || verdict.problem == Problem::tooComplex || verdict.problem == Problem::unknownEntity
+                          || verdict.problem == Problem::encoding;
         whyNot = told ? "it is " + verdict.reason
                       : "it is not a saved state of " + productName;
     }

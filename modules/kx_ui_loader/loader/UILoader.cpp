@@ -105,20 +105,13 @@ bool UILoader::loadLayoutText (const juce::String& layoutText)
 
 bool UILoader::parseXML (const juce::String& layoutText)
 {
-    // JUCE's parser returns what it could read of a broken document: a truncated layout must
-    // not replace a good skin with part of itself. JUCE reports an unclosed element; text cut
-    // inside the root's opening tag it takes quietly, so the text must also end a tag.
-    if (! layoutText.trimEnd().endsWithChar ('>'))
-        return false;
+    // A damaged archive may hold anything: the layout is read by the program's own XML reader,
+    // which takes a document whole or not at all (a truncated layout must not replace a good
+    // skin with part of itself).
+    kx::xml::Verdict verdict;
+    const auto root = kx::xml::parse (layoutText, kx::xml::Limits {}, verdict);
 
-    // A damaged archive may hold anything: size and nesting are checked before JUCE parses.
-    if (! kx::xml::check (layoutText.toRawUTF8(), layoutText.getNumBytesAsUTF8(), kx::xml::Limits {}).accepted())
-        return false;
-
-    juce::XmlDocument document (layoutText);
-    const auto root = document.getDocumentElement();
-
-    if (root == nullptr || document.getLastParseError().isNotEmpty())
+    if (root == nullptr)
         return false;
 
     clearComponents();

@@ -1,5 +1,7 @@
 #include "nimbleworks/packedassets/TypedAssets.h"
 
+#include "bounded_xml/BoundedXml.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace nw::packedassets
@@ -45,7 +47,19 @@ std::unique_ptr<juce::Drawable> TypedAssets::getDrawable (juce::StringRef name) 
     if (block.isEmpty())
         return nullptr;
 
-    return juce::Drawable::createFromImageData (block.getData(), block.getSize());
+    // Not juce::Drawable::createFromImageData: whatever is not an image it hands to JUCE's XML
+    // parser, and an archive on the disk may hold anything.
+    if (auto image = juce::ImageFileFormat::loadFrom (block.getData(), block.getSize()); image.isValid())
+    {
+        auto drawable = std::make_unique<juce::DrawableImage>();
+        drawable->setImage (image);
+        return drawable;
+    }
+
+    kx::xml::Verdict verdict;
+    const auto svg = kx::xml::parse (juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize()),
+                                     kx::xml::Limits {}, verdict);
+    return svg != nullptr ? juce::Drawable::createFromSVG (*svg) : nullptr;
 }
 
 juce::Typeface::Ptr TypedAssets::getTypeface (juce::StringRef name) const
