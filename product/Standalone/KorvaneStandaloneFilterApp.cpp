@@ -195,7 +195,7 @@ void KorvaneStandaloneFilterApp::saveSettingsAtQuit()
     if (settingsSaver == nullptr)
         return;
 
-    const auto file = appProperties.getUserSettings()->getFile();
+    const auto file = settingsFile->getFile();
 
     if (settingsSaver->saveNow())
     {

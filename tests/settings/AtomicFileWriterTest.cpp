@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "atomic_file/AtomicFileWriter.h"
+#include "KX_core/settings/CheckedPropertiesFile.h"
 
 namespace
 {
@@ -183,12 +184,8 @@ TEST (AtomicFileWriter, EveryWriterOfAUsersFileKeepsTheOldFileWholeWhenTheDiskFi
           [&] (const juce::File& f) -> juce::String {
               SettingsManager::deleteInstance();
               juce::PropertiesFile::Options options;
-              options.applicationName = f.getFileNameWithoutExtension();
-              options.filenameSuffix = f.getFileExtension();
-              options.folderName = f.getParentDirectory().getFullPathName();
               options.doNotSave = true;
-              options.millisecondsBeforeSaving = -1;
-              juce::PropertiesFile properties (options);
+              kx::CheckedPropertiesFile properties (f, options, 1u << 20);
               kx::SettingsFileSaver saver (properties);
               properties.setValue ("filterState", newContent.toBase64Encoding());
               const auto saved = saver.saveNow();

@@ -1,6 +1,6 @@
 #include "KX_core/settings/CheckedPropertiesFile.h"
 
-#include "KX_core/settings/AtomicFileWriter.h"
+#include "atomic_file/AtomicFileWriter.h"
 #include "bounded_xml/BoundedXml.h"
 
 namespace kx
@@ -81,34 +81,36 @@ bool CheckedPropertiesFile::saveIfNeeded()
 
 bool CheckedPropertiesFile::save()
 {
+    return ! doNotSave && write().wasOk();
+}
+
+juce::Result CheckedPropertiesFile::write()
+{
     const juce::ScopedLock held (getLock());
 
-    if (doNotSave || file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
-        return false;
+    if (file == juce::File())
+        return juce::Result::fail ("no settings file");
 
+    if (const auto made = file.getParentDirectory().createDirectory(); made.failed())
+        return made;
+
+    // JUCE's layout, so any reader of it reads the file; every value is an attribute, so no value
+    // is parsed on the way out (an XML value is read back as the same text).
     juce::XmlElement document (fileTag);
     const auto& properties = getAllProperties();
-    const auto limits = limitsFor (maximumBytes);
 
     for (int i = 0; i < properties.size(); ++i)
     {
         auto* e = document.createNewChildElement (valueTag);
         e->setAttribute (nameAttribute, properties.getAllKeys()[i]);
-
-        // A value that is XML is kept as XML, as JUCE writes it; read here, not by JUCE.
-        const auto& value = properties.getAllValues()[i];
-        kx::xml::Verdict verdict;
-
-        if (auto inside = value.trimStart().startsWithChar ('<') ? kx::xml::parse (value, limits, verdict) : nullptr)
-            e->addChildElement (inside.release());
-        else
-            e->setAttribute (valueAttribute, value);
+        e->setAttribute (valueAttribute, properties.getAllValues()[i]);
     }
 
-    if (! replaceFileAtomically (file, document.toString()).wasOk())
-        return false;
+    const auto written = replaceFileAtomically (file, document.toString());
 
-    setNeedsToBeSaved (false);
-    return true;
+    if (written.wasOk())
+        setNeedsToBeSaved (false);
+
+    return written;
 }
 } // namespace kx

@@ -23,8 +23,13 @@ public:
     /** Why the file was not read, for the user; empty when it was read or did not exist. */
     const juce::String& getReadProblem() const noexcept { return readProblem; }
 
+    /** Both do nothing when the options say not to save, and return false. */
     bool saveIfNeeded();
     bool save();
+
+    /** Writes the file whole, whatever the options say, and says why not when it cannot. The old
+        file stays as it was when the new one cannot be written whole. */
+    juce::Result write();
 
 private:
     void load();

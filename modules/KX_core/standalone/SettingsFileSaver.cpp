@@ -26,29 +26,7 @@ void SettingsFileSaver::timerCallback()
 juce::Result SettingsFileSaver::writeIfNeeded()
 {
     const juce::ScopedLock lock (file.getLock());
-
-    if (! file.needsToBeSaved())
-        return juce::Result::ok();
-
-    // JUCE's own layout, so any reader of it reads the file; every value is an attribute, so no
-    // value is parsed on the way out.
-    juce::XmlElement document ("PROPERTIES");
-    const auto& properties = file.getAllProperties();
-
-    for (int i = 0; i < properties.size(); ++i)
-    {
-        auto* value = document.createNewChildElement ("VALUE");
-        value->setAttribute ("name", properties.getAllKeys()[i]);
-        value->setAttribute ("val", properties.getAllValues()[i]);
-    }
-
-    file.getFile().getParentDirectory().createDirectory();
-    const auto written = replaceFileAtomically (file.getFile(), document.toString());
-
-    if (written.wasOk())
-        file.setNeedsToBeSaved (false);
-
-    return written;
+    return file.needsToBeSaved() ? file.write() : juce::Result::ok();
 }
 
 bool SettingsFileSaver::saveNow()
