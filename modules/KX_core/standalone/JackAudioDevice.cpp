@@ -774,7 +774,8 @@ void JackAudioIODeviceType::scanForDevices()
             if (s->client == nullptr)
             {
                 jack_status_t status {};
-                s->client = jack.client_open ("KXJackScan", JackNoStartServer, &status);
+                // Named after ours: libjack names a client's socket by client, not by server.
+                s->client = jack.client_open ((own + " scan").toRawUTF8(), JackNoStartServer, &status);
 
                 if (s->client != nullptr)
                     jack.on_info_shutdown (s->client, Session::infoShutdownCallback, s);
