@@ -42,7 +42,7 @@ if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
   # Bounded: about a second per stop (the server's start is most of it).
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
   TONEWICK_JACK_STOPS="${TONEWICK_JACK_STOPS:-100}" \
-    timeout 300 build-asan/tests/standalone/JackDeviceTests
+    timeout 300 tests/standalone/with_private_shm.sh build-asan/tests/standalone/JackDeviceTests
 
   sanitizer_build build-tsan thread ThreadSafetyTests SkinResamplerStressTests
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/thread_safety/tsan.supp" \

@@ -11,14 +11,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <thread>
-
-extern char** environ;
 
 namespace
 {
@@ -46,12 +44,18 @@ public:
         stop (SIGKILL);
         const char* args[] = { "/usr/bin/jackd", "--no-realtime", "-t", "5000", "-n", name.toRawUTF8(), "-d", "dummy",
                                "-r", "48000", "-p", "256", nullptr };
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn (&pid, args[0], &actions, nullptr, const_cast<char**> (args), environ);
-        posix_spawn_file_actions_destroy (&actions);
+        pid = fork();
+
+        if (pid == 0)
+        {
+            // A test killed at its time limit takes its server with it (JACK allows few servers per user).
+            prctl (PR_SET_PDEATHSIG, SIGKILL);
+            const auto devNull = open ("/dev/null", O_WRONLY);
+            dup2 (devNull, 1);
+            dup2 (devNull, 2);
+            execv (args[0], const_cast<char**> (args));
+            _exit (127);
+        }
     }
 
     void signal (int sig)
@@ -233,8 +237,11 @@ TEST_F (JackFixture, ServerStoppedAtVariedMomentsIsReportedAndReopenedEveryTime)
             << "round " << round << ": the device did not open again";
         EXPECT_TRUE (runUntil ([&] { return processor.callbacks.load() > callbacksBefore; }, 5000))
             << "round " << round << ": the reopened device does not call back";
-        EXPECT_EQ (manager.getCurrentAudioDevice() != nullptr ? manager.getCurrentAudioDevice()->getActiveInputChannels().toInteger() : -1, 1)
-            << "round " << round << ": the reopened device does not have the first input alone";
+        // The connections are read back as the server reports them.
+        EXPECT_TRUE (runUntil ([this] {
+            auto* device = manager.getCurrentAudioDevice();
+            return device != nullptr && device->getActiveInputChannels().toInteger() == 1;
+        }, 5000)) << "round " << round << ": the reopened device does not have the first input alone";
 
         if (HasFailure())
             break;
@@ -264,12 +271,18 @@ TEST_F (JackFixture, FrozenServerLeavesTheMessageThreadRunningAndIsReportedStopp
         double last = 0.0, longestGapMs = 0.0;
     } ticks;
 
+    // The server goes on after 5 s whatever the message thread does.
     ticks.startTimer (10);
+    const auto frozenAt = juce::Time::getMillisecondCounterHiRes();
     server.signal (SIGSTOP);
-    const auto reported = runUntil ([this] { return count (Event::deviceStopped) > 0; }, 6000);
-    runFor (3000);
+    std::thread resumer ([this] {
+        std::this_thread::sleep_for (std::chrono::seconds (5));
+        server.signal (SIGCONT);
+    });
+    const auto reported = runUntil ([this] { return count (Event::deviceStopped) > 0; }, 4500);
+    runUntil ([frozenAt] { return juce::Time::getMillisecondCounterHiRes() > frozenAt + 4800; }, 5000);
     const auto gapWhileFrozen = ticks.longestGapMs;
-    server.signal (SIGCONT);
+    resumer.join();
 
     EXPECT_TRUE (reported) << "the frozen server was not reported";
     // The watchdog's own looks and one bounded scan are all the message thread may spend (the

@@ -833,6 +833,17 @@ juce::AudioIODevice* JackAudioIODeviceType::createDevice (const juce::String& ou
     if (! JackApi::get().loaded || (! inputNames.contains (inputDeviceName) && ! outputNames.contains (outputDeviceName)))
         return nullptr;
 
+    // The client of the device this one replaces must be gone first, or the server would give
+    // the new client another name (ours with "-01"), and its ports with it.
+    auto& operations = *static_cast<UnansweredOperations*> (unanswered.get());
+    const auto now = std::chrono::steady_clock::now();
+
+    if (! operations.waitUntilNone (unansweredBefore ? now : now + timeouts.scan))
+    {
+        unansweredBefore = true;
+        return nullptr;
+    }
+
     return new JackAudioIODevice (inputDeviceName, outputDeviceName, clientName, timeouts.open,
                                   std::static_pointer_cast<UnansweredOperations> (unanswered),
                                   [this] { callDeviceChangeListeners(); });
