@@ -171,7 +171,7 @@ private:
     Owned by that thread (and by the device while it lives): freed only after the client was
     closed, so libjack never calls back into freed memory. A client given up because its server
     hangs keeps its session for as long as the server does. */
-class Session
+class Session : public std::enable_shared_from_this<Session>
 {
 public:
     explicit Session (const JackApi& a) : api (a) {}
@@ -227,11 +227,24 @@ public:
         if (client == nullptr)
             return;
 
-        // A client whose server is gone has nothing to deactivate; closing it is all there is.
-        if (active && ! serverGone.load())
-            api.deactivate (client);
+        if (serverGone.load())
+        {
+            // libjack (1.9.21) was seen to crash closing a client whose server had just died, with
+            // its notification thread still ending: such a client is left as it is, with its
+            // session, which libjack may still call, kept for the life of the process.
+            static std::mutex keptMutex;
+            static std::vector<std::shared_ptr<Session>> kept;
+            const std::lock_guard lock (keptMutex);
+            kept.push_back (shared_from_this());
+        }
+        else
+        {
+            if (active)
+                api.deactivate (client);
 
-        api.client_close (client);
+            api.client_close (client);
+        }
+
         client = nullptr;
         active = false;
     }
@@ -754,6 +767,15 @@ void JackAudioIODeviceType::scanForDevices()
 
         // One client lists the ports for as long as its server runs: each client opened and
         // closed in this process is a chance for libjack to hang in its close.
+        if (scanSession != nullptr && static_cast<Session*> (scanSession.get())->serverGone.load())
+        {
+            // Its server is gone: the next server gets a client (and session) of its own.
+            auto* old = static_cast<Session*> (scanSession.get());
+            old->post ([old] { old->closeClient(); });
+            old->finish();
+            scanSession = nullptr;
+        }
+
         if (scanSession == nullptr)
             scanSession = Session::start (api);
 
@@ -764,12 +786,6 @@ void JackAudioIODeviceType::scanForDevices()
         s->post ([s, answer, own = clientName] {
             ScanResult result;
             const auto& jack = s->api;
-
-            if (s->client != nullptr && s->serverGone.load())
-            {
-                s->closeClient();
-                s->serverGone.store (false);
-            }
 
             if (s->client == nullptr)
             {
