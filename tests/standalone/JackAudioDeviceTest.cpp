@@ -26,7 +26,11 @@ using Event = kx::AudioDeviceWatchdog::Event;
 class PrivateJackServer
 {
 public:
-    PrivateJackServer() : name ("tonewick-jack-test-" + juce::String (getpid()))
+    // Named by the test, not by the process: JACK frees a killed server's place in its registry
+    // (a few per user) only for a server of the same name.
+    PrivateJackServer()
+        : name ("tonewick-jack-test-"
+                + juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name()).substring (0, 12))
     {
         setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
         setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);

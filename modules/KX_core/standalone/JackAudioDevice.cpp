@@ -171,7 +171,7 @@ private:
     Owned by that thread (and by the device while it lives): freed only after the client was
     closed, so libjack never calls back into freed memory. A client given up because its server
     hangs keeps its session for as long as the server does. */
-class Session : public std::enable_shared_from_this<Session>
+class Session
 {
 public:
     explicit Session (const JackApi& a) : api (a) {}
@@ -227,23 +227,11 @@ public:
         if (client == nullptr)
             return;
 
-        if (serverGone.load())
-        {
-            // libjack (1.9.21) was seen to crash closing a client whose server had just died, with
-            // its notification thread still ending: such a client is left as it is, with its
-            // session, which libjack may still call, kept for the life of the process.
-            static std::mutex keptMutex;
-            static std::vector<std::shared_ptr<Session>> kept;
-            const std::lock_guard lock (keptMutex);
-            kept.push_back (shared_from_this());
-        }
-        else
-        {
-            if (active)
-                api.deactivate (client);
+        // A client whose server is gone has nothing to deactivate; closing it is all there is.
+        if (active && ! serverGone.load())
+            api.deactivate (client);
 
-            api.client_close (client);
-        }
+        api.client_close (client);
 
         client = nullptr;
         active = false;
@@ -256,7 +244,7 @@ public:
     std::unique_ptr<std::atomic<bool>[]> inputActive, outputActive;
 
     // Written by libjack's threads: flags and numbers only.
-    std::atomic<bool> serverGone { false }, portsChanged { false };
+    std::atomic<bool> serverGone { false }, portsChanged { false }, listedNothing { false };
     std::atomic<int> xruns { 0 }, bufferSize { 0 }, sampleRate { 0 };
 
     juce::CriticalSection callbackLock;
@@ -350,6 +338,15 @@ private:
     std::deque<std::function<void()>> jobs;
     bool finishing = false;
 };
+
+/** Holds what libjack may still reach for the life of the process. */
+void keptForever (std::shared_ptr<Session> session)
+{
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<Session>> kept;
+    const std::lock_guard lock (mutex);
+    kept.push_back (std::move (session));
+}
 
 //==============================================================================
 class JackAudioIODevice : public juce::AudioIODevice,
@@ -757,6 +754,17 @@ void JackAudioIODeviceType::scanForDevices()
         // Our own closes first: a server that has not answered them within the bound is not
         // answering, and lists nothing until it has (without waiting again meanwhile).
         auto& operations = *static_cast<UnansweredOperations*> (unanswered.get());
+        if (auto* old = static_cast<Session*> (scanSession.get()); old != nullptr && (old->serverGone.load() || old->listedNothing.load()))
+        {
+            // Its server is gone: the next server gets a client (and session) of its own. The old
+            // one is left as it is, with its session, for the life of the process: libjack crashed
+            // closing a dead client once a client of the next server had opened, and this one has
+            // no ports, no callbacks but the shutdown, and a name no device uses.
+            old->post ([keep = std::static_pointer_cast<Session> (scanSession)]() mutable { keptForever (std::move (keep)); });
+            old->finish();
+            scanSession = nullptr;
+        }
+
         if (! operations.waitUntilNone (unansweredBefore ? std::chrono::steady_clock::now() : deadline))
         {
             unansweredBefore = true;
@@ -767,15 +775,6 @@ void JackAudioIODeviceType::scanForDevices()
 
         // One client lists the ports for as long as its server runs: each client opened and
         // closed in this process is a chance for libjack to hang in its close.
-        if (scanSession != nullptr && static_cast<Session*> (scanSession.get())->serverGone.load())
-        {
-            // Its server is gone: the next server gets a client (and session) of its own.
-            auto* old = static_cast<Session*> (scanSession.get());
-            old->post ([old] { old->closeClient(); });
-            old->finish();
-            scanSession = nullptr;
-        }
-
         if (scanSession == nullptr)
             scanSession = Session::start (api);
 
@@ -806,6 +805,11 @@ void JackAudioIODeviceType::scanForDevices()
                 for (const auto& port : listPorts (jack, s->client, JackPortIsInput))
                     if (clientOf (port) != own)
                         result.outputs.addIfNotAlreadyThere (clientOf (port));
+
+                // A server killed while the client opened may never say it is gone; a listing
+                // without any port is taken for that.
+                if (result.inputs.isEmpty() && result.outputs.isEmpty())
+                    s->listedNothing.store (true);
             }
 
             answer->set_value (std::move (result));
