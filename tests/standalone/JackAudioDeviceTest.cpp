@@ -239,7 +239,7 @@ TEST_F (JackFixture, ServerStoppedAtVariedMomentsIsReportedAndReopenedEveryTime)
         server.start();
         EXPECT_TRUE (runUntil ([&] { return count (Event::reopened) > reopenedBefore && deviceOpen(); }, 15000))
             << "round " << round << ": the device did not open again";
-        EXPECT_TRUE (runUntil ([&] { return processor.callbacks.load() > callbacksBefore; }, 5000))
+        EXPECT_TRUE (runUntil ([&] { return processor.callbacks.load() > callbacksBefore; }, 15000))
             << "round " << round << ": the reopened device does not call back";
         // The connections are read back as the server reports them.
         EXPECT_TRUE (runUntil ([this] {

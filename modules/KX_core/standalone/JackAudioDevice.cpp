@@ -132,6 +132,17 @@ juce::StringArray portsOfClient (const juce::StringArray& ports, const juce::Str
     return result;
 }
 
+class Session;
+
+/** Holds what libjack may still reach for the life of the process. */
+void keptForever (std::shared_ptr<Session> session)
+{
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<Session>> kept;
+    const std::lock_guard lock (mutex);
+    kept.push_back (std::move (session));
+}
+
 //==============================================================================
 /** The operations handed to workers that the message thread does not wait for (deactivations,
     closes, clients given up): a scan first waits, bounded, until the server has answered them,
@@ -171,7 +182,7 @@ private:
     Owned by that thread (and by the device while it lives): freed only after the client was
     closed, so libjack never calls back into freed memory. A client given up because its server
     hangs keeps its session for as long as the server does. */
-class Session
+class Session : public std::enable_shared_from_this<Session>
 {
 public:
     explicit Session (const JackApi& a) : api (a) {}
@@ -227,11 +238,19 @@ public:
         if (client == nullptr)
             return;
 
-        // A client whose server is gone has nothing to deactivate; closing it is all there is.
-        if (active && ! serverGone.load())
-            api.deactivate (client);
+        if (serverGone.load())
+        {
+            // libjack 1.9.21 crashes, now and then, closing a client whose server is gone: such a
+            // client is left as it is, with its session, for the life of the process.
+            keptForever (shared_from_this());
+        }
+        else
+        {
+            if (active)
+                api.deactivate (client);
 
-        api.client_close (client);
+            api.client_close (client);
+        }
 
         client = nullptr;
         active = false;
@@ -338,15 +357,6 @@ private:
     std::deque<std::function<void()>> jobs;
     bool finishing = false;
 };
-
-/** Holds what libjack may still reach for the life of the process. */
-void keptForever (std::shared_ptr<Session> session)
-{
-    static std::mutex mutex;
-    static std::vector<std::shared_ptr<Session>> kept;
-    const std::lock_guard lock (mutex);
-    kept.push_back (std::move (session));
-}
 
 //==============================================================================
 class JackAudioIODevice : public juce::AudioIODevice,
