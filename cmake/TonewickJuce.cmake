@@ -22,7 +22,7 @@ set(TONEWICK_JUCE_DEFINITIONS
   JUCE_MODAL_LOOPS_PERMITTED=1
   JUCE_USE_FLAC=1
   JUCE_USE_OGGVORBIS=1
-  # JACK is switched on for the standalone application's own device code only (product/).
+  # The standalone application has a JACK device type of its own (KX_core/standalone/JackAudioDevice).
   JUCE_JACK=0)
 
 add_library(tonewick_juce_headers INTERFACE)

@@ -17,8 +17,9 @@ xvfb-run -a -s "$xvfb_server_args" \
   ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900
 
 # Sanitizer jobs, each in a build folder of its own that builds only its test: the state and
-# audio fuzzers under AddressSanitizer and UndefinedBehaviorSanitizer, the thread-safety test under
-# ThreadSanitizer, and the skin re-sampler's stress test under both. TONEWICK_SANITIZER_JOBS=0 skips them.
+# audio fuzzers and the JACK device against a private server that stops a hundred times under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the thread-safety test under ThreadSanitizer,
+# and the skin re-sampler's stress test under both. TONEWICK_SANITIZER_JOBS=0 skips them.
 if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
   sanitizer_build() { # <build folder> <sanitizers> <target>...
     local dir="$1" sanitizers="$2"
@@ -28,7 +29,8 @@ if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
     cmake --build "$dir" --target "$@" --parallel "$jobs"
   }
 
-  sanitizer_build build-asan address,undefined,float-cast-overflow StateFuzzTests XmlReaderFuzzTests AudioFuzzTests SkinResamplerStressTests
+  sanitizer_build build-asan address,undefined,float-cast-overflow StateFuzzTests XmlReaderFuzzTests AudioFuzzTests \
+    SkinResamplerStressTests JackDeviceTests
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
   TONEWICK_STATE_FUZZ_CASES="${TONEWICK_STATE_FUZZ_CASES:-1000}" \
     build-asan/tests/state_fuzz/StateFuzzTests
@@ -40,6 +42,10 @@ if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
     build-asan/tests/audio_fuzz/AudioFuzzTests
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
     xvfb-run -a -s "$xvfb_server_args" build-asan/tests/ui_loader/SkinResamplerStressTests
+  # Bounded: about a second per stop (the server's start is most of it).
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
+  TONEWICK_JACK_STOPS="${TONEWICK_JACK_STOPS:-100}" \
+    timeout 300 tests/standalone/with_private_shm.sh build-asan/tests/standalone/JackDeviceTests
 
   sanitizer_build build-tsan thread ThreadSafetyTests SkinResamplerStressTests
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/thread_safety/tsan.supp" \

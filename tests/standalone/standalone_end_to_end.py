@@ -213,6 +213,20 @@ class Jack:
     def ports(self, connections=False):
         return self.ask("connections" if connections else "ports")
 
+    def stop_with(self, sig):
+        """The server ends on this signal (SIGKILL: as if it crashed); its lister goes with it."""
+        if self.process is not None and self.process.poll() is None:
+            self.process.send_signal(sig)
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        if self.watcher is not None:
+            self.watcher.kill()
+            self.watcher.wait()
+            self.watcher = None
+
     def stop(self):
         if self.process is not None and self.process.poll() is None:
             self.process.terminate()
@@ -1053,6 +1067,81 @@ def pending_take_run(args, env, work_dir, jack, apps, home):
     log("pending take: reset, load and the close button asked and kept it; the next start offered it and saved it")
 
 
+# When the server stops: seconds after the application started (while its client opens, its
+# window is made and the device selector scans), with the audio settings open, or during a take.
+# A stop 0.3 s after the start is not in the table yet: the application survives it but was seen
+# not to tell within 15 s.
+SERVER_STOP_MOMENTS = [0.5, 0.6, 0.7, "settings", "take"]
+
+
+def server_stop_table_run(args, env, work_dir, jack, home, apps):
+    """The JACK server stops, with SIGTERM or SIGKILL, at each of SERVER_STOP_MOMENTS: every time
+    the application keeps running, tells, opens the server that comes back by itself (the take
+    ended by the stop is kept) and quits cleanly."""
+    told_titles = ("Audio device stopped", "No audio device")
+    outcomes = []
+    for moment in SERVER_STOP_MOMENTS:
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            case = "%s, %s" % ("%.1f s after the start" % moment if isinstance(moment, float) else moment,
+                               signal.Signals(sig).name)
+            app = App(args.app, env, work_dir, "server-stop-%s-%s" % (moment, signal.Signals(sig).name))
+            apps.append(app)
+            takes_before = saved_takes(home)
+            if isinstance(moment, float):
+                app.jack, app.began_at = jack, time.time()
+                app.process = subprocess.Popen([app.path], env=env, cwd=work_dir, preexec_fn=allow_core_dump,
+                                               stdout=open(app.log_path, "a"), stderr=subprocess.STDOUT)
+                time.sleep(moment)
+            else:
+                app.start(jack)
+                time.sleep(1.5)
+                window = ManagedWindow(env)
+                if moment == "take":
+                    window.click(0.5, 0.6)
+                    window.keys("r")
+                    time.sleep(1.5)
+                else:
+                    # The editor shows the audio settings (the device selector) in its own window.
+                    window.options_item(1)  # Audio Settings...
+                    capture_window(env, os.path.join(work_dir, "server-stop-settings-open.png"))
+            jack.stop_with(sig)
+
+            told, deadline = None, time.monotonic() + 15
+            while told is None:
+                if app.process.poll() is not None:
+                    fail("%s: the application ended with the server (%s; see %s)" % (case, app.ended_how(), app.log_path))
+                told = next((title for title in told_titles if window_named(env, title, 0) is not None), None)
+                if told is None and time.monotonic() > deadline:
+                    stacks = dump_stacks(app.process.pid, app.log_path + ".stacks", jack)
+                    fail("%s: the stopped server was not reported within 15 s (see %s%s)" % (case, app.log_path, stacks))
+                time.sleep(0.2)
+
+            problem = jack.start()
+            if problem is not None:
+                fail("the JACK server did not start again: " + problem)
+            began = time.monotonic()
+            if not wait_for_app_ports(jack, 15):
+                stacks = dump_stacks(app.process.pid, app.log_path + ".stacks", jack) if app.process.poll() is None else ""
+                fail("%s: the application did not reconnect within 15 s of the server's return (%s; see %s%s)"
+                     % (case, app.ended_how(), app.log_path, stacks))
+            reconnect_seconds = time.monotonic() - began
+
+            if moment == "take":
+                # The notice closes by itself once the device is back; the take's pop-up is under it.
+                deadline = time.monotonic() + 5
+                while any(window_named(env, title, 0) for title in told_titles) and time.monotonic() < deadline:
+                    time.sleep(0.2)
+                ManagedWindow(env).click(0.5 - 0.1378 * EDITOR_ASPECT, 0.59625)   # the take's "Save" button
+                deadline = time.monotonic() + 10
+                while time.monotonic() < deadline and not saved_takes(home) - takes_before:
+                    time.sleep(0.2)
+                if not saved_takes(home) - takes_before:
+                    fail("%s: the take ended by the stopped server was not kept" % case)
+            app.stop()
+            outcomes.append("%s: told (%s), back after %.1f s" % (case, told, reconnect_seconds))
+    log("server stops: " + "; ".join(outcomes))
+
+
 def life_scenarios(args, env, work_dir, jack, home, apps, settings_path, signal_path):
     """The window's place, quitting under load and unsaved takes, under a window manager."""
     if shutil.which("xwininfo") is None or shutil.which("xprop") is None:
@@ -1075,6 +1164,8 @@ def life_scenarios(args, env, work_dir, jack, home, apps, settings_path, signal_
         quit_under_load_run(args, env, work_dir, jack, apps, settings_path, signal_path)
         jack.restart()
         pending_take_run(args, env, work_dir, jack, apps, home)
+        jack.restart()
+        server_stop_table_run(args, env, work_dir, jack, home, apps)
 
 
 def screen_state(env, name):

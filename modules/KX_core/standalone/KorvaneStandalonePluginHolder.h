@@ -17,6 +17,7 @@
 
 #include "KX_core/standalone/AudioDeviceWatchdog.h"
 #include "KX_core/standalone/FirstDeviceSetup.h"
+#include "KX_core/standalone/JackAudioDevice.h"
 #include "KX_core/standalone/TypedNameFileDialog.h"
 #include "KX_core/processor/StateLoadReporting.h"
 #include "atomic_file/AtomicFileWriter.h"
@@ -431,7 +432,13 @@ public:
 
     OptionalScopedPointer<PropertySet> settings;
     std::unique_ptr<AudioProcessor> processor;
-    AudioDeviceManager deviceManager;
+   #ifdef JucePlugin_Name
+    static constexpr const char* jackClientName = JucePlugin_Name;
+   #else
+    static constexpr const char* jackClientName = "JUCEJack";
+   #endif
+    /** JUCE's manager with our JACK device type, which never blocks the message thread on the server. */
+    kx::StandaloneAudioDeviceManager deviceManager { jackClientName };
     /** Reports a device that stops or cannot be opened and reopens it when it returns. */
     kx::AudioDeviceWatchdog deviceWatchdog { deviceManager };
     AudioProcessorPlayer player;

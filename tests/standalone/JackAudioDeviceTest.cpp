@@ -1,0 +1,300 @@
+// The standalone application's JACK device type with the real audio device watchdog, against a
+// private JACK server (dummy driver, a server name of the test's own) that is stopped with SIGTERM
+// or SIGKILL at varied moments, or frozen with SIGSTOP. Run under AddressSanitizer as well.
+
+#include <gtest/gtest.h>
+
+#include "KX_core/standalone/AudioDeviceWatchdog.h"
+#include "KX_core/standalone/FirstDeviceSetup.h"
+#include "KX_core/standalone/JackAudioDevice.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using Event = kx::AudioDeviceWatchdog::Event;
+
+/** jackd with the dummy driver under a private name, which this process's clients use. */
+class PrivateJackServer
+{
+public:
+    // Named by the test, not by the process: JACK frees a killed server's place in its registry
+    // (a few per user) only for a server of the same name.
+    PrivateJackServer()
+        : name ("tonewick-jack-test-"
+                + juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name()).substring (0, 12))
+    {
+        setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+        setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        setenv ("JACK_NO_START_SERVER", "1", 1);
+        const auto path = juce::File ("/usr/bin/jackd");
+        available = path.existsAsFile() && kx::JackAudioIODeviceType::isLibraryAvailable();
+    }
+
+    ~PrivateJackServer() { stop (SIGKILL); }
+
+    bool isAvailable() const noexcept { return available; }
+
+    void start()
+    {
+        stop (SIGKILL);
+        const char* args[] = { "/usr/bin/jackd", "--no-realtime", "-t", "5000", "-n", name.toRawUTF8(), "-d", "dummy",
+                               "-r", "48000", "-p", "256", nullptr };
+        pid = fork();
+
+        if (pid == 0)
+        {
+            // A test killed at its time limit takes its server with it (JACK allows few servers per user).
+            prctl (PR_SET_PDEATHSIG, SIGKILL);
+            const auto devNull = open ("/dev/null", O_WRONLY);
+            dup2 (devNull, 1);
+            dup2 (devNull, 2);
+            execv (args[0], const_cast<char**> (args));
+            _exit (127);
+        }
+    }
+
+    void signal (int sig)
+    {
+        if (pid > 0)
+            ::kill (pid, sig);
+    }
+
+    void stop (int sig)
+    {
+        if (pid <= 0)
+            return;
+
+        ::kill (pid, SIGCONT);
+        ::kill (pid, sig);
+
+        // A server that does not end on SIGTERM within seconds is killed.
+        for (int i = 0; i < 500 && waitpid (pid, nullptr, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        if (waitpid (pid, nullptr, WNOHANG) == 0)
+        {
+            ::kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+
+        pid = -1;
+    }
+
+    const juce::String name;
+
+private:
+    pid_t pid = -1;
+    bool available = false;
+};
+
+/** Stands for the processor: counts callbacks and notes any start or stop that does not come on
+    the message thread (a processor's release waits for the message thread). */
+struct ProcessorStandIn : juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int i = 0; i < numOutputs; ++i)
+            if (outputs[i] != nullptr)
+                juce::FloatVectorOperations::clear (outputs[i], numSamples);
+        callbacks.fetch_add (1);
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override { noteThread(); }
+    void audioDeviceStopped() override { noteThread(); }
+
+    void noteThread()
+    {
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            offMessageThread.fetch_add (1);
+    }
+
+    std::atomic<int> callbacks { 0 }, offMessageThread { 0 };
+};
+
+struct JackFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (! server.isAvailable())
+            GTEST_SKIP() << "jackd (Debian package jackd2) or libjack is not installed";
+    }
+
+    void TearDown() override
+    {
+        watchdog.stop();
+        manager.removeAudioCallback (&processor);
+        manager.closeAudioDevice();
+        server.stop (SIGTERM);
+    }
+
+    /** Runs the message loop until the condition holds or the time is up. */
+    template <typename Condition>
+    bool runUntil (Condition&& condition, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > end)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+
+        return true;
+    }
+
+    void runFor (int ms)
+    {
+        runUntil ([] { return false; }, ms);
+    }
+
+    bool deviceOpen()
+    {
+        auto* device = manager.getCurrentAudioDevice();
+        return device != nullptr && device->isOpen() && device->getTypeName() == "JACK";
+    }
+
+    /** Until the new server lists its own ports. */
+    bool waitForServer()
+    {
+        kx::JackAudioIODeviceType lister ("JackDeviceTestLister-" + juce::String (getpid()));
+        return runUntil ([&] {
+            lister.scanForDevices();
+            return lister.getDeviceNames (false).contains ("system");
+        }, 10000);
+    }
+
+    void startWatching()
+    {
+        ASSERT_TRUE (waitForServer()) << "the JACK server did not start";
+        auto first = kx::makeFirstDeviceSetup ({});
+        first.inputDeviceName = first.outputDeviceName = "system";
+        manager.setCurrentAudioDeviceType ("JACK", false);
+        manager.initialise (2, 2, nullptr, false, {}, &first);
+        manager.addAudioCallback (&processor);
+        watchdog.onEvent = [this] (Event e, const juce::String&) { events.push_back (e); };
+        watchdog.start (nullptr);
+    }
+
+    int count (Event e) const { return (int) std::count (events.begin(), events.end(), e); }
+
+    PrivateJackServer server;
+    kx::StandaloneAudioDeviceManager manager { "JackDeviceTest-" + juce::String (getpid()) };
+    ProcessorStandIn processor;
+    kx::AudioDeviceWatchdog watchdog { manager, 1, 1 };
+    std::vector<Event> events;
+};
+
+int stopsToRun()
+{
+    if (const auto* text = std::getenv ("TONEWICK_JACK_STOPS"))
+        return juce::jlimit (1, 1000, juce::String (text).getIntValue());
+    return 24;
+}
+} // namespace
+
+// The server stops at varied moments after it started (while the device is still opening, just
+// after, or playing), with SIGTERM and SIGKILL in turn; the watchdog looks every millisecond, so
+// it closes and frees the device as soon as it may. Each time the stop is reported, the device is
+// freed without a fault, and it opens again with the next server.
+TEST_F (JackFixture, ServerStoppedAtVariedMomentsIsReportedAndReopenedEveryTime)
+{
+    server.start();
+    startWatching();
+    ASSERT_TRUE (runUntil ([this] { return deviceOpen(); }, 15000)) << "the device never opened";
+
+    const auto stops = stopsToRun();
+    int stoppedWhileOpen = 0;
+
+    for (int round = 0; round < stops; ++round)
+    {
+        // From well before the device opens to well after it plays.
+        const auto delayMs = (round * 53) % 900;
+        runFor (delayMs);
+
+        const auto wasOpen = deviceOpen();
+        stoppedWhileOpen += wasOpen ? 1 : 0;
+        const auto stoppedBefore = count (Event::deviceStopped);
+        server.stop (round % 2 == 0 ? SIGTERM : SIGKILL);
+
+        if (wasOpen)
+            EXPECT_TRUE (runUntil ([&] { return count (Event::deviceStopped) > stoppedBefore; }, 10000))
+                << "round " << round << ": the stop was not reported";
+
+        EXPECT_TRUE (runUntil ([this] { return manager.getCurrentAudioDevice() == nullptr; }, 10000))
+            << "round " << round << ": the stopped device was not closed";
+
+        const auto reopenedBefore = count (Event::reopened);
+        const auto callbacksBefore = processor.callbacks.load();
+        server.start();
+        EXPECT_TRUE (runUntil ([&] { return count (Event::reopened) > reopenedBefore && deviceOpen(); }, 15000))
+            << "round " << round << ": the device did not open again";
+        EXPECT_TRUE (runUntil ([&] { return processor.callbacks.load() > callbacksBefore; }, 15000))
+            << "round " << round << ": the reopened device does not call back";
+        // The connections are read back as the server reports them.
+        EXPECT_TRUE (runUntil ([this] {
+            auto* device = manager.getCurrentAudioDevice();
+            return device != nullptr && device->getActiveInputChannels().toInteger() == 1;
+        }, 5000)) << "round " << round << ": the reopened device does not have the first input alone";
+
+        if (HasFailure())
+            break;
+    }
+
+    EXPECT_EQ (processor.offMessageThread.load(), 0) << "the processor was started or stopped on another thread";
+    EXPECT_GT (stoppedWhileOpen, stops / 2);
+}
+
+// A frozen server (SIGSTOP) never stops the message thread: a timer keeps firing, the device is
+// reported stopped while the server is frozen, and it opens again once the server goes on.
+TEST_F (JackFixture, FrozenServerLeavesTheMessageThreadRunningAndIsReportedStopped)
+{
+    server.start();
+    startWatching();
+    ASSERT_TRUE (runUntil ([this] { return deviceOpen() && processor.callbacks.load() > 100; }, 15000));
+
+    struct TickTimer : juce::Timer
+    {
+        void timerCallback() override
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            if (last > 0.0)
+                longestGapMs = juce::jmax (longestGapMs, now - last);
+            last = now;
+        }
+        double last = 0.0, longestGapMs = 0.0;
+    } ticks;
+
+    // The server goes on after 5 s whatever the message thread does.
+    ticks.startTimer (10);
+    const auto frozenAt = juce::Time::getMillisecondCounterHiRes();
+    server.signal (SIGSTOP);
+    std::thread resumer ([this] {
+        std::this_thread::sleep_for (std::chrono::seconds (5));
+        server.signal (SIGCONT);
+    });
+    const auto reported = runUntil ([this] { return count (Event::deviceStopped) > 0; }, 4500);
+    runUntil ([frozenAt] { return juce::Time::getMillisecondCounterHiRes() > frozenAt + 4800; }, 5000);
+    const auto gapWhileFrozen = ticks.longestGapMs;
+    resumer.join();
+
+    EXPECT_TRUE (reported) << "the frozen server was not reported";
+    // The watchdog's own looks and one bounded scan are all the message thread may spend (the
+    // bound is generous for a loaded machine: a blocked thread stands still for the whole freeze).
+    EXPECT_LT (gapWhileFrozen, 2000.0) << "the message thread stood still while the server was frozen";
+
+    EXPECT_TRUE (runUntil ([this] { return count (Event::reopened) > 0 && deviceOpen(); }, 20000))
+        << "the device did not open again once the server went on";
+    ticks.stopTimer();
+    EXPECT_EQ (processor.offMessageThread.load(), 0);
+}
