@@ -17,8 +17,9 @@ xvfb-run -a -s "$xvfb_server_args" \
   ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900
 
 # Sanitizer jobs, each in a build folder of its own that builds only its test: the state and
-# audio fuzzers under AddressSanitizer and UndefinedBehaviorSanitizer, the thread-safety test under
-# ThreadSanitizer, and the skin re-sampler's stress test under both. TONEWICK_SANITIZER_JOBS=0 skips them.
+# audio fuzzers and the host that removes instances under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the thread-safety test under ThreadSanitizer, and the skin
+# re-sampler's stress test under both. TONEWICK_SANITIZER_JOBS=0 skips them.
 if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
   sanitizer_build() { # <build folder> <sanitizers> <target>...
     local dir="$1" sanitizers="$2"
@@ -28,7 +29,8 @@ if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
     cmake --build "$dir" --target "$@" --parallel "$jobs"
   }
 
-  sanitizer_build build-asan address,undefined,float-cast-overflow StateFuzzTests AudioFuzzTests SkinResamplerStressTests
+  sanitizer_build build-asan address,undefined,float-cast-overflow StateFuzzTests AudioFuzzTests SkinResamplerStressTests \
+    HostInstanceLifetimeTest
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
   TONEWICK_STATE_FUZZ_CASES="${TONEWICK_STATE_FUZZ_CASES:-1000}" \
     build-asan/tests/state_fuzz/StateFuzzTests
@@ -37,6 +39,10 @@ if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
     build-asan/tests/audio_fuzz/AudioFuzzTests
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
     xvfb-run -a -s "$xvfb_server_args" build-asan/tests/ui_loader/SkinResamplerStressTests
+  # Instances removed as a DAW removes them, the host going on past the longest period at which
+  # anything of the plug-in acts by itself: a write into freed memory stops the run here.
+  ASAN_OPTIONS="detect_leaks=0:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
+    xvfb-run -a -s "$xvfb_server_args" build-asan/tests/host/HostInstanceLifetimeTest
 
   sanitizer_build build-tsan thread ThreadSafetyTests SkinResamplerStressTests
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/thread_safety/tsan.supp" \
