@@ -28,12 +28,13 @@
 using namespace Steinberg;
 
 /*  What an instance leaves behind when a host removes it and goes on. Ardour 7 creates, connects
-    and ends an instance in its own order (both halves connected to the host, which passes the
-    messages on; the audio half released before the controller; the library kept loaded), and keeps
-    working for as long as the user likes: nothing of a removed instance may run, or write, after
-    it has gone. Under AddressSanitizer (the sanitizer jobs of the test script) a write into freed
-    memory ends the run with the writer's stack; without it, the checks below still see what a
-    removed instance leaves running. */
+    and ends an instance in its own order (both halves connected to proxies of the host, which
+    pass the messages on; an editor view made and released whenever the mixer strip asks whether
+    there is one; the controller released before the audio half; the library kept loaded), and
+    keeps working for as long as the user likes: nothing of a removed instance may run, or touch
+    memory, after it has gone. Under AddressSanitizer (the sanitizer jobs of the test script) an
+    access to freed memory ends the run with its stack; without it, the checks below still see the
+    threads a removed instance leaves running. */
 
 namespace
 {
