@@ -16,10 +16,12 @@ xvfb_server_args="-screen 0 1280x1024x24 -noreset"
 xvfb-run -a -s "$xvfb_server_args" \
   ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900
 
-# Sanitizer jobs, each in a build folder of its own that builds only its test: the state and
-# audio fuzzers and the JACK device against a private server that stops a hundred times under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the thread-safety test under ThreadSanitizer,
-# and the skin re-sampler's stress test under both. TONEWICK_SANITIZER_JOBS=0 skips them.
+# Sanitizer jobs, each in a build folder of its own that builds only its test: the state and audio
+# fuzzers, the XML reader's differential fuzzer, the JACK device against a private server that
+# stops a hundred times, and hosts that remove instances or deliver blocks longer than prepared
+# (through the bundle, built with the sanitizers too) under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the thread-safety test under ThreadSanitizer, and the skin
+# re-sampler's stress test under both. TONEWICK_SANITIZER_JOBS=0 skips them.
 if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
   sanitizer_build() { # <build folder> <sanitizers> <target>...
     local dir="$1" sanitizers="$2"
@@ -30,7 +32,7 @@ if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
   }
 
   sanitizer_build build-asan address,undefined,float-cast-overflow StateFuzzTests XmlReaderFuzzTests AudioFuzzTests \
-    SkinResamplerStressTests JackDeviceTests
+    SkinResamplerStressTests JackDeviceTests HostInstanceLifetimeTest HostBlockTest
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
   TONEWICK_STATE_FUZZ_CASES="${TONEWICK_STATE_FUZZ_CASES:-1000}" \
     build-asan/tests/state_fuzz/StateFuzzTests
@@ -46,6 +48,12 @@ if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
   TONEWICK_JACK_STOPS="${TONEWICK_JACK_STOPS:-100}" \
     timeout 300 tests/standalone/with_private_shm.sh build-asan/tests/standalone/JackDeviceTests
+  # Instances removed as a DAW removes them, the host going on past the longest period at which
+  # anything of the plug-in acts by itself: a write into freed memory stops the run here.
+  ASAN_OPTIONS="detect_leaks=0:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
+    xvfb-run -a -s "$xvfb_server_args" build-asan/tests/host/HostInstanceLifetimeTest
+  ASAN_OPTIONS="detect_leaks=0:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
+    xvfb-run -a -s "$xvfb_server_args" build-asan/tests/host/HostBlockTest
 
   sanitizer_build build-tsan thread ThreadSafetyTests SkinResamplerStressTests
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/thread_safety/tsan.supp" \

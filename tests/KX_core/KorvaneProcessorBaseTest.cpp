@@ -182,25 +182,36 @@ TEST (KorvaneProcessorBase, DspQualityParameter)
     EXPECT_TRUE (processor.getIsUltraQualityOn());
 }
 
-TEST (KorvaneProcessorBase, InstallsASilentLoggerAndRemovesOnlyItsOwn)
+TEST (KorvaneProcessorBase, ProcessorsShareOneSilentLoggerThatOutlivesAnyOfThemAndKeepAnotherLogger)
 {
+    // A host removes any instance at any time: while one lives, the logger is the shared silent
+    // one (not an instance's, which would dangle or leave the others' lines to the host's error
+    // stream), and with the last one it is taken out.
+    auto& shared = kx::SharedSilentLogger::get();
     {
-        CoreProcessor first;
-        EXPECT_EQ (juce::Logger::getCurrentLogger(), &first.logger);
+        auto first = std::make_unique<CoreProcessor>();
+        EXPECT_EQ (juce::Logger::getCurrentLogger(), &shared);
         {
             CoreProcessor second;
-            EXPECT_EQ (juce::Logger::getCurrentLogger(), &second.logger);
+            EXPECT_EQ (juce::Logger::getCurrentLogger(), &shared);
         }
-        EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr);
+        EXPECT_EQ (juce::Logger::getCurrentLogger(), &shared) << "the first instance's lines still go nowhere";
 
-        CapturingLogger other;
-        juce::Logger::setCurrentLogger (&other);
-        {
-            CoreProcessor third;
-        }
-        EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr);
+        CoreProcessor third;
+        first.reset();
+        EXPECT_EQ (juce::Logger::getCurrentLogger(), &shared) << "removing the first instance leaves the third's logger";
     }
     EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr);
+
+    // A logger installed by someone else is neither replaced nor taken out.
+    CapturingLogger other;
+    juce::Logger::setCurrentLogger (&other);
+    {
+        CoreProcessor fourth;
+        EXPECT_EQ (juce::Logger::getCurrentLogger(), &other);
+    }
+    EXPECT_EQ (juce::Logger::getCurrentLogger(), &other);
+    juce::Logger::setCurrentLogger (nullptr);
 }
 
 TEST (KorvaneProcessorBase, LatencyDelayReportsLatencyAndDelaysByLatencyMinusOffset)

@@ -4,8 +4,8 @@
 
 namespace kx
 {
-/** The logger a processor installs while it lives: it writes nothing, so log lines of the
-    processor go nowhere unless a build installs another logger. Keeps a one-message queue and
+/** A logger that writes nothing: the one the processors share (below) sends their log lines
+    nowhere unless a build installs another logger. Keeps a one-message queue and
     an archive for tools that want to collect messages explicitly. */
 class Logger : public juce::Logger
 {
@@ -31,5 +31,21 @@ public:
 private:
     MessageQueue queue;
     juce::StringArray archive;
+};
+
+/** JUCE's logger is one per process, and a host may hold several processors and remove any of
+    them at any time: the processors share one silent logger that lives as long as the library.
+    It is installed while at least one processor lives, unless something else installed a logger
+    of its own, and taken out with the last processor if it is still the current one. A line
+    logged while a processor goes never reaches a logger that has gone. */
+class SharedSilentLogger
+{
+public:
+    /** Called by each processor as it starts and as it ends. */
+    static void attach();
+    static void detach();
+
+    /** The shared logger itself. */
+    static Logger& get();
 };
 } // namespace kx

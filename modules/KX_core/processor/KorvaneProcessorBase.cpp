@@ -39,7 +39,7 @@ KorvaneProcessorBase::KorvaneProcessorBase (juce::AudioProcessorValueTreeState& 
       resourceTable (resources.table),
       metronome (resources.metronomeSounds)
 {
-    juce::Logger::setCurrentLogger (&logger);
+    kx::SharedSilentLogger::attach();
 
     // The application's metronome starts at the pop-up's first tempo; every editor then reads
     // the engine's state back, so a reopened window shows the tempo in use.
@@ -55,8 +55,7 @@ KorvaneProcessorBase::KorvaneProcessorBase (juce::AudioProcessorValueTreeState& 
 
 KorvaneProcessorBase::~KorvaneProcessorBase()
 {
-    if (juce::Logger::getCurrentLogger() == &logger)
-        juce::Logger::setCurrentLogger (nullptr);
+    kx::SharedSilentLogger::detach();
 }
 
 //==============================================================================

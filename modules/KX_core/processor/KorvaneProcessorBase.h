@@ -133,7 +133,6 @@ public:
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> latencyDelay;
     /** Copy of "channelConfig" for the audio thread, written together with it. */
     std::atomic<int> channelConfigForAudio { Stereo };
-    kx::Logger logger;
 
 protected:
     static BusesProperties makeDefaultBusLayout();

@@ -12,7 +12,9 @@ BackgroundImageResampler::~BackgroundImageResampler()
 {
     stopTimer();
     alive.reset();
-    pool.removeAllJobs (true, 5000);
+    // No time limit: the pass stops after its current image once the owner has gone, and a pool
+    // whose thread is ended by force leaves that thread writing into the freed pool later.
+    pool.removeAllJobs (true, -1);
 }
 
 void BackgroundImageResampler::request (double scale)
@@ -73,9 +75,13 @@ void BackgroundImageResampler::timerCallback()
                      {
                          juce::Array<juce::Image> resized;
                          for (auto& image : frames)
+                         {
+                             if (weakAlive.expired())
+                                 return;
                              if (image.isValid())
                                  resized.add (image_resize::resizeLanczos3 (image, juce::jmax (1, (int) (image.getWidth() * scale)),
                                                                             juce::jmax (1, (int) (image.getHeight() * scale))));
+                         }
                          results->push_back (resized);
                      }
 

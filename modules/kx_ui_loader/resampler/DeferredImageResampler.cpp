@@ -37,7 +37,10 @@ class DeferredImageResampler::ImageResamplingThreadPool : public juce::ThreadPoo
 public:
     ImageResamplingThreadPool() : juce::ThreadPool (1) {}
 
-    ~ImageResamplingThreadPool() { removeAllJobs (true, debounceMilliseconds); }
+    // Waits for a running job however long its frame takes (it stops between frames). With a
+    // time limit, JUCE's pool would end its thread by force when the limit passed: the thread
+    // then runs on past the pool's deletion and writes into the freed pool when its frame is done.
+    ~ImageResamplingThreadPool() { removeAllJobs (true, -1); }
 
     static std::shared_ptr<ImageResamplingThreadPool> getShared()
     {
