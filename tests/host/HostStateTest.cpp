@@ -149,3 +149,38 @@ TEST (HostState, AUsersImpulseResponseTravelsWithTheProjectIntoAFreshInstance)
     EXPECT_EQ (restored->getDoubleAttribute ("customIrSampleRate"), 48000.0);
     EXPECT_GT (playClick (*second), 0.0f);
 }
+
+// A project whose state hides deep markup in overlong UTF-8 (C0 BC reads as '<' to a lenient
+// decoder) and pads after the root is refused as damaged text, as a host restores it, and the
+// instance keeps the state it had.
+TEST (HostState, AStateHidingMarkupInOverlongUtf8IsRefusedThroughTheBundle)
+{
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto before = pluginStateOf (*plugin);
+    ASSERT_NE (before, nullptr);
+
+    std::string text = "<TonewickState versionNumber=\"1.0.213\">";
+    for (int i = 0; i < 100000; ++i)
+        text += "\xc0\xbc" "b>";
+    text += "</TonewickState>";
+    text.append (100000, ' ');
+
+    // The processor's binary XML form: "VC2!", the text's length, the text and its NUL.
+    juce::MemoryOutputStream component;
+    component.writeInt (0x21324356);
+    component.writeInt ((int) text.size() + 1);
+    component.write (text.data(), text.size());
+    component.writeByte (0);
+
+    juce::XmlElement wrapper ("VST3PluginState");
+    wrapper.createNewChildElement ("IComponent")->addTextElement (component.getMemoryBlock().toBase64Encoding());
+    const auto hostState = binaryOf (wrapper);
+    plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+
+    const auto after = pluginStateOf (*plugin);
+    ASSERT_NE (after, nullptr);
+    EXPECT_TRUE (after->isEquivalentTo (before.get(), false));
+    EXPECT_GT (playClick (*plugin), 0.0f);
+}
