@@ -203,18 +203,6 @@ int stopsToRun()
 }
 } // namespace
 
-// A server that goes away while libjack writes to its socket must not end the process by SIGPIPE
-// (libjack does not ask for MSG_NOSIGNAL): once a client has been opened the signal is ignored.
-TEST_F (JackFixture, AServerGoneMidWriteCannotEndTheProcessBySigpipe)
-{
-    server.start();
-    ASSERT_TRUE (waitForServer()) << "the JACK server did not start";
-
-    struct sigaction current {};
-    ASSERT_EQ (sigaction (SIGPIPE, nullptr, &current), 0);
-    EXPECT_EQ (current.sa_handler, SIG_IGN);
-}
-
 // The server stops at varied moments after it started (while the device is still opening, just
 // after, or playing), with SIGTERM and SIGKILL in turn; the watchdog looks every millisecond, so
 // it closes and frees the device as soon as it may. Each time the stop is reported, the device is

@@ -3,7 +3,6 @@
 #include <jack/jack.h>
 
 #include <dlfcn.h>
-#include <signal.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -98,22 +97,6 @@ private:
         // libjack prints every failed connection to a missing server; the application says it its own way.
         if (api.loaded)
             api.set_error_function ([] (const char*) {});
-
-        // libjack writes to the server's socket without MSG_NOSIGNAL: a server that has just gone
-        // would end the whole process by SIGPIPE, with no log and no core. A handler someone else
-        // installed is kept.
-        if (api.loaded)
-        {
-            struct sigaction current {};
-
-            if (sigaction (SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL && (current.sa_flags & SA_SIGINFO) == 0)
-            {
-                struct sigaction ignore {};
-                ignore.sa_handler = SIG_IGN;
-                sigemptyset (&ignore.sa_mask);
-                sigaction (SIGPIPE, &ignore, nullptr);
-            }
-        }
 
         return api;
     }
