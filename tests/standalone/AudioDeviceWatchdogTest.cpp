@@ -93,6 +93,55 @@ TEST (AudioDeviceWatchdog, ADeviceThatStopsIsReportedOnceAndReopenedWithItsSetti
     EXPECT_EQ (f.manager.getCurrentAudioDevice()->getCurrentSampleRate(), 44100.0);
 }
 
+TEST (AudioDeviceWatchdog, ADeviceThatShowsNoChannelBecauseNothingIsConnectedIsReportedWhenItStopsAndReopenedWithItsChannels)
+{
+    for (const bool beforeTheStart : { true, false })
+    {
+        SCOPED_TRACE (beforeTheStart ? "connections lost before the watchdog started" : "connections lost while watched");
+        WatchdogFixture f ({ "Interface A" }, "Interface A");
+        auto setup = f.manager.getAudioDeviceSetup();
+        setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
+        setup.inputChannels = juce::BigInteger();
+        setup.inputChannels.setBit (1);
+        setup.outputChannels = juce::BigInteger();
+        setup.outputChannels.setRange (0, 2, true);
+        ASSERT_EQ (f.manager.setAudioDeviceSetup (setup, true), juce::String());
+
+        if (! beforeTheStart)
+        {
+            f.watchdog.start (nullptr);
+            f.watchdog.check();
+        }
+
+        // A JACK server that goes while our client activates leaves every port unconnected: the
+        // device shows no active channel, and the manager's set-up follows it.
+        f.manager.loseConnectionsOfDevice();
+        ASSERT_TRUE (f.manager.getAudioDeviceSetup().inputChannels.isZero());
+        ASSERT_TRUE (f.manager.getAudioDeviceSetup().outputChannels.isZero());
+
+        if (beforeTheStart)
+            f.watchdog.start (nullptr);
+
+        f.watchdog.check();
+        EXPECT_TRUE (f.events.empty());
+
+        f.manager.getFakeDevice()->loseServer();
+        f.setListed ({});
+        f.watchdog.check();
+        ASSERT_EQ (f.events.size(), 1u);
+        EXPECT_EQ (f.events[0].first, Event::deviceStopped);
+        EXPECT_EQ (f.events[0].second, "Interface A");
+
+        f.setListed ({ "Interface A" });
+        f.watchdog.check();
+        ASSERT_EQ (f.events.size(), 2u);
+        EXPECT_EQ (f.events[1].first, Event::reopened);
+        ASSERT_EQ (f.openDeviceName(), "Interface A");
+        EXPECT_EQ (f.manager.getCurrentAudioDevice()->getActiveInputChannels(), setup.inputChannels);
+        EXPECT_EQ (f.manager.getCurrentAudioDevice()->getActiveOutputChannels(), setup.outputChannels);
+    }
+}
+
 TEST (AudioDeviceWatchdog, ADeviceLeftWithoutChannelsIsNotReportedNorReopened)
 {
     WatchdogFixture f ({ "Interface A", "Interface B" }, "Interface A");

@@ -63,6 +63,14 @@ public:
         opened = false;
     }
 
+    /** What a JACK device does when its ports lose every connection (as when its server goes
+        while it activates): it stays open and shows no active channel. */
+    void loseConnections()
+    {
+        activeIns = {};
+        activeOuts = {};
+    }
+
     /** What an ALSA device does when its interface is pulled out: the I/O thread ends on the
         failed read or write, the device stays open and calls back no more. */
     void loseIo() { ioFailed = true; }
@@ -138,6 +146,9 @@ public:
     }
     bool hasSeparateInputsAndOutputs() const override { return true; }
 
+    /** Tells the type's listeners (the manager) that its devices changed. */
+    void announceChange() { callDeviceChangeListeners(); }
+
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
     {
         const auto name = outputName.isNotEmpty() ? outputName : inputName;
@@ -168,6 +179,15 @@ public:
     }
 
     Device* getFakeDevice() { return dynamic_cast<Device*> (getCurrentAudioDevice()); }
+
+    /** The open device's ports lose every connection, and its type says so, as JACK's does: the
+        manager then shows no channel in its set-up. */
+    void loseConnectionsOfDevice()
+    {
+        getFakeDevice()->loseConnections();
+        if (auto* type = dynamic_cast<Type*> (getCurrentDeviceTypeObject()))
+            type->announceChange();
+    }
 
     World world;
 

@@ -8,10 +8,12 @@
 #include "KX_core/standalone/FirstDeviceSetup.h"
 #include "KX_core/standalone/JackAudioDevice.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -297,4 +299,32 @@ TEST_F (JackFixture, FrozenServerLeavesTheMessageThreadRunningAndIsReportedStopp
         << "the device did not open again once the server went on";
     ticks.stopTimer();
     EXPECT_EQ (processor.offMessageThread.load(), 0);
+}
+
+// libjack sends its requests with plain write()s: one that meets the socket of a server that has
+// just gone must fail as an error, not end the process with SIGPIPE. A child process, which has
+// what the library's loading set up, writes to a socket whose other end is closed.
+TEST (JackLibrary, AWriteToTheSocketOfAGoneServerFailsWithoutEndingTheProcess)
+{
+    if (! kx::JackAudioIODeviceType::isLibraryAvailable())
+        GTEST_SKIP() << "libjack is not installed";
+
+    const auto child = fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        int ends[2];
+        if (socketpair (AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+            _exit (2);
+        close (ends[1]);
+        const char request = 1;
+        const auto written = write (ends[0], &request, 1);
+        _exit (written < 0 && errno == EPIPE ? 0 : 3);
+    }
+
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    EXPECT_FALSE (WIFSIGNALED (status)) << "ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
 }

@@ -1069,9 +1069,7 @@ def pending_take_run(args, env, work_dir, jack, apps, home):
 
 # When the server stops: seconds after the application started (while its client opens, its
 # window is made and the device selector scans), with the audio settings open, or during a take.
-# A stop 0.3 s after the start is not in the table yet: the application survives it but was seen
-# not to tell within 15 s.
-SERVER_STOP_MOMENTS = [0.5, 0.6, 0.7, "settings", "take"]
+SERVER_STOP_MOMENTS = [0.3, 0.5, 0.6, 0.7, "settings", "take"]
 
 
 def server_stop_table_run(args, env, work_dir, jack, home, apps):

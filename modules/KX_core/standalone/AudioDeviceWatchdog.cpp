@@ -34,8 +34,63 @@ void AudioDeviceWatchdog::CallbackCounter::audioDeviceIOCallbackWithContext (con
     callbacks.fetch_add (1, std::memory_order_relaxed);
 }
 
-void AudioDeviceWatchdog::remember (const juce::String& typeName, const juce::AudioDeviceManager::AudioDeviceSetup& setup)
+juce::AudioDeviceManager::AudioDeviceSetup AudioDeviceWatchdog::setupOf (const juce::XmlElement& state)
 {
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    setup.outputDeviceName = state.getStringAttribute ("audioOutputDeviceName");
+    setup.inputDeviceName = state.getStringAttribute ("audioInputDeviceName");
+    setup.sampleRate = state.getDoubleAttribute ("audioDeviceRate");
+    setup.bufferSize = state.getIntAttribute ("audioDeviceBufferSize");
+
+    // Inputs that were never chosen are the first alone, as at a first start.
+    if (state.hasAttribute ("audioDeviceInChans"))
+    {
+        setup.inputChannels.parseString (state.getStringAttribute ("audioDeviceInChans"), 2);
+        setup.useDefaultInputChannels = false;
+    }
+    else
+    {
+        setup = makeFirstDeviceSetup (setup);
+    }
+
+    if (state.hasAttribute ("audioDeviceOutChans"))
+    {
+        setup.outputChannels.parseString (state.getStringAttribute ("audioDeviceOutChans"), 2);
+        setup.useDefaultOutputChannels = false;
+    }
+
+    return setup;
+}
+
+void AudioDeviceWatchdog::remember (const juce::String& typeName, juce::AudioDeviceManager::AudioDeviceSetup setup)
+{
+    // The manager takes its set-up's channels from the device's active ones, and a JACK device
+    // counts only its connected ports as active: one whose ports lost every connection, or whose
+    // server went while it opened, shows no channel without anyone choosing that. It reopens with
+    // the channels remembered for it before, else those recorded as chosen for it, else the
+    // first set-up's.
+    const auto sameDevice = [&setup] (const juce::AudioDeviceManager::AudioDeviceSetup& other) {
+        return setup.inputDeviceName == other.inputDeviceName && setup.outputDeviceName == other.outputDeviceName;
+    };
+    const auto noChannel = [] (const juce::AudioDeviceManager::AudioDeviceSetup& s) {
+        return s.inputChannels.isZero() && s.outputChannels.isZero();
+    };
+
+    if (noChannel (setup) && ! userChoseNoChannel())
+    {
+        auto channels = makeFirstDeviceSetup ({});
+
+        if (typeName == rememberedType && sameDevice (rememberedSetup) && ! noChannel (rememberedSetup))
+            channels = rememberedSetup;
+        else if (auto state = manager.createStateXml(); state != nullptr && sameDevice (setupOf (*state)) && ! noChannel (setupOf (*state)))
+            channels = setupOf (*state);
+
+        setup.inputChannels = channels.inputChannels;
+        setup.outputChannels = channels.outputChannels;
+        setup.useDefaultInputChannels = channels.useDefaultInputChannels;
+        setup.useDefaultOutputChannels = channels.useDefaultOutputChannels;
+    }
+
     rememberedType = typeName;
     rememberedSetup = setup;
 }
@@ -62,37 +117,30 @@ void AudioDeviceWatchdog::start (const juce::XmlElement* savedState)
     }
 
     if (savedState != nullptr && savedState->hasTagName ("DEVICESETUP"))
-    {
-        juce::AudioDeviceManager::AudioDeviceSetup setup;
-        setup.outputDeviceName = savedState->getStringAttribute ("audioOutputDeviceName");
-        setup.inputDeviceName = savedState->getStringAttribute ("audioInputDeviceName");
-        setup.sampleRate = savedState->getDoubleAttribute ("audioDeviceRate");
-        setup.bufferSize = savedState->getIntAttribute ("audioDeviceBufferSize");
-
-        // Inputs that were never chosen are the first alone, as at a first start.
-        if (savedState->hasAttribute ("audioDeviceInChans"))
-        {
-            setup.inputChannels.parseString (savedState->getStringAttribute ("audioDeviceInChans"), 2);
-            setup.useDefaultInputChannels = false;
-        }
-        else
-        {
-            setup = makeFirstDeviceSetup (setup);
-        }
-
-        if (savedState->hasAttribute ("audioDeviceOutChans"))
-        {
-            setup.outputChannels.parseString (savedState->getStringAttribute ("audioDeviceOutChans"), 2);
-            setup.useDefaultOutputChannels = false;
-        }
-
-        remember (savedState->getStringAttribute ("deviceType"), setup);
-    }
+        remember (savedState->getStringAttribute ("deviceType"), setupOf (*savedState));
 
     // Reported from the first check, so whoever listens can be wired up after the start.
     waiting = true;
     startReportPending = true;
     startTimer (firstCheckMs);
+}
+
+bool AudioDeviceWatchdog::userChoseNoChannel() const
+{
+    // Clearing every channel is recorded as the chosen set-up; channels the device shows no more
+    // (a JACK device whose ports lost their connections) leave the record alone.
+    if (auto state = manager.createStateXml())
+    {
+        const auto recordedNone = [&state] (const char* attribute) {
+            juce::BigInteger channels;
+            channels.parseString (state->getStringAttribute (attribute, "1"), 2);
+            return channels.isZero();
+        };
+
+        return recordedNone ("audioDeviceInChans") && recordedNone ("audioDeviceOutChans");
+    }
+
+    return false;
 }
 
 bool AudioDeviceWatchdog::userChoseNoDevice() const
@@ -111,9 +159,10 @@ void AudioDeviceWatchdog::check()
 
     auto* device = manager.getCurrentAudioDevice();
 
-    // A device with every channel cleared is left unopened, or open and stopped, on purpose.
+    // A device with every channel cleared is left unopened, or open and stopped, on purpose; one
+    // that shows no channel because nothing is connected to it is watched as any other.
     const auto setup = manager.getAudioDeviceSetup();
-    const auto noChannelChosen = setup.inputChannels.isZero() && setup.outputChannels.isZero();
+    const auto noChannelChosen = setup.inputChannels.isZero() && setup.outputChannels.isZero() && userChoseNoChannel();
 
     if (device != nullptr && device->isOpen() && (noChannelChosen || ! callbacksStoodStill (*device)))
     {

@@ -78,7 +78,9 @@ private:
     void timerCallback() override { check(); }
     bool callbacksStoodStill (juce::AudioIODevice&);
     void forgetCallbackCounts() { watchedDevice = nullptr; }
-    void remember (const juce::String& typeName, const juce::AudioDeviceManager::AudioDeviceSetup&);
+    void remember (const juce::String& typeName, juce::AudioDeviceManager::AudioDeviceSetup);
+    static juce::AudioDeviceManager::AudioDeviceSetup setupOf (const juce::XmlElement& state);
+    bool userChoseNoChannel() const;
     bool userChoseNoDevice() const;
     bool tryToReopen();
     void report (Event);

@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -97,6 +98,18 @@ private:
         // libjack prints every failed connection to a missing server; the application says it its own way.
         if (api.loaded)
             api.set_error_function ([] (const char*) {});
+
+        // libjack sends its requests to the server with plain write()s: a request that meets the
+        // socket of a server that has just gone would end the process with SIGPIPE. libjack
+        // handles the failed write as the error it is, so the signal is ignored, unless someone
+        // (a host) already handles it. Set before any client opens.
+        if (api.loaded)
+        {
+            struct sigaction current {};
+
+            if (sigaction (SIGPIPE, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL)
+                signal (SIGPIPE, SIG_IGN);
+        }
 
         return api;
     }
