@@ -3,6 +3,7 @@
 #include "KX_core/standalone/KorvaneStandaloneFilterWindow.h"
 #include "StandaloneTestSupport.h"
 #include "WindowManagerHints.h"
+#include "KX_core/standalone/AudioDeviceWatchdog.h"
 #include "KX_core/standalone/StrandedX11EventDispatcher.h"
 #include "KX_core/standalone/X11WindowFrame.h"
 #include "XMouse.h"
@@ -499,16 +500,32 @@ TEST_F (StandaloneWindow, AClickXlibHasAlreadyReadIsHandledWithoutMoreComingOver
     // there until the mouse moves, as a menu bar that did not open on a click was seen to.
     auto window = makeWindow();
     window->setVisible (true);
-    pumpMessages();
+
+    // Without an audio device (as here) the window shows its notice, centred over itself, a
+    // moment after it starts: the click goes where the notice never lies, once it is there.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * kx::AudioDeviceWatchdog::firstCheckMs);
 
     struct PressCounter : juce::MouseListener
     {
-        void mouseDown (const juce::MouseEvent&) override { ++presses; }
+        explicit PressCounter (juce::Component& w) : window (w) {}
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            if (e.eventComponent == &window || window.isParentOf (e.eventComponent))
+                ++presses;
+        }
+        juce::Component& window;
         int presses = 0;
-    } counter;
+    } counter (*window);
     juce::Desktop::getInstance().addGlobalMouseListener (&counter);
     auto* handle = window->getPeer()->getNativeHandle();
-    const auto x = window->getWidth() / 2, y = window->getHeight() / 2;
+    const auto inEditor = window->getLocalArea (window->getMainContent()->getEditor(), window->getMainContent()->getEditor()->getLocalBounds());
+    const auto x = inEditor.getX() + 8, y = inEditor.getBottom() - 8;
+
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* other = juce::Desktop::getInstance().getComponent (i); other != window.get() && other->isVisible())
+            ASSERT_FALSE (other->getScreenBounds().contains (window->localPointToGlobal (juce::Point<int> (x, y))))
+                << other->getName() << " covers the point clicked";
+
     XMouse::moveTo (handle, x, y);
     pumpMessages();
 

@@ -61,6 +61,9 @@ public:
     static constexpr double stallMs = 1500.0, startGraceMs = 5000.0, confirmMs = 500.0;
     static constexpr int stallPeriods = 32;
 
+    /** How long after start() the first look (and a report that nothing could be opened) comes. */
+    static constexpr int firstCheckMs = 200;
+
 private:
     /** Added to the device manager's callbacks: counts the device's starts and callbacks, and
         writes silence, which the manager adds to the output. */
@@ -90,7 +93,6 @@ private:
     juce::String rememberedType;
     juce::AudioDeviceManager::AudioDeviceSetup rememberedSetup;
     bool waiting = false, startReportPending = false;
-    static constexpr int firstCheckMs = 200;
 
     CallbackCounter counter;
     bool counting = false;
