@@ -352,8 +352,8 @@ public:
         return unpaintedShare (0, 0, size.getWidth(), size.getHeight()) < 0.5;
     }
 
-    /** The suite's other tests open windows on the same display, at the same corner: what is
-        read from the screen and clicked there must be this window's. */
+    /** A test's other window can lie over this one, at the same corner: what is read from the
+        screen and clicked there must be this window's. */
     void raise() const
     {
         XRaiseWindow (display, window);

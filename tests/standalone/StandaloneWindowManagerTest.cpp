@@ -7,7 +7,7 @@
 #include "KX_core/standalone/KorvaneStandaloneFilterWindow.h"
 #include "KX_core/standalone/X11WindowFrame.h"
 #include "LateWindowManager.h"
-#include "PrivateXServer.h"
+#include "common/PrivateXServer.h"
 
 #include <cstdlib>
 
@@ -31,13 +31,11 @@ enum class Lateness
 
 TEST (StandaloneWindowUnderAWindowManager, ALateWindowManagerFramesTheWindowWhereItWasLeftAndItStaysThere)
 {
-    // Before the toolkit opens its connection, which then goes to this server. The server stays
-    // until the program ends: the toolkit keeps its connection until then.
-    static PrivateXServer server;
-    ASSERT_FALSE (server.name().empty()) << "Xvfb did not start";
-    setenv ("DISPLAY", server.name().c_str(), 1);
+    // Before the toolkit opens its connection, which then goes to this server.
+    const auto& displayName = PrivateXServer::forThisProcess();
+    ASSERT_FALSE (displayName.empty()) << "Xvfb did not start";
 
-    LateWindowManager windowManager (server.name(), { 1, 1, 22, 5 });
+    LateWindowManager windowManager (displayName, { 1, 1, 22, 5 });
     ASSERT_TRUE (windowManager.isRunning());
 
     const auto folder = juce::File::createTempFile ("standalone-window-manager");

@@ -7,7 +7,7 @@
 #include "KX_core/standalone/KorvaneStandaloneFilterWindow.h"
 #include "KX_core/standalone/X11WindowFrame.h"
 #include "OpenboxDesktop.h"
-#include "PrivateXServer.h"
+#include "common/PrivateXServer.h"
 
 #include <cstdlib>
 
@@ -34,11 +34,9 @@ bool aPopUpIsOpen()
 // happens, and not when a click opens a menu.
 TEST (StandaloneWindowUnderOpenbox, MenusOpenOnAClickAfterTheMouseRestedAndTheSizeHintsAreWrittenOnlyOnChange)
 {
-    // Before the toolkit opens its connection, which then goes to this server; the server stays
-    // until the program ends, as the toolkit's connection does.
-    static PrivateXServer server;
-    ASSERT_FALSE (server.name().empty()) << "Xvfb did not start";
-    setenv ("DISPLAY", server.name().c_str(), 1);
+    // Before the toolkit opens its connection, which then goes to this server.
+    const auto& displayName = PrivateXServer::forThisProcess();
+    ASSERT_FALSE (displayName.empty()) << "Xvfb did not start";
 
     OpenboxProcess openbox;
     if (! openbox.isRunning())

@@ -1,4 +1,6 @@
-#include "PrivateXServer.h"
+#include "common/PrivateXServer.h"
+
+#include <cstdlib>
 
 #include <csignal>
 #include <poll.h>
@@ -58,4 +60,14 @@ PrivateXServer::~PrivateXServer()
         kill (pid, SIGTERM);
         waitpid (pid, nullptr, 0);
     }
+}
+
+const std::string& PrivateXServer::forThisProcess()
+{
+    static PrivateXServer server;
+
+    if (! server.name().empty())
+        setenv ("DISPLAY", server.name().c_str(), 1);
+
+    return server.name();
 }
