@@ -1,5 +1,5 @@
-// Costs of the plug-in state: loading a state that embeds a one-second response, and loading a
-// state whose graph holds hundreds of copies of every saved node.
+// Costs of the plug-in state: loading and saving a state that embeds a one-second response, and
+// loading a state whose graph holds hundreds of copies of every saved node.
 
 #include <benchmark/benchmark.h>
 
@@ -22,9 +22,8 @@ juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
     return block;
 }
 
-void loadStateWithEmbeddedResponse (benchmark::State& state)
+juce::MemoryBlock stateWithEmbeddedResponse (juce::AudioProcessor& processor)
 {
-    TonewickProcessor processor;
     auto xml = stateXmlOf (processor);
 
     juce::AudioBuffer<float> response (1, 48000);
@@ -35,12 +34,34 @@ void loadStateWithEmbeddedResponse (benchmark::State& state)
     xml->setAttribute ("cabIrValue", 2);
     xml->setAttribute ("customIrWavData", audioBufferToBase64 (response, 48000.0));
     xml->setAttribute ("customIrSampleRate", 48000.0);
-    const auto saved = binaryOf (*xml);
+    return binaryOf (*xml);
+}
+
+void loadStateWithEmbeddedResponse (benchmark::State& state)
+{
+    TonewickProcessor processor;
+    const auto saved = stateWithEmbeddedResponse (processor);
 
     for (auto _ : state)
         processor.setStateInformation (saved.getData(), (int) saved.getSize());
 
     state.counters["stateBytes"] = (double) saved.getSize();
+}
+
+// A save of that state: what the standalone application asks for to keep its settings current.
+void saveStateWithEmbeddedResponse (benchmark::State& state)
+{
+    TonewickProcessor processor;
+    const auto saved = stateWithEmbeddedResponse (processor);
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    for (auto _ : state)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        benchmark::DoNotOptimize (block.getData());
+        state.counters["stateBytes"] = (double) block.getSize();
+    }
 }
 
 void loadStateWithCopiedGraphNodes (benchmark::State& state)
@@ -74,4 +95,5 @@ void loadStateWithCopiedGraphNodes (benchmark::State& state)
 } // namespace
 
 BENCHMARK (loadStateWithEmbeddedResponse)->Unit (benchmark::kMillisecond);
+BENCHMARK (saveStateWithEmbeddedResponse)->Unit (benchmark::kMillisecond);
 BENCHMARK (loadStateWithCopiedGraphNodes)->Arg (0)->Arg (100)->Unit (benchmark::kMillisecond);
