@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "common/DirectVst3Host.h"
+#include "common/HostRunLoop.h"
 #include "common/HostedEditorTestSupport.h"
 #include "settings/SettingsTestSupport.h"
 #include "wrapper_private_data/WrapperPrivateData.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -178,95 +178,6 @@ TEST (HostDawCallSequence, ATrackPlaysAtTheRenderToolsLevelWhateverPinsArdourGiv
 //==============================================================================
 namespace
 {
-/** The host's run loop, as a Linux host gives it to its plug-in views: the plug-in registers its
-    file descriptors and timers here, and the host calls them back from its own loop. */
-class HostRunLoop : public Linux::IRunLoop
-{
-public:
-    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
-    {
-        handlers.push_back ({ handler, fd });
-        return kResultTrue;
-    }
-    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
-    {
-        handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (auto& h) { return h.handler == handler; }), handlers.end());
-        return kResultTrue;
-    }
-    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
-    {
-        timers.push_back ({ handler, (int) milliseconds, juce::Time::getMillisecondCounter() });
-        return kResultTrue;
-    }
-    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
-    {
-        timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (auto& t) { return t.handler == handler; }), timers.end());
-        return kResultTrue;
-    }
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1000; }
-    uint32 PLUGIN_API release() override { return 1000; }
-
-    size_t registeredDescriptors() const { return handlers.size(); }
-
-    /** Runs until `done` holds, for `limitMilliseconds` at most; returns whether it held. */
-    template <typename Condition>
-    bool runUntil (Condition&& done, int limitMilliseconds = 8000)
-    {
-        for (int waited = 0; waited < limitMilliseconds; waited += 50)
-        {
-            if (done())
-                return true;
-            run (50);
-        }
-        return done();
-    }
-
-    /** Serves readable descriptors and due timers for about `milliseconds`. */
-    void run (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            std::vector<pollfd> fds;
-            for (auto& h : handlers)
-                fds.push_back ({ h.fd, POLLIN, 0 });
-            ::poll (fds.data(), fds.size(), 5);
-
-            const auto ready = handlers; // a callback may change the registrations
-            for (size_t i = 0; i < fds.size() && i < ready.size(); ++i)
-                if ((fds[i].revents & POLLIN) != 0)
-                    ready[i].handler->onFDIsSet (ready[i].fd);
-
-            for (auto& t : timers)
-                if (juce::Time::getMillisecondCounter() - t.last >= (juce::uint32) t.interval)
-                {
-                    t.last = juce::Time::getMillisecondCounter();
-                    t.handler->onTimer();
-                }
-        }
-    }
-
-private:
-    struct Registration
-    {
-        Linux::IEventHandler* handler;
-        int fd;
-    };
-    struct Timer
-    {
-        Linux::ITimerHandler* handler;
-        int interval;
-        juce::uint32 last;
-    };
-    std::vector<Registration> handlers;
-    std::vector<Timer> timers;
-};
-
 /** One editor of a plug-in, embedded in a window of the host's own on a shared run loop. */
 class HostedView : public IPlugFrame
 {
@@ -741,6 +652,25 @@ void settle (Condition&& quiet, int quietMilliseconds = 300)
         heldFor = quiet() ? heldFor + 10 : 0;
     }
 }
+
+/** An instance as Ardour holds it: its handler attached, the state it started with kept, and
+    what its start posted delivered. */
+struct ArdourLikeInstance
+{
+    ArdourLikeInstance()
+    {
+        if (plugin == nullptr)
+            return;
+
+        handler.attach (*plugin->controller);
+        initial = componentStateOf (*plugin);
+        settle ([] { return true; });
+    }
+
+    ArdourLikeHandler handler;
+    std::unique_ptr<DirectVst3Plugin> plugin = DirectVst3Plugin::load (&handler);
+    juce::MemoryBlock initial;
+};
 } // namespace
 
 // The plug-in's message thread (its own while no editor is open) calls the host back after a load,
@@ -750,12 +680,9 @@ void settle (Condition&& quiet, int quietMilliseconds = 300)
 // while the message thread is held there. Each load used to wait a full second.
 TEST (HostDawCallSequence, PresetLoadsNeverWaitForAMessageThreadTheHostHolds)
 {
-    ArdourLikeHandler handler;
-    auto plugin = DirectVst3Plugin::load (&handler);
-    ASSERT_NE (plugin, nullptr);
-    handler.attach (*plugin->controller);
-    const auto initial = componentStateOf (*plugin);
-    settle ([] { return true; });
+    ArdourLikeInstance instance;
+    ASSERT_NE (instance.plugin, nullptr);
+    auto& [handler, plugin, initial] = instance;
 
     auto& component = *plugin->component;
     auto& processor = *plugin->processor;
@@ -802,12 +729,9 @@ TEST (HostDawCallSequence, PresetLoadsNeverWaitForAMessageThreadTheHostHolds)
 // values-changed restart, never as edits or a dirty mark, also from what the load posts for later.
 TEST (HostDawCallSequence, APresetLoadReachesTheHostAsNewValuesNeverAsEdits)
 {
-    ArdourLikeHandler handler;
-    auto plugin = DirectVst3Plugin::load (&handler);
-    ASSERT_NE (plugin, nullptr);
-    handler.attach (*plugin->controller);
-    const auto initial = componentStateOf (*plugin);
-    settle ([] { return true; });
+    ArdourLikeInstance instance;
+    ASSERT_NE (instance.plugin, nullptr);
+    auto& [handler, plugin, initial] = instance;
 
     struct Case
     {

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "common/HostRunLoop.h"
 #include "settings/SettingsTestSupport.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
@@ -14,7 +15,6 @@
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +26,7 @@
 #include <vector>
 
 using namespace Steinberg;
+using test_support::HostRunLoop;
 
 /*  What an instance leaves behind when a host removes it and goes on. Ardour 7 creates, connects
     and ends an instance in its own order (both halves connected to proxies of the host, which
@@ -51,8 +52,34 @@ tresult answer (const TUID iid, void** obj, Object* object)
     return kNoInterface;
 }
 
+/** An object the host makes for the plug-in, which releases it: counted, and deleted with the
+    last reference. */
+template <typename Object, typename Interface>
+class RefCounted : public Interface
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (answer<Interface> (iid, obj, this) == kResultOk || answer<FUnknown> (iid, obj, this) == kResultOk)
+            return (addRef(), kResultOk);
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return (uint32) ++references; }
+    uint32 PLUGIN_API release() override
+    {
+        const auto left = --references;
+        if (left == 0)
+            delete static_cast<Object*> (this);
+        return (uint32) left;
+    }
+
+private:
+    std::atomic<int> references { 1 };
+};
+
 //==============================================================================
-class HostAttributes : public Vst::IAttributeList
+class HostAttributes : public RefCounted<HostAttributes, Vst::IAttributeList>
 {
 public:
     tresult PLUGIN_API setInt (AttrID id, int64 value) override { ints[id] = value; return kResultOk; }
@@ -71,56 +98,23 @@ public:
     tresult PLUGIN_API setBinary (AttrID, const void*, uint32) override { return kNotImplemented; }
     tresult PLUGIN_API getBinary (AttrID, const void*&, uint32&) override { return kResultFalse; }
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        if (answer<Vst::IAttributeList> (iid, obj, this) == kResultOk || answer<FUnknown> (iid, obj, this) == kResultOk)
-            return (addRef(), kResultOk);
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return (uint32) ++references; }
-    uint32 PLUGIN_API release() override
-    {
-        const auto left = --references;
-        if (left == 0)
-            delete this;
-        return (uint32) left;
-    }
-
 private:
     std::map<std::string, int64> ints;
-    std::atomic<int> references { 1 };
 };
 
-class HostMessage : public Vst::IMessage
+class HostMessage : public RefCounted<HostMessage, Vst::IMessage>
 {
 public:
     FIDString PLUGIN_API getMessageID() override { return id.c_str(); }
     void PLUGIN_API setMessageID (FIDString newId) override { id = newId != nullptr ? newId : ""; }
     Vst::IAttributeList* PLUGIN_API getAttributes() override { return attributes; }
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        if (answer<Vst::IMessage> (iid, obj, this) == kResultOk || answer<FUnknown> (iid, obj, this) == kResultOk)
-            return (addRef(), kResultOk);
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return (uint32) ++references; }
-    uint32 PLUGIN_API release() override
-    {
-        const auto left = --references;
-        if (left == 0)
-            delete this;
-        return (uint32) left;
-    }
-
 private:
+    friend class RefCounted<HostMessage, Vst::IMessage>;
     ~HostMessage() { attributes->release(); }
 
     std::string id;
     HostAttributes* attributes = new HostAttributes();
-    std::atomic<int> references { 1 };
 };
 
 /** The host context every instance is initialised with; it makes the messages the plug-in's two
@@ -158,86 +152,6 @@ public:
     }
     uint32 PLUGIN_API addRef() override { return 1000; }
     uint32 PLUGIN_API release() override { return 1000; }
-};
-
-//==============================================================================
-/** The host's run loop as a Linux host gives it to the plug-in: descriptors and timers the
-    plug-in registers are served from the host's own loop (here, the test's thread). */
-class HostRunLoop : public Linux::IRunLoop
-{
-public:
-    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
-    {
-        handlers.push_back ({ handler, fd });
-        return kResultTrue;
-    }
-    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
-    {
-        handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (auto& h) { return h.handler == handler; }), handlers.end());
-        return kResultTrue;
-    }
-    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
-    {
-        timers.push_back ({ handler, (int) milliseconds, juce::Time::getMillisecondCounter() });
-        return kResultTrue;
-    }
-    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
-    {
-        timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (auto& t) { return t.handler == handler; }), timers.end());
-        return kResultTrue;
-    }
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1000; }
-    uint32 PLUGIN_API release() override { return 1000; }
-
-    size_t registrations() const { return handlers.size() + timers.size(); }
-
-    /** Serves readable descriptors and due timers for about `milliseconds`. */
-    void run (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            std::vector<pollfd> fds;
-            for (auto& h : handlers)
-                fds.push_back ({ h.fd, POLLIN, 0 });
-            ::poll (fds.data(), fds.size(), 5);
-
-            const auto ready = handlers; // a callback may change the registrations
-            for (size_t i = 0; i < fds.size() && i < ready.size(); ++i)
-                if ((fds[i].revents & POLLIN) != 0)
-                    ready[i].handler->onFDIsSet (ready[i].fd);
-
-            const auto due = timers;
-            for (auto& t : due)
-                if (juce::Time::getMillisecondCounter() - t.last >= (juce::uint32) t.interval)
-                {
-                    for (auto& registered : timers)
-                        if (registered.handler == t.handler)
-                            registered.last = juce::Time::getMillisecondCounter();
-                    t.handler->onTimer();
-                }
-        }
-    }
-
-private:
-    struct Registration
-    {
-        Linux::IEventHandler* handler;
-        int fd;
-    };
-    struct Timer
-    {
-        Linux::ITimerHandler* handler;
-        int interval;
-        juce::uint32 last;
-    };
-    std::vector<Registration> handlers;
-    std::vector<Timer> timers;
 };
 
 //==============================================================================
