@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "KX_core/standalone/X11SizeHintsOnChange.h"
+#include "KX_core/standalone/X11ToolkitCallHook.h"
 
 #include <atomic>
 
@@ -80,20 +81,7 @@ void writeOnChange (::Display* display, ::Window window, XSizeHints* hints)
 
 void X11SizeHintsOnChange::install()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-
-    if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
-        return;
-
-    auto* symbols = juce::X11Symbols::getInstance();
-
-    if (symbols->xSetWMNormalHints == &writeOnChange)
-        return;
-
-    toolkitsWrite = symbols->xSetWMNormalHints;
-    symbols->xSetWMNormalHints = &writeOnChange;
+    x11::replaceToolkitCall (&juce::X11Symbols::xSetWMNormalHints, &writeOnChange, toolkitsWrite);
 }
 
 int X11SizeHintsOnChange::writesMade()

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "KX_core/standalone/X11UnchangedPlaceNotices.h"
+#include "KX_core/standalone/X11ToolkitCallHook.h"
 
 #include <atomic>
 #include <cstdint>
@@ -65,20 +66,7 @@ int nextEvent (::Display* display, XEvent* event)
 
 void X11UnchangedPlaceNotices::install()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-
-    if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
-        return;
-
-    auto* symbols = juce::X11Symbols::getInstance();
-
-    if (symbols->xNextEvent == &nextEvent)
-        return;
-
-    toolkitsNextEvent = symbols->xNextEvent;
-    symbols->xNextEvent = &nextEvent;
+    x11::replaceToolkitCall (&juce::X11Symbols::xNextEvent, &nextEvent, toolkitsNextEvent);
 }
 
 int X11UnchangedPlaceNotices::passedOver()
