@@ -1,9 +1,11 @@
+#include "KX_core/editor/ChildDescriptors.h"
 #include "KX_core/editor/ExternalLauncher.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -306,4 +308,57 @@ TEST (ExternalLauncher, TheWatcherAndTheOpenerHoldNothingTheApplicationHadOpen)
     // The opener ends in its own time; its report arrives through the message loop.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (3200);
     bin.deleteRecursively();
+}
+
+// Both ways of closing what a forked child inherited: close_range, and the process's own list
+// that kernels before 5.9 leave as the only way. Each runs in a child of its own, which holds
+// descriptors scattered up to a high number, a gap of closed ones among them, and keeps two.
+TEST (ChildDescriptors, EveryDescriptorButTheKeptOnesIsClosedEitherWay)
+{
+    struct Way
+    {
+        const char* what;
+        void (*close) (int first, int second);
+    };
+    const Way ways[] {
+        { "close_range", [] (int first, int second) { kx::closeDescriptorsExcept ({ second, first }); } },
+        { "the process's list", [] (int first, int second) {
+             const int kept[] { std::min (first, second), std::max (first, second) };
+             kx::closeListedDescriptorsExcept (kept, 2);
+         } },
+    };
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.what);
+        const pid_t child = fork();
+        ASSERT_GE (child, 0);
+
+        if (child == 0)
+        {
+            // Exit codes: 0 when only the two kept (and 0-2) are left open, 10 + n for the first
+            // descriptor found wrongly open or closed.
+            int opened[40];
+            for (auto& fd : opened)
+                fd = open ("/dev/null", O_RDONLY);
+            const int high = dup2 (opened[0], 700);
+            close (opened[5]);
+            const int first = opened[20], second = high;
+
+            way.close (first, second);
+
+            for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd)
+            {
+                const bool open = fcntl (fd, F_GETFD) != -1;
+                if (open != (fd == first || fd == second))
+                    _exit (10 + (fd % 200));
+            }
+            _exit (0);
+        }
+
+        int status = 0;
+        ASSERT_EQ (waitpid (child, &status, 0), child);
+        ASSERT_TRUE (WIFEXITED (status));
+        EXPECT_EQ (WEXITSTATUS (status), 0) << "descriptor " << WEXITSTATUS (status) - 10 << " (mod 200) is left wrong";
+    }
 }
