@@ -13,6 +13,23 @@ function(tonewick_add_subdirectories dir)
   endforeach()
 endfunction()
 
+# The sanitizer folders compile each library's files in batches, one translation unit for up to
+# sixteen files: most of a file's compile time is the toolkit's headers, and those folders are
+# built from nothing more often than the main one (whose files, compiled one by one, keep every
+# file compiling on its own). A file that includes the toolkit with Xlib's headers stands alone.
+function(tonewick_batch_sanitizer_sources name)
+  if(NOT TONEWICK_SANITIZE)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  foreach(source IN LISTS ARGN)
+    file(STRINGS ${source} with_x_headers REGEX "JUCE_GUI_BASICS_INCLUDE_XHEADERS" LIMIT_COUNT 1)
+    if(with_x_headers)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # tonewick_add_library(<name> [DEPENDS <targets...>])
 # An object library of every .cpp below the calling folder (or an interface library when there
 # are none). A folder under libs/ or modules/ is included by its own name:
@@ -29,6 +46,7 @@ function(tonewick_add_library name)
     set(scope PUBLIC)
     target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
     set_property(GLOBAL APPEND PROPERTY TONEWICK_OBJECT_LIBRARIES ${name})
+    tonewick_batch_sanitizer_sources(${name} ${sources})
   else()
     add_library(${name} INTERFACE)
     set(scope INTERFACE)

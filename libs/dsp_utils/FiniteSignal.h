@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace dsputils
@@ -21,6 +22,18 @@ constexpr std::uint32_t exponentMask = 0x7f800000u;
 inline bool isFiniteSample (float sample) noexcept
 {
     return (std::bit_cast<std::uint32_t> (sample) & exponentMask) != exponentMask;
+}
+
+/** A setting that is not finite (a corrupt state) replaced before any limit applies. */
+inline float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
+
+/** A share clamped to [0, 1], NaN falling to 0 (fully dry where it is a mix share). */
+inline float clampShare (float x) noexcept
+{
+    return x >= 0.0f ? std::min (x, 1.0f) : 0.0f;
 }
 
 /** True when none of the n samples is NaN or infinite. */

@@ -11,7 +11,7 @@ namespace kx
 namespace
 {
     constexpr double convolutionRateCeiling = 48000.0;
-    constexpr double maximumPreDelaySeconds = 0.05;
+    constexpr double maximumRoomPreDelaySeconds = 0.05;
     constexpr int preDelayMargin = 8;
     // A response that arrives after the wet path started is faded in over this time.
     constexpr double engineCrossfadeSeconds = 0.05;
@@ -19,10 +19,6 @@ namespace
     // Small first partitions behind a direct-form head, growing to 8192 for the long tail.
     constexpr partitioned_convolution::PartitionedConvolver::Layout convolutionLayout { 64, 8192 };
 
-    float finiteOr (float value, float fallback) noexcept
-    {
-        return std::isfinite (value) ? value : fallback;
-    }
 
     /** dB to gain, with -120 dB and below (and anything not finite) counting as silence. */
     float levelFromDb (float db) noexcept
@@ -159,7 +155,7 @@ void RoomReverbProcessor::prepareToPlay (double newSampleRate, int maximumExpect
     wetGain.prepare (maximumBlockSize, rampLength, 0.0f);
     dryGain.prepare (maximumBlockSize, rampLength, 1.0f);
 
-    preDelayMaximum = (int) std::ceil (maximumPreDelaySeconds * sampleRate) + preDelayMargin;
+    preDelayMaximum = (int) std::ceil (maximumRoomPreDelaySeconds * sampleRate) + preDelayMargin;
     for (auto& line : preDelays)
         line.prepare (preDelayMaximum, maximumBlockSize);
 
@@ -176,13 +172,13 @@ float RoomReverbProcessor::readKnob() const noexcept
 {
     // The normalised position; AudioParameterFloat keeps getValue() private.
     const auto& parameter = static_cast<const juce::AudioProcessorParameter&> (room);
-    return juce::jlimit (0.0f, 1.0f, finiteOr (parameter.getValue(), 0.0f));
+    return juce::jlimit (0.0f, 1.0f, dsputils::finiteOr (parameter.getValue(), 0.0f));
 }
 
 RoomReverbProcessor::GainTargets RoomReverbProcessor::computeGainTargets (float knob, const RoomReverbState& s) noexcept
 {
-    const auto wetSkew = std::max (finiteOr (s.wetSkew.load(), 1.0f), 0.01f);
-    const auto drySkew = std::max (finiteOr (s.drySkew.load(), 1.0f), 0.01f);
+    const auto wetSkew = std::max (dsputils::finiteOr (s.wetSkew.load(), 1.0f), 0.01f);
+    const auto drySkew = std::max (dsputils::finiteOr (s.drySkew.load(), 1.0f), 0.01f);
 
     GainTargets targets;
     targets.wet = std::pow (knob, wetSkew) * levelFromDb (s.wetEndpointDb.load()) * levelFromDb (s.wetTrimDb.load());
@@ -214,9 +210,9 @@ void RoomReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         knob = readKnob();
     }
 
-    const auto crossfeed = juce::jlimit (0.0f, 2.0f, finiteOr (state.crossfeedPercent.load(), 0.0f) * 0.01f);
+    const auto crossfeed = juce::jlimit (0.0f, 2.0f, dsputils::finiteOr (state.crossfeedPercent.load(), 0.0f) * 0.01f);
     const auto linearCrossfeed = state.monoInput.load();
-    const auto preDelaySamples = (float) sampleRate * finiteOr (state.preDelayMs.load(), 0.0f) * 0.001f;
+    const auto preDelaySamples = (float) sampleRate * dsputils::finiteOr (state.preDelayMs.load(), 0.0f) * 0.001f;
     const auto invert = state.polarityInvert.load();
     const auto targets = computeGainTargets (knob, state);
 

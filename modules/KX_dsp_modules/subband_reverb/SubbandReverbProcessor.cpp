@@ -1,6 +1,7 @@
 #include "KX_dsp_modules/subband_reverb/SubbandReverbProcessor.h"
 
 #include "dsp_utils/BlockSlices.h"
+#include "dsp_utils/FiniteSignal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,14 +10,9 @@ namespace kx
 {
 namespace
 {
-    constexpr double maximumPreDelaySeconds = 0.21;
+    constexpr double maximumSubbandPreDelaySeconds = 0.21;
     constexpr float minimumRt20 = 0.05f;
 
-    /** A value that is not finite (a corrupt setting) is replaced before any limit applies. */
-    float finiteOr (float value, float fallback) noexcept
-    {
-        return std::isfinite (value) ? value : fallback;
-    }
 
     using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
     constexpr std::array<float, 6> identityCoefficients { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
@@ -78,7 +74,7 @@ void SubbandReverbProcessor<NumChannels>::prepareToPlay (double newSampleRate, i
     wetPathRunning = false;
     ranSinceReset = false;
 
-    preDelayMaximum = juce::jmax (1, (int) std::ceil (maximumPreDelaySeconds * sampleRate));
+    preDelayMaximum = juce::jmax (1, (int) std::ceil (maximumSubbandPreDelaySeconds * sampleRate));
     preDelay.setMaximumDelayInSamples (preDelayMaximum);
     preDelay.prepare ({ sampleRate, (juce::uint32) maximumBlockSize, 1 });
     preDelay.reset();
@@ -96,32 +92,32 @@ auto SubbandReverbProcessor<NumChannels>::readSettings (const SubbandReverbState
     Settings settings;
     settings.enabled = s.enabled.load();
 
-    const auto size = s.size != nullptr ? juce::jlimit (0.0f, 1.0f, finiteOr (s.size->load(), 0.5f)) : 0.5f;
-    const auto rtMin = std::max (finiteOr (s.rt20MinSec.load(), minimumRt20), minimumRt20);
-    const auto rtMax = std::max (finiteOr (s.rt20MaxSec.load(), rtMin), rtMin);
+    const auto size = s.size != nullptr ? juce::jlimit (0.0f, 1.0f, dsputils::finiteOr (s.size->load(), 0.5f)) : 0.5f;
+    const auto rtMin = std::max (dsputils::finiteOr (s.rt20MinSec.load(), minimumRt20), minimumRt20);
+    const auto rtMax = std::max (dsputils::finiteOr (s.rt20MaxSec.load(), rtMin), rtMin);
     const auto rt20 = rtMin + size * (rtMax - rtMin);
     settings.rt20 = std::isfinite (rt20) ? std::max (rt20, minimumRt20) : minimumRt20;
 
-    const auto periodMs = finiteOr (s.periodMs.load(), 35.0f);
+    const auto periodMs = dsputils::finiteOr (s.periodMs.load(), 35.0f);
     settings.periodMs = periodMs < 1.0f ? 1.0f : std::min (periodMs, 250.0f);
-    settings.spring = juce::jlimit (0.0f, 1.0f, finiteOr (s.spring.load(), 0.5f));
-    settings.diffusion = juce::jlimit (0.0f, 2.0f, finiteOr (s.diffusion.load(), 0.5f));
+    settings.spring = juce::jlimit (0.0f, 1.0f, dsputils::finiteOr (s.spring.load(), 0.5f));
+    settings.diffusion = juce::jlimit (0.0f, 2.0f, dsputils::finiteOr (s.diffusion.load(), 0.5f));
     settings.count = juce::jlimit (0, Engine::maxResonators, s.count.load());
 
     const auto nyquistLimit = (float) (0.5 * rate) - 1.0f;
-    settings.hpFreq = finiteOr (s.eqHpFreqHz.load(), 0.0f);
-    settings.hpQ = std::max (finiteOr (s.eqHpQ.load(), 0.707f), 0.1f);
-    settings.peakFreq = juce::jlimit (20.0f, std::max (20.0f, nyquistLimit), finiteOr (s.eqPeakFreqHz.load(), 1000.0f));
-    settings.peakQ = std::max (finiteOr (s.eqPeakQ.load(), 0.707f), 0.1f);
-    settings.peakGainDb = juce::jlimit (-24.0f, 24.0f, finiteOr (s.eqPeakGainDB.load(), 0.0f));
-    settings.lpFreq = finiteOr (s.eqLpFreqHz.load(), 21000.0f);
-    settings.lpQ = std::max (finiteOr (s.eqLpQ.load(), 0.707f), 0.1f);
+    settings.hpFreq = dsputils::finiteOr (s.eqHpFreqHz.load(), 0.0f);
+    settings.hpQ = std::max (dsputils::finiteOr (s.eqHpQ.load(), 0.707f), 0.1f);
+    settings.peakFreq = juce::jlimit (20.0f, std::max (20.0f, nyquistLimit), dsputils::finiteOr (s.eqPeakFreqHz.load(), 1000.0f));
+    settings.peakQ = std::max (dsputils::finiteOr (s.eqPeakQ.load(), 0.707f), 0.1f);
+    settings.peakGainDb = juce::jlimit (-24.0f, 24.0f, dsputils::finiteOr (s.eqPeakGainDB.load(), 0.0f));
+    settings.lpFreq = dsputils::finiteOr (s.eqLpFreqHz.load(), 21000.0f);
+    settings.lpQ = std::max (dsputils::finiteOr (s.eqLpQ.load(), 0.707f), 0.1f);
 
-    settings.wetGain = std::pow (10.0f, 0.05f * juce::jlimit (-24.0f, 24.0f, finiteOr (s.gainDb.load(), 0.0f)));
-    settings.predelaySamples = (float) (finiteOr (s.predelayMs.load(), 0.0f) * 0.001 * rate);
+    settings.wetGain = std::pow (10.0f, 0.05f * juce::jlimit (-24.0f, 24.0f, dsputils::finiteOr (s.gainDb.load(), 0.0f)));
+    settings.predelaySamples = (float) (dsputils::finiteOr (s.predelayMs.load(), 0.0f) * 0.001 * rate);
 
-    settings.wetTarget = juce::jlimit (0.0f, 1.0f, finiteOr (s.mix.load(), 0.0f));
-    settings.dryTarget = 1.0f - std::pow (settings.wetTarget, std::max (finiteOr (s.drySkew.load(), 1.0f), 0.01f));
+    settings.wetTarget = juce::jlimit (0.0f, 1.0f, dsputils::finiteOr (s.mix.load(), 0.0f));
+    settings.dryTarget = 1.0f - std::pow (settings.wetTarget, std::max (dsputils::finiteOr (s.drySkew.load(), 1.0f), 0.01f));
 
     // Off: the wet path fades out and the dry path back to unity before the module stands aside.
     if (! settings.enabled)

@@ -14,8 +14,6 @@ namespace
 constexpr float floorDB = -120.0f;
 constexpr float readingHoldSeconds = 0.15f;
 
-// NaN falls to 0 (fully dry where it is a mix share).
-float clamp01 (float x) noexcept { return x >= 0.0f ? juce::jmin (x, 1.0f) : 0.0f; }
 
 float levelToDB (float level) noexcept
 {
@@ -68,8 +66,8 @@ float CompressorPreProcessor::gainReductionDB (float levelDB, float thresholdDB,
 
 float CompressorPreProcessor::wetShare (float rawAmpGain, float minKnobMix, float maxKnobMix, bool pedalOn) noexcept
 {
-    const auto knob = clamp01 ((rawAmpGain - 1.0f) / 9.0f);
-    const auto wet = clamp01 (minKnobMix + knob * (maxKnobMix - minKnobMix));
+    const auto knob = dsputils::clampShare ((rawAmpGain - 1.0f) / 9.0f);
+    const auto wet = dsputils::clampShare (minKnobMix + knob * (maxKnobMix - minKnobMix));
     return pedalOn ? wet * 0.5f : wet;
 }
 

@@ -1,6 +1,7 @@
 #include "effects/VibratoPreProcessor.h"
 
 #include "dsp_utils/BlockSlices.h"
+#include "dsp_utils/FiniteSignal.h"
 
 #include <cmath>
 
@@ -11,7 +12,6 @@ namespace
 // Written so that NaN lands on the floor or on 0: a corrupt setting must not poison the
 // oscillator or the curves for good.
 float atLeast (float x, float floor) noexcept { return x > floor ? x : floor; }
-float clamp01 (float x) noexcept { return x >= 0.0f ? juce::jmin (x, 1.0f) : 0.0f; }
 
 float rawOr (const std::atomic<float>* value, float fallback) noexcept
 {
@@ -36,7 +36,7 @@ VibratoPreProcessor::~VibratoPreProcessor() = default;
 //==============================================================================
 float VibratoPreProcessor::knob01 (float rawValue) noexcept
 {
-    return clamp01 ((rawValue - 1.0f) / 9.0f);
+    return dsputils::clampShare ((rawValue - 1.0f) / 9.0f);
 }
 
 float VibratoPreProcessor::speedHz (float rawSpeed, float speedSkew) noexcept
@@ -77,7 +77,7 @@ float VibratoPreProcessor::oscillator (int shape, float p, float a) noexcept
 
 float VibratoPreProcessor::dipWeight (float oscillatorValue, float saturation) noexcept
 {
-    return std::pow (clamp01 (0.5f - 0.5f * oscillatorValue), atLeast (saturation, 0.0f) * 11.0f + 1.0f);
+    return std::pow (dsputils::clampShare (0.5f - 0.5f * oscillatorValue), atLeast (saturation, 0.0f) * 11.0f + 1.0f);
 }
 
 //==============================================================================
@@ -173,7 +173,7 @@ void VibratoPreProcessor::processChunk (juce::AudioBuffer<float>& buffer, int st
     struct Scale { float depth, preShare, postShare, saturation, asymmetry; };
     const auto scaleFor = [gainKnob] (const Values& v) noexcept
     {
-        const auto between = [gainKnob] (float lo, float hi) { return clamp01 (lo + (hi - lo) * gainKnob); };
+        const auto between = [gainKnob] (float lo, float hi) { return dsputils::clampShare (lo + (hi - lo) * gainKnob); };
         return Scale { v[onIndex] * std::pow (atLeast (v[intensityIndex], 0.0f), atLeast (v[depthCurveIndex], 0.01f)),
                        between (v[minPreIndex], v[maxPreIndex]),
                        between (v[minPostIndex], v[maxPostIndex]),
