@@ -1,4 +1,5 @@
 #include "bounded_xml/BoundedXml.h"
+#include "common/XmlTestTexts.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,21 +16,10 @@
 
 namespace
 {
+using test_support::binaryXmlContainerOf;
+using test_support::nestedElements;
 using kx::xml::Limits;
 using kx::xml::Problem;
-
-std::string nested (int depth, const std::string& tag = "a")
-{
-    std::string text;
-
-    for (int i = 0; i < depth; ++i)
-        text += "<" + tag + ">";
-
-    for (int i = 0; i < depth; ++i)
-        text += "</" + tag + ">";
-
-    return text;
-}
 
 int depthOf (const juce::XmlElement& element)
 {
@@ -47,17 +37,6 @@ Limits withDepth (int depth)
     Limits limits;
     limits.maximumDepth = depth;
     return limits;
-}
-
-/** Text in AudioProcessor::copyXmlToBinary's container, with its NUL, written without parsing it. */
-juce::MemoryBlock containerOf (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size() + 1);
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
 }
 
 Problem checked (const std::string& text, const Limits& limits)
@@ -121,8 +100,8 @@ TEST (BoundedXml, ClassifiesTextsAsJuceWouldReadThem)
         { "what follows the document element is not read", "<a/><b><b><b>", 1, Problem::none },
         { "entities in text and values", "<a v=\"&quot;&#60;\">&lt;b&gt;&amp;</a>", 1, Problem::none },
         { "non-ASCII names", "<\xc3\xa9t\xc3\xa9 \xc3\xa0=\"1\"/>", 1, Problem::none },
-        { "one level too deep", nested (3), 2, Problem::tooDeep },
-        { "30,000 levels", nested (30000), 64, Problem::tooDeep },
+        { "one level too deep", nestedElements (3), 2, Problem::tooDeep },
+        { "30,000 levels", nestedElements (30000), 64, Problem::tooDeep },
         { "deep through self-closed siblings", "<a><b/><b/><b><c/></b></a>", 2, Problem::tooDeep },
         { "nothing", "", 64, Problem::empty },
         { "blanks and a comment only", "  \n<!-- x -->  ", 64, Problem::empty },
@@ -170,8 +149,8 @@ TEST (BoundedXml, AnAmpersandMustBeginAReferenceJuceReadsAsOneCharacter)
         { "a reference JUCE writes for a control character", "<a v=\"&#1;&#10;\"/>", Problem::none, "\x01\n" },
         { "an '&' in a comment or CDATA is not one", "<a v=\"x\"><!-- & --><![CDATA[&]]></a>", Problem::none, "x" },
         { "the trick in text: the document ends, deep nesting after it",
-          "<a>&</a>;" + nested (100) + "</a>", Problem::unknownEntity, "an '&' that begins no entity or character reference at byte 3" },
-        { "the trick in a value", "<a v=\"&\"/>;\">" + nested (100) + "</a>", Problem::unknownEntity, "an '&' that begins" },
+          "<a>&</a>;" + nestedElements (100) + "</a>", Problem::unknownEntity, "an '&' that begins no entity or character reference at byte 3" },
+        { "the trick in a value", "<a v=\"&\"/>;\">" + nestedElements (100) + "</a>", Problem::unknownEntity, "an '&' that begins" },
         { "an unknown entity", "<a>&nbsp;</a>", Problem::unknownEntity, "an unknown entity \"&nbsp;\"" },
         { "an entity in capitals", "<a v=\"&AMP;\"/>", Problem::unknownEntity, "an unknown entity \"&AMP;\"" },
         { "an entity without its ';'", "<a>&lt</a>", Problem::unknownEntity, "an '&' that begins" },
@@ -287,7 +266,7 @@ TEST (BoundedXml, TheDepthLimitIsTheDepthJuceBuilds)
 {
     for (const int depth : { 1, 2, 17, 64 })
     {
-        juce::String text (nested (depth, "n").c_str());
+        juce::String text (nestedElements (depth, "n").c_str());
         kx::xml::Verdict verdict;
         const auto element = kx::xml::parse (text, withDepth (depth), verdict);
 
@@ -359,9 +338,9 @@ TEST (BoundedXml, BinaryContainers)
     juce::AudioProcessor::copyXmlToBinary (root, good);
 
     juce::MemoryBlock deep;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (nested (40).c_str()), deep);
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (nestedElements (40).c_str()), deep);
     // Copy the raw text so that a depth JUCE could not parse is written without parsing it.
-    const auto deepText = nested (30000);
+    const auto deepText = nestedElements (30000);
     juce::MemoryOutputStream deepStream;
     deepStream.writeInt (0x21324356);
     deepStream.writeInt ((int) deepText.size() + 1);
@@ -413,7 +392,7 @@ TEST (BoundedXml, Files)
         return file;
     };
 
-    const auto deepText = nested (200000);
+    const auto deepText = nestedElements (200000);
     const auto deep = write ("deep.xml", deepText.data(), deepText.size());
 
     // UTF-16 with a byte-order mark, as a text editor may save it.
@@ -601,7 +580,7 @@ TEST (BoundedXml, TheTreeComesFromTheReadingThatCheckedIt)
     {
         SCOPED_TRACE (c.what);
         kx::xml::Verdict verdict;
-        const auto element = kx::xml::parseBinary (containerOf (c.text).getData(), containerOf (c.text).getSize(), Limits {}, verdict);
+        const auto element = kx::xml::parseBinary (binaryXmlContainerOf (c.text).getData(), binaryXmlContainerOf (c.text).getSize(), Limits {}, verdict);
 
         if (*c.tree == 0)
         {

@@ -21,6 +21,7 @@
 #include "bounded_xml/BoundedXml.h"
 #include "common/FuzzSupport.h"
 #include "common/ProcessorTestSupport.h"
+#include "common/XmlTestTexts.h"
 #include "settings/SettingsTestSupport.h"
 
 #include <algorithm>
@@ -32,6 +33,8 @@
 
 namespace
 {
+using test_support::binaryXmlContainerOf;
+using test_support::nestedElements;
 using kx::xml::Limits;
 using kx::xml::Problem;
 using fuzz_support::environmentNumber;
@@ -50,19 +53,6 @@ const char* const encodings[] = { "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"
                                   "\xc0\xbc", "\xc0\xbe", "\xc0\xa2", "\xc0\xa7", "\xc0\xa6", "\xe0\x80\xbc", "\xf0\x80\x80\xbc",
                                   "\xc1\xbf", "\xed\xa0\x80", "\xed\xbf\xbf", "\xf4\x90\x80\x80", "\xf8\x88\x80\x80\x80",
                                   "\xff", "\xfe", "\x80", "\xbf", "\xc3", "\xe2\x82", "\xf0\x9f\x98", "" /* a NUL */ };
-
-std::string nested (int depth, const std::string& tag = "a")
-{
-    std::string text;
-
-    for (int i = 0; i < depth; ++i)
-        text += "<" + tag + ">";
-
-    for (int i = 0; i < depth; ++i)
-        text += "</" + tag + ">";
-
-    return text;
-}
 
 class Generator
 {
@@ -113,7 +103,7 @@ private:
 
         switch (pick (4))
         {
-            case 0:  return nested (depth);
+            case 0:  return nestedElements (depth);
             case 1:
             {
                 std::string text = "<a>";
@@ -121,8 +111,8 @@ private:
                     text += pick (2) == 0 ? "\xc0\xbc" "b>" : "\xe0\x80\xbc" "b>";
                 return text + "</a>" + std::string ((size_t) pick (2000), ' ');
             }
-            case 2:  return nested (depth / 2) + pieces (3) + nested (depth - depth / 2);
-            default: return "<a>" + nested (depth, "b") + "</a>" + std::string ((size_t) pick (100), ' ') + nested (depth);
+            case 2:  return nestedElements (depth / 2) + pieces (3) + nestedElements (depth - depth / 2);
+            default: return "<a>" + nestedElements (depth, "b") + "</a>" + std::string ((size_t) pick (100), ' ') + nestedElements (depth);
         }
     }
 
@@ -198,16 +188,6 @@ bool namesAreAscii (const juce::XmlElement& element)
     return true;
 }
 
-juce::MemoryBlock containerOf (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size() + 1);
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 std::vector<std::string> seedTexts()
 {
     TonewickProcessor processor;
@@ -256,7 +236,7 @@ TEST (XmlReaderFuzz, AcceptedTextsAreShallowAndReadAsJuceReadsThem)
         SCOPED_TRACE ("case " + std::to_string (n) + ": " + ::testing::PrintToString (text.substr (0, 300)));
 
         kx::xml::Verdict fromBinary, fromString, fromFile;
-        const auto container = containerOf (text);
+        const auto container = binaryXmlContainerOf (text);
         const auto tree = kx::xml::parseBinary (container.getData(), container.getSize(), limits, fromBinary);
         const auto checked = kx::xml::check (text.data(), text.size(), limits);
         const auto stringTree = kx::xml::parse (juce::String::fromUTF8 (text.data(), (int) text.size()), limits, fromString);
@@ -341,7 +321,7 @@ TEST (XmlReaderFuzz, EntryPointsTakeEveryTextWithoutHarm)
         const auto text = n == 0 ? crafted : generator.next (seeds);
         SCOPED_TRACE ("case " + std::to_string (n) + ": " + ::testing::PrintToString (text.substr (0, 300)));
 
-        const auto container = containerOf (text);
+        const auto container = binaryXmlContainerOf (text);
         const auto result = processor.loadStateReportingResult (container.getData(), (int) container.getSize());
 
         if (result.failed())
@@ -392,7 +372,7 @@ TEST (XmlReaderFuzz, TheOverlongStateIsRefusedWithItsReason)
             text += "\xc0\xbc" "b>";
         text += "</TonewickState>" + std::string ((size_t) repeats, ' ');
 
-        const auto container = containerOf (text);
+        const auto container = binaryXmlContainerOf (text);
         const auto result = processor.loadStateReportingResult (container.getData(), (int) container.getSize());
         EXPECT_EQ (result.getErrorMessage(), "it is damaged text (not UTF-8 at byte 39)");
         EXPECT_EQ (test_support::stateOf (processor), saved);
