@@ -3,6 +3,7 @@
 #include "TonewickProcessor.h"
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 // A Linux VST3 host without a run loop calls the processor on a thread of its own while the
@@ -56,4 +57,48 @@ TEST (TonewickProcessorThreading, PreparingOnAHostThreadLeavesLoadingTheCabinetT
     EXPECT_GT (engine.getCurrentResponseLength(), 0);
 
     callFromHostThreadWithMessageThreadParked ([&] { processor.releaseResources(); });
+}
+
+// A host may still hand the processor a block after releasing it (a broken promise, but one a
+// host keeps making by mistake, offline as often as not). Offline, JUCE's graph waits for its
+// render sequence before it renders, and after a release nothing builds one until the next
+// preparation: the host's render thread slept there for good.
+TEST (TonewickProcessorThreading, ABlockAfterReleaseReturnsSilenceOfflineAndInRealTime)
+{
+    for (const auto offline : { true, false })
+    {
+        SCOPED_TRACE (offline ? "offline" : "in real time");
+        TonewickProcessor processor;
+        processor.setNonRealtime (offline);
+        processor.prepareToPlay (48000.0, 256);
+        processor.releaseResources();
+
+        juce::AudioBuffer<float> block (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), 256);
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (channel, i, 0.25f * std::sin (0.05f * (float) i));
+
+        std::atomic<bool> returned { false };
+        float loudestAfterRelease = -1.0f;
+        std::thread host ([&] {
+            juce::MidiBuffer midi;
+            processor.processBlock (block, midi);
+            loudestAfterRelease = block.getMagnitude (0, block.getNumSamples());
+            processor.processBlockBypassed (block, midi);
+            returned = true;
+        });
+
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 10000;
+        while (! returned && juce::Time::getMillisecondCounter() < giveUpAt)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        EXPECT_TRUE (returned.load()) << "the block after the release never returned";
+
+        if (! returned)
+            processor.prepareToPlay (48000.0, 256); // gives the stuck thread its render sequence
+
+        host.join();
+        EXPECT_EQ (loudestAfterRelease, 0.0f);
+        processor.releaseResources();
+    }
 }

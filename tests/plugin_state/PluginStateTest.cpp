@@ -1,6 +1,7 @@
 #include "PluginStateTestSupport.h"
 
 #include "Tonewick_core/state/StateAudioCoding.h"
+#include "common/XmlTestTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,29 @@ juce::StringArray childTagsOf (const juce::XmlElement& xml)
     for (auto* child : xml.getChildIterator())
         tags.add (child->getTagName());
     return tags;
+}
+
+/** The WAV with an iXML and an axml chunk after its samples, each `depth` levels of nested
+    elements, and the RIFF size counting them. */
+juce::MemoryBlock withXmlChunks (juce::MemoryBlock wav, int depth)
+{
+    {
+        juce::MemoryOutputStream out (wav, true);
+        const auto text = test_support::nestedElements (depth, "x");
+
+        for (const auto* id : { "iXML", "axml" })
+        {
+            out.write (id, 4);
+            out.writeInt ((int) text.size());
+            out.write (text.data(), text.size());
+            if (text.size() % 2 != 0)
+                out.writeByte (0);
+        }
+    }
+
+    const auto riffSize = juce::ByteOrder::swapIfBigEndian ((juce::uint32) wav.getSize() - 8);
+    wav.copyFrom (&riffSize, 4, 4);
+    return wav;
 }
 
 juce::RangedAudioParameter& outputGain (TonewickProcessor& processor)
@@ -230,6 +254,29 @@ TEST (PluginState, AnEmbeddedResponseOutsideTheLimitsIsRefusedAndThePreviousOneK
         EXPECT_EQ (juce::String (processor.getCustomIRPath()), previousFile.path());
         EXPECT_FALSE (processor.isSuspended());
     }
+}
+
+// JUCE's WAV reader parsed the XML chunks (iXML, axml) of every file it opened, recursing once
+// per level of nesting: a response of a few hundred KB inside a shared project, or a user's
+// response file, ended the host. The chunks are skipped; the samples load as without them.
+TEST (PluginState, AResponseCarryingXmlMetadataLoadsFromAStateAndFromAFileWithoutItsXmlBeingRead)
+{
+    const auto response = makeResponse (2400);
+    const auto wav = withXmlChunks (test_support::makeWavImage (response, 48000.0), 100000);
+
+    TonewickProcessor fromState;
+    auto xml = stateXmlOf (fromState);
+    xml->setAttribute ("customIrWavData", wav.toBase64Encoding());
+    xml->setAttribute ("customIrSampleRate", 48000.0);
+    xml->setAttribute ("cabIrValue", (int) CabProcessor::customCabinet);
+    load (fromState, *xml);
+    EXPECT_TRUE (sameSamples (fromState.getCustomImpulseResponse().getSamples(), 0, response, 0));
+    EXPECT_EQ (fromState.cabIrValue.load(), (int) CabProcessor::customCabinet);
+
+    TonewickProcessor fromFile;
+    const ResponseFile file (wav);
+    ASSERT_TRUE (fromFile.setCustomIRPath (file.path()));
+    EXPECT_TRUE (sameSamples (fromFile.getCustomImpulseResponse().getSamples(), 0, response, 0));
 }
 
 TEST (PluginState, TheEmbeddedWavsOwnRateWinsOverTheRateWrittenBesideIt)

@@ -821,6 +821,10 @@ void TonewickProcessorBase::primeGraphForFullBlocks()
 
 void TonewickProcessorBase::releaseResources()
 {
+    // A block that still comes is silence until the next preparation: offline, JUCE's graph
+    // would wait for the render sequence this release takes away, and nothing but a
+    // preparation brings it back.
+    preparedBlockSize = 0;
     gate.reset();
 
     const Nimbleworks::ScopedGraphEdit edit;
