@@ -49,29 +49,6 @@ juce::StringArray childTagsOf (const juce::XmlElement& xml)
     return tags;
 }
 
-/** The WAV with an iXML and an axml chunk after its samples, each `depth` levels of nested
-    elements, and the RIFF size counting them. */
-juce::MemoryBlock withXmlChunks (juce::MemoryBlock wav, int depth)
-{
-    {
-        juce::MemoryOutputStream out (wav, true);
-        const auto text = test_support::nestedElements (depth, "x");
-
-        for (const auto* id : { "iXML", "axml" })
-        {
-            out.write (id, 4);
-            out.writeInt ((int) text.size());
-            out.write (text.data(), text.size());
-            if (text.size() % 2 != 0)
-                out.writeByte (0);
-        }
-    }
-
-    const auto riffSize = juce::ByteOrder::swapIfBigEndian ((juce::uint32) wav.getSize() - 8);
-    wav.copyFrom (&riffSize, 4, 4);
-    return wav;
-}
-
 juce::RangedAudioParameter& outputGain (TonewickProcessor& processor)
 {
     return *processor.parameters.getParameter (KorvaneDigital::Core::Params::OUTPUT_GAIN_ID.getParamID());
@@ -262,7 +239,8 @@ TEST (PluginState, AnEmbeddedResponseOutsideTheLimitsIsRefusedAndThePreviousOneK
 TEST (PluginState, AResponseCarryingXmlMetadataLoadsFromAStateAndFromAFileWithoutItsXmlBeingRead)
 {
     const auto response = makeResponse (2400);
-    const auto wav = withXmlChunks (test_support::makeWavImage (response, 48000.0), 100000);
+    const auto wav = test_support::wavWithXmlChunks (test_support::makeWavImage (response, 48000.0),
+                                                     test_support::nestedElements (100000, "x"));
 
     TonewickProcessor fromState;
     auto xml = stateXmlOf (fromState);

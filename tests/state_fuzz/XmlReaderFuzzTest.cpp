@@ -18,14 +18,17 @@
 #include "KX_core/settings/SettingsFileGuard.h"
 #include "KX_core/settings/SettingsManager.h"
 #include "TonewickProcessor.h"
+#include "Tonewick_core/cabinet/ImpulseResponseFileReader.h"
 #include "bounded_xml/BoundedXml.h"
 #include "common/FuzzSupport.h"
 #include "common/ProcessorTestSupport.h"
+#include "common/TestWavImages.h"
 #include "common/XmlTestTexts.h"
 #include "settings/SettingsTestSupport.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <random>
 #include <string>
@@ -308,6 +311,14 @@ TEST (XmlReaderFuzz, EntryPointsTakeEveryTextWithoutHarm)
     juce::PropertiesFile::Options options;
     options.applicationName = "fuzz";
 
+    constexpr int responseLength = 2400;
+    juce::AudioBuffer<float> response (1, responseLength);
+    for (int i = 0; i < responseLength; ++i)
+        response.setSample (0, i, std::exp (-0.002f * (float) i) * std::sin (0.3f * (float) i));
+    const auto responseWav = test_support::makeWavImage (response, 48000.0);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
     // The state a host crashed on comes first.
     std::string crafted = "<TonewickState versionNumber=\"1.0.213\">";
     for (int i = 0; i < 50000; ++i)
@@ -328,6 +339,19 @@ TEST (XmlReaderFuzz, EntryPointsTakeEveryTextWithoutHarm)
             ASSERT_EQ (test_support::stateOf (processor), saved) << result.getErrorMessage();
         else
             processor.setStateInformation (saved.getData(), (int) saved.getSize());
+
+        // The XML chunks of a response's WAV, embedded in a state and read as Load IR reads a file:
+        // the samples load whatever the chunks hold.
+        const auto wav = test_support::wavWithXmlChunks (responseWav, text);
+        auto withResponse = test_support::stateXmlOf (processor);
+        ASSERT_NE (withResponse, nullptr);
+        withResponse->setAttribute ("customIrWavData", wav.toBase64Encoding());
+        juce::MemoryBlock responseState;
+        juce::AudioProcessor::copyXmlToBinary (*withResponse, responseState);
+        processor.setStateInformation (responseState.getData(), (int) responseState.getSize());
+        ASSERT_EQ (processor.getCustomImpulseResponse().getSamples().getNumSamples(), responseLength);
+        processor.setStateInformation (saved.getData(), (int) saved.getSize());
+        ASSERT_TRUE (ImpulseResponseFileReader::read (formats, std::make_unique<juce::MemoryInputStream> (wav, false)).wasOk());
 
         // Settings.xml, read as the next start reads it.
         SettingsManager::deleteInstance();
