@@ -353,6 +353,54 @@ TEST_F (PresetBarTest, SaveAsListsOnlyFilesReallyInsideThePresetFolder)
     EXPECT_EQ (closed, 1);
 }
 
+// The dialog asks before replacing the file as typed, and a preset is saved with the preset
+// extension: "Clean" typed where "Clean.xml" exists replaced that preset without a word. A save
+// that fails was not told either.
+TEST_F (PresetBarTest, SaveAsAsksBeforeReplacingAPresetTheDialogDidNotNameAndTellsAFailure)
+{
+    build();
+    manager->aSnapshotPresetName = "Current";
+    juce::StringArray questions, failures;
+    bool answer = false;
+    bar->askToReplace = [&] (const juce::String& question, std::function<void (bool)> reply)
+    {
+        questions.add (question);
+        reply (answer);
+    };
+    bar->tellSaveFailed = [&] (const juce::String& title, const juce::String& message) { failures.add (title + ": " + message); };
+
+    const auto existing = folder.getChildFile ("Clean.xml");
+    ASSERT_TRUE (existing.replaceWithText ("<kept/>"));
+
+    bar->saveChosenFileAskingAndTelling (folder.getChildFile ("Clean"));
+    ASSERT_EQ (questions.size(), 1);
+    EXPECT_TRUE (questions[0].contains ("\"Clean\""));
+    EXPECT_EQ (existing.loadFileAsString(), "<kept/>") << "replaced although the user said no";
+
+    answer = true;
+    bar->saveChosenFileAskingAndTelling (folder.getChildFile ("Clean"));
+    EXPECT_EQ (questions.size(), 2);
+    EXPECT_NE (existing.loadFileAsString(), "<kept/>");
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
+
+    // Named as it will be written, or new: no question beyond the dialog's own.
+    bar->saveChosenFileAskingAndTelling (folder.getChildFile ("Clean.xml"));
+    bar->saveChosenFileAskingAndTelling (folder.getChildFile ("Brand New"));
+    EXPECT_EQ (questions.size(), 2);
+    EXPECT_TRUE (folder.getChildFile ("Brand New.xml").existsAsFile());
+
+    // A file that cannot be written: the user is told which and why, and nothing else changes.
+    const auto blocker = root.getChildFile ("not-a-folder");
+    ASSERT_TRUE (blocker.replaceWithText ("a file"));
+    bar->saveChosenFileAskingAndTelling (blocker.getChildFile ("Preset.xml"));
+    ASSERT_EQ (failures.size(), 1);
+    EXPECT_TRUE (failures[0].startsWith ("Preset not saved: ")) << failures[0];
+    EXPECT_TRUE (failures[0].contains (blocker.getChildFile ("Preset.xml").getFullPathName())) << failures[0];
+
+    bar->saveChosenFileAskingAndTelling ({}); // a cancelled dialog
+    EXPECT_EQ (failures.size(), 1);
+}
+
 TEST_F (PresetBarTest, OpenFolderUsesTheLauncherOnlyForAnExistingFolderAndNamesAMissingOne)
 {
     build();

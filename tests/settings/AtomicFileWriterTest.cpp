@@ -234,16 +234,29 @@ TEST (AtomicFileWriter, ATakeTheDiskCannotHoldIsToldWhenItStops)
 
     juce::AudioBuffer<float> block (2, 48000);
     block.clear();
-    juce::Result stopped = juce::Result::ok();
-    {
-        FileSizeLimit full (16 * 1024);
-        ASSERT_TRUE (full.active);
-        ASSERT_TRUE (recordings.startRecording().wasOk());
-        recorder.addSamples (block.getArrayOfReadPointers(), 2, block.getNumSamples());
-        stopped = recordings.stopRecording();
-    }
 
-    EXPECT_EQ (stopped.getErrorMessage(), RecordingManager::takeNotWrittenMessage);
+    // The disk fills while the take is written, or only with the last bytes, which the file's
+    // buffer (16 KB) held until the take ended: a short take, or the end of a long one.
+    const struct
+    {
+        const char* name;
+        int limitBytes, samples;
+    } cases[] = { { "during the take", 16 * 1024, 48000 }, { "with the last buffered bytes", 8 * 1024, 3000 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Result stopped = juce::Result::ok();
+        {
+            FileSizeLimit full (c.limitBytes);
+            ASSERT_TRUE (full.active);
+            ASSERT_TRUE (recordings.startRecording().wasOk());
+            recorder.addSamples (block.getArrayOfReadPointers(), 2, c.samples);
+            stopped = recordings.stopRecording();
+        }
+
+        EXPECT_EQ (stopped.getErrorMessage(), RecordingManager::takeNotWrittenMessage);
+    }
 
     // The next take starts afresh.
     ASSERT_TRUE (recordings.startRecording().wasOk());

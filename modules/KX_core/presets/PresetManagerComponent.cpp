@@ -5,6 +5,15 @@ PresetManagerComponent::PresetManagerComponent (juce::Component& host, StateAndP
 {
     jassert (presetManager != nullptr);
     folderLauncher.onFailure = [] (const juce::String& target) { kx::ExternalLauncher::showCannotOpenMessage (target); };
+    askToReplace = [this] (const juce::String& question, std::function<void (bool)> answer)
+    {
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Replace preset?", question, "Replace", "Cancel", this,
+                                            juce::ModalCallbackFunction::create ([answer] (int button) { answer (button != 0); }));
+    };
+    tellSaveFailed = [] (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+    };
     addAllComponents();
 
     barDeleteButton.setEnabled (false);
@@ -268,7 +277,7 @@ void PresetManagerComponent::openSavePresetBrowser()
     if (name == presetManager->defaultPresetName || name == presetManager->resetPresetName)
         name = "My Preset";
 
-    saveFileChooser = std::make_unique<juce::FileChooser> ("Save Preset", StateAndPresetManager::presetDirectory.getChildFile (name),
+    saveFileChooser = std::make_unique<juce::FileChooser> ("Save Preset", StateAndPresetManager::presetDirectory.getChildFile (name + ".xml"),
                                                            "*.xml", true, false, this);
 
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting;
@@ -277,8 +286,48 @@ void PresetManagerComponent::openSavePresetBrowser()
     saveFileChooser->launchAsync (flags, [safeThis] (const juce::FileChooser& chooser)
     {
         if (safeThis != nullptr)
-            safeThis->saveAsChosen (chooser.getResult());
+            safeThis->saveChosenFileAskingAndTelling (chooser.getResult());
     });
+}
+
+juce::File PresetManagerComponent::presetFileFor (const juce::File& chosen)
+{
+    // Only a file with the preset extension is listed by the next scan.
+    return chosen.isAChildOf (StateAndPresetManager::presetDirectory) ? chosen.withFileExtension ("xml") : chosen;
+}
+
+void PresetManagerComponent::saveChosenFileAskingAndTelling (const juce::File& file)
+{
+    if (file == juce::File())
+        return;
+
+    juce::Component::SafePointer<PresetManagerComponent> safeThis (this);
+    const auto save = [safeThis, file]
+    {
+        if (safeThis == nullptr)
+            return;
+
+        if (const auto saved = safeThis->saveAsChosen (file); saved.failed() && safeThis->tellSaveFailed != nullptr)
+            safeThis->tellSaveFailed ("Preset not saved",
+                                      presetFileFor (file).getFullPathName() + " could not be written: " + saved.getErrorMessage()
+                                          + ". A preset that was there is unchanged.");
+    };
+
+    // The dialog asked about the name as typed; the preset extension may name another file.
+    const auto target = presetFileFor (file);
+
+    if (target != file && target.exists() && askToReplace != nullptr)
+    {
+        askToReplace ("A preset named \"" + target.getFileNameWithoutExtension() + "\" already exists. Replace it?",
+                      [save] (bool replace)
+                      {
+                          if (replace)
+                              save();
+                      });
+        return;
+    }
+
+    save();
 }
 
 juce::Result PresetManagerComponent::saveAsChosen (const juce::File& file)

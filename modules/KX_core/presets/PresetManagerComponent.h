@@ -78,10 +78,17 @@ public:
     void updateUndoRedo();
     void undoOrRedo (bool undo);
 
-    /** Save As through the native dialog (it asks before replacing a file). */
+    /** Save As through the native dialog (it asks before replacing the file as typed). */
     void openSavePresetBrowser();
-    /** What the dialog's completion does with the chosen file; an empty file changes nothing. */
+    /** What the dialog's completion does: a name in the preset folder is saved with the preset
+        extension, so a preset it would replace that the dialog did not name is asked about first;
+        a save that fails is told. An empty file (a cancelled dialog) changes nothing. */
+    void saveChosenFileAskingAndTelling (const juce::File& file);
+    /** Saves to the chosen file (with the preset extension inside the preset folder); an empty
+        file changes nothing. */
     juce::Result saveAsChosen (const juce::File& file);
+    /** Where saveAsChosen writes the chosen file. */
+    static juce::File presetFileFor (const juce::File& chosen);
     void openPresetFolder();
     void openSavePanel();
     void openDeletePanel();
@@ -94,6 +101,10 @@ public:
     std::function<void()> onSnapshotButtonClicked = [] {};
     int nextItemId = 5;
     std::function<void()> onSaveOpened, onDeleteOpened, onSaveClosed, onDeleteClosed, onStateLoaded;
+    /** Asks whether a preset may be replaced and answers through the callback (an OK/Cancel box). */
+    std::function<void (const juce::String& question, std::function<void (bool)> answer)> askToReplace;
+    /** Tells the user why a save failed (a warning box). */
+    std::function<void (const juce::String& title, const juce::String& message)> tellSaveFailed;
     bool savePanelOpen = false;
     bool deletePanelOpen = false;
     bool ignoreNextListChange = false;

@@ -54,8 +54,8 @@ juce::Result Recorder::startRecording (const juce::File& file)
         return juce::Result::fail (cannotWriteTemporaryFileMessage + (reason.isEmpty() ? juce::String() : " (" + reason + ")"));
     }
 
-    stream->setPosition (0);
-    stream->truncate();
+    if (! stream->setPosition (0) || stream->truncate().failed())
+        return juce::Result::fail (cannotWriteTemporaryFileMessage);
 
     const int channels = juce::jlimit (1, 2, numChannels.load());
     juce::WavAudioFormat wav;
@@ -64,14 +64,14 @@ juce::Result Recorder::startRecording (const juce::File& file)
     if (writer == nullptr)
         return juce::Result::fail (cannotCreateWavWriterMessage);
 
-    stream.release(); // the writer owns it now
+    auto& writersStream = *stream.release(); // the writer owns it now
 
     droppedSamples.store (0);
     writeFailed.store (false);
     endedByFormatChange.store (false);
     takeSampleRate = rate;
     takeNumChannels = channels;
-    takeWriter = std::make_unique<TakeWriter> (std::move (writer), queueSamplesFor (rate), writeFailed);
+    takeWriter = std::make_unique<TakeWriter> (std::move (writer), writersStream, queueSamplesFor (rate), writeFailed);
 
     activeWriter.store (takeWriter.get());
     return juce::Result::ok();

@@ -5,9 +5,11 @@ namespace
 constexpr int lookEveryMilliseconds = 10;
 }
 
-TakeWriter::TakeWriter (std::unique_ptr<juce::AudioFormatWriter> writerToUse, int queueSamples, std::atomic<bool>& writeFailed)
+TakeWriter::TakeWriter (std::unique_ptr<juce::AudioFormatWriter> writerToUse, juce::FileOutputStream& writersStream,
+                        int queueSamples, std::atomic<bool>& writeFailed)
     : juce::Thread ("Recording Thread"),
       writer (std::move (writerToUse)),
+      stream (writersStream),
       queue ((int) writer->getNumChannels(), queueSamples + 1), // the FIFO keeps one slot free
       fifo (queueSamples + 1),
       failed (writeFailed)
@@ -21,7 +23,11 @@ TakeWriter::~TakeWriter()
     // However long a slow disk takes: a thread stopped by force could leave the file half written.
     stopThread (-1);
     writeQueued();
-    writer->flush();
+
+    // The last buffered bytes reach the disk only here, and JUCE's stream does not report a short
+    // write: the file must now hold everything the take wrote.
+    if (! writer->flush() || stream.getStatus().failed() || stream.getFile().getSize() < stream.getPosition())
+        failed.store (true);
 }
 
 bool TakeWriter::write (const float* const* channels, int numSamples) noexcept

@@ -12,9 +12,11 @@
 class TakeWriter : private juce::Thread
 {
 public:
-    /** Takes the writer, whose channel count the take has, and starts writing. A write the file
-        refuses (a full disk) sets writeFailed. */
-    TakeWriter (std::unique_ptr<juce::AudioFormatWriter> writerToUse, int queueSamples, std::atomic<bool>& writeFailed);
+    /** Takes the writer, whose channel count the take has, and the file stream it owns, and
+        starts writing. A write the file refuses (a full disk), up to the last buffered bytes
+        written at the end, sets writeFailed. */
+    TakeWriter (std::unique_ptr<juce::AudioFormatWriter> writerToUse, juce::FileOutputStream& writersStream, int queueSamples,
+                std::atomic<bool>& writeFailed);
     /** Writes what is queued, then closes the file. */
     ~TakeWriter() override;
 
@@ -27,6 +29,7 @@ private:
     void writeQueued();
 
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::FileOutputStream& stream;
     juce::AudioBuffer<float> queue;
     juce::AbstractFifo fifo;
     std::atomic<bool>& failed;
