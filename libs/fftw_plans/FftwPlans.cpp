@@ -58,6 +58,13 @@ fftwf_plan planFor (Transform transform, int size)
     auto& cache = planCache();
 
     const std::lock_guard<std::mutex> lock (cache.lock);
+
+    // Our lock orders only our own planning. The library is the process's: a host or another
+    // plug-in may plan with it at the same time, so FFTW's own planner lock is switched on too
+    // (it then guards every caller's planning).
+    static const bool plannerLocked = (fftwf_make_planner_thread_safe(), true);
+    (void) plannerLocked;
+
     const auto key = std::make_pair (transform, size);
     if (auto found = cache.plans.find (key); found != cache.plans.end())
         return found->second;
