@@ -12,15 +12,16 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/ApplyWrapperPatch.cmake)
 
 # Patched in a staging folder and copied only when the result differs, so a new configure does
-# not recompile the wrapper. A patch that does not apply exactly stops the configure.
-function(_tonewick_apply_wrapper_patch)
-  set(CLIENT_SOURCE ${_tonewick_client_source})
-  set(PATCH ${_tonewick_wrapper_patch})
+# not recompile the patched file. A patch that does not apply exactly stops the configure.
+function(_tonewick_apply_juce_patch module_source folder patch)
+  set(CLIENT_SOURCE ${module_source})
+  set(PATCHED_FOLDER ${folder})
+  set(PATCH ${patch})
   set(STAGING ${_tonewick_staging})
   set(PATCH_PROGRAM ${TONEWICK_PATCH_PROGRAM})
   include(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ApplyWrapperPatch.cmake)
 endfunction()
-_tonewick_apply_wrapper_patch()
+_tonewick_apply_juce_patch(${_tonewick_client_source} VST3 ${_tonewick_wrapper_patch})
 
 # The wrapper includes its neighbours by relative path: they come along unchanged.
 file(COPY ${_tonewick_client_source}/utility ${_tonewick_client_source}/juce_audio_plugin_client_VST3.cpp
@@ -50,15 +51,7 @@ set(_tonewick_wav_file codecs/juce_WavAudioFormat.cpp)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${_tonewick_wav_patch} ${_tonewick_formats_source}/${_tonewick_wav_file})
 
-function(_tonewick_apply_wav_patch)
-  set(CLIENT_SOURCE ${_tonewick_formats_source})
-  set(PATCHED_FOLDER codecs)
-  set(PATCH ${_tonewick_wav_patch})
-  set(STAGING ${_tonewick_staging})
-  set(PATCH_PROGRAM ${TONEWICK_PATCH_PROGRAM})
-  include(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ApplyWrapperPatch.cmake)
-endfunction()
-_tonewick_apply_wav_patch()
+_tonewick_apply_juce_patch(${_tonewick_formats_source} codecs ${_tonewick_wav_patch})
 
 file(COPY ${_tonewick_formats_source}/ DESTINATION ${_tonewick_formats_copy}
   PATTERN juce_WavAudioFormat.cpp EXCLUDE)
