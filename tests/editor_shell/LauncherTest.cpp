@@ -280,7 +280,17 @@ TEST (ExternalLauncher, TheWatcherAndTheOpenerHoldNothingTheApplicationHadOpen)
     ASSERT_NE (watcher, (int) getpid());
 
     const auto inWatcher = descriptorsOf (watcher);
-    const auto inProgram = descriptorsOf (program);
+
+    // The opener's own start (sleep reading the locale's files) opens and closes files of its own,
+    // while what it inherited stays: it is looked at again until only what stays is left.
+    const auto holdsMoreThanItsStandardThree = [] (const std::map<int, juce::String>& held)
+    { return std::any_of (held.begin(), held.end(), [] (const auto& entry) { return entry.first > STDERR_FILENO; }); };
+    auto inProgram = descriptorsOf (program);
+    for (int i = 0; i < 50 && holdsMoreThanItsStandardThree (inProgram); ++i)
+    {
+        juce::Thread::sleep (20);
+        inProgram = descriptorsOf (program);
+    }
     ASSERT_FALSE (inWatcher.empty()) << "the watcher " << watcher << " is gone";
 
     for (const auto& [what, held] : { std::pair { "watcher", inWatcher }, std::pair { "opener", inProgram } })
