@@ -102,3 +102,34 @@ TEST (TonewickProcessorThreading, ABlockAfterReleaseReturnsSilenceOfflineAndInRe
         processor.releaseResources();
     }
 }
+
+// A host may build the processor on a thread of its own while the plug-in's message thread runs
+// timers. A meter's timer that started at construction read the GUI state while the constructor
+// went on adding to it (AddressSanitizer: a read of the freed property array). The meters start
+// publishing when an editor shows them, on the message thread, once the processor is whole.
+TEST (TonewickProcessorThreading, MetersPublishOnlyOnceAnEditorShowsThemNeverDuringConstruction)
+{
+    std::unique_ptr<TonewickProcessor> processor;
+    std::atomic<bool> built { false };
+    std::thread host ([&] {
+        processor = std::make_unique<TonewickProcessor>();
+        built = true;
+    });
+
+    while (! built)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    host.join();
+
+    const auto peak = TonewickProcessorBase::inputPeakLId;
+    processor->guiState.setProperty (peak, 1.0, nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ ((double) processor->guiState[peak], 1.0) << "a meter published before any editor";
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_LT ((double) processor->guiState[peak], 1.0) << "the meters did not start with the editor";
+
+    processor->editorBeingDeleted (editor.get());
+    editor.reset();
+}

@@ -14,7 +14,10 @@ namespace kx
 /** A level meter of up to N channels: the block path measures each block through `analyzer` and
     raises `hasNewData`; a timer on the message thread publishes the peaks into value-tree
     properties, letting them fall by `decayCoefficient` per tick when no louder block comes. A
-    linked meter publishes the larger of its channels in its first property. */
+    linked meter publishes the larger of its channels in its first property.
+
+    The timer starts with startPublishing(), not at construction: an owner built on a host's
+    thread is still writing the tree the timer reads, with nothing to order the two. */
 template <size_t N>
 class TreeConnectedLevelMeterProcessor : private juce::Timer
 {
@@ -25,11 +28,20 @@ public:
         for (auto& flag : clipped)
             flag = false;
 
-        startTimerHz (juce::roundToInt (refreshRateHz));
-        decayCoefficient = std::exp (-(double) getTimerInterval() / (double) decayTimeMs);
+        decayCoefficient = std::exp (-(double) tickMilliseconds() / (double) decayTimeMs);
     }
 
     ~TreeConnectedLevelMeterProcessor() override { stopTimer(); }
+
+    /** Starts the timer (message thread), once the tree it publishes into is complete. */
+    void startPublishing()
+    {
+        if (! isTimerRunning())
+            startTimer (tickMilliseconds());
+    }
+
+    /** The timer's period, as startTimerHz gives it. */
+    int tickMilliseconds() const noexcept { return 1000 / juce::jmax (1, juce::roundToInt (refreshRateHz)); }
 
     void prepare (const juce::dsp::ProcessSpec& spec) { analyzer.prepare (spec); }
 
@@ -37,9 +49,7 @@ public:
     void setDecayTime (float milliseconds)
     {
         decayTimeMs = milliseconds;
-
-        if (isTimerRunning())
-            decayCoefficient = milliseconds < 0.001f ? 1.0 : std::exp (-(double) getTimerInterval() / (double) milliseconds);
+        decayCoefficient = milliseconds < 0.001f ? 1.0 : std::exp (-(double) tickMilliseconds() / (double) milliseconds);
     }
 
     /** Publishes into `tree`'s properties `first` and `second` (message thread). */

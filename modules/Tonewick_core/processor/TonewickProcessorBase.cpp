@@ -174,6 +174,12 @@ void TonewickProcessorBase::addGuiStateUpdateFunctions()
     };
 }
 
+void TonewickProcessorBase::startMeters()
+{
+    for (auto* meter : { &inputMeter, &postGateMeter, &outputMeter })
+        meter->startPublishing();
+}
+
 void TonewickProcessorBase::setInitialGuiState()
 {
     for (const auto& id : { inputPeakLId, inputPeakRId, outputPeakLId, outputPeakRId, postGatePeakLId, postGatePeakRId })

@@ -252,6 +252,10 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     std::function<void()> onSetStateUpdate = [] {};
 
+    /** Starts the meters' publishing into the GUI state (message thread; an editor does, once the
+        processor is whole). */
+    void startMeters();
+
     kx::TreeConnectedLevelMeterProcessor<2> inputMeter { false, 60.0f };
     kx::TreeConnectedLevelMeterProcessor<2> outputMeter { false, 60.0f };
     kx::TreeConnectedLevelMeterProcessor<2> postGateMeter { true, 60.0f };
