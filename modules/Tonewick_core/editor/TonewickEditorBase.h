@@ -144,7 +144,7 @@ public:
             repaint();
         };
         familyGuiStateListener = std::make_unique<GuiStateListener> (processor.guiState, &familyGuiStateUpdateFunctions);
-        processor.startMeters();
+        processor.startMessageThreadTimers();
 
         juce::Logger::writeToLog ("TonewickEditorBase constructor");
         const int w0 = FamilyEditorRules::startWidth (processor.uiWidth, primaryUserAreaHeight());

@@ -89,7 +89,6 @@ TonewickProcessorBase::TonewickProcessorBase (std::unique_ptr<Nimbleworks::Modul
 
     addGuiStateUpdateFunctions();
     guiStateListener = std::make_unique<GuiStateListener> (guiState, &guiStateUpdateFunctions);
-    channelConfigTimer.startTimerHz (30);
 
     if (HostEnvironment::current().isStandalone())
         uiWidth = 1000;
@@ -174,10 +173,16 @@ void TonewickProcessorBase::addGuiStateUpdateFunctions()
     };
 }
 
-void TonewickProcessorBase::startMeters()
+void TonewickProcessorBase::startMessageThreadTimers()
 {
+    // An editor (message thread) and a preparation (a host's thread) may both come first.
+    if (messageThreadTimersStarted.exchange (true))
+        return;
+
     for (auto* meter : { &inputMeter, &postGateMeter, &outputMeter })
         meter->startPublishing();
+
+    channelConfigTimer.startTimerHz (30);
 }
 
 void TonewickProcessorBase::setInitialGuiState()
@@ -811,6 +816,9 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
         recorder.setSampleRate (sampleRate);
         metronome.setup (sampleRate, preparedBlockSize);
     }
+
+    // Last: a timer started here runs on the message thread from now on.
+    startMessageThreadTimers();
 }
 
 void TonewickProcessorBase::primeGraphForFullBlocks()

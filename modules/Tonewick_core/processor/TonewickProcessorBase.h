@@ -252,9 +252,11 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     std::function<void()> onSetStateUpdate = [] {};
 
-    /** Starts the meters' publishing into the GUI state (message thread; an editor does, once the
-        processor is whole). */
-    void startMeters();
+    /** Starts the timers that run on the message thread and read or write the GUI state and the
+        graph: the meters' publishing and the channel-layout watch. Never at construction, which a
+        host may run on a thread of its own while the message thread runs timers: an editor starts
+        them, and so does the end of every preparation (the processor is whole by then). */
+    void startMessageThreadTimers();
 
     kx::TreeConnectedLevelMeterProcessor<2> inputMeter { false, 60.0f };
     kx::TreeConnectedLevelMeterProcessor<2> outputMeter { false, 60.0f };
@@ -345,6 +347,7 @@ protected:
     };
 
     ChannelConfigTimerCallback channelConfigTimer { *this };
+    std::atomic<bool> messageThreadTimersStarted { false };
 
     /** Builds the main skin: image loader, skin loader over skinComponent, factories, "metadata.xml". */
     void initializeUILoader();
