@@ -292,8 +292,7 @@ void PresetManagerComponent::openSavePresetBrowser()
 
 juce::File PresetManagerComponent::presetFileFor (const juce::File& chosen)
 {
-    // Only a file with the preset extension is listed by the next scan.
-    return chosen.isAChildOf (StateAndPresetManager::presetDirectory) ? chosen.withFileExtension ("xml") : chosen;
+    return StateAndPresetManager::fileStoredFor (chosen, chosen.isAChildOf (StateAndPresetManager::presetDirectory));
 }
 
 void PresetManagerComponent::saveChosenFileAskingAndTelling (const juce::File& file)

@@ -631,8 +631,7 @@ juce::Result StateAndPresetManager::storePreset (const juce::File& chosenFile, b
     if (chosenFile == juce::File() || chosenFile.isDirectory())
         return juce::Result::fail ("Choose a file to save the preset to");
 
-    // Only a file with the preset extension is listed by the next scan.
-    const auto file = addToList ? chosenFile.withFileExtension ("xml") : chosenFile;
+    const auto file = fileStoredFor (chosenFile, addToList);
     const auto base = file.getFileNameWithoutExtension();
     const auto previousA = aSnapshotPresetName, previousB = bSnapshotPresetName;
     const auto previousId = currentPresetId;

@@ -116,6 +116,9 @@ public:
         "..", no control characters, no leading dot, and the file lands inside the folder. */
     static juce::Result checkPresetName (const juce::String& name);
     static juce::File presetFileFor (const juce::String& name) { return presetDirectory.getChildFile (name + ".xml"); }
+    /** The file storePreset writes for a chosen file: a listed preset takes the preset extension,
+        since only such a file is listed by the next scan. */
+    static juce::File fileStoredFor (const juce::File& chosen, bool addToList) { return addToList ? chosen.withFileExtension ("xml") : chosen; }
 
     juce::StringArray getPresetList();
     static juce::Array<juce::StringArray> getUserPresetsInFoldersList();
