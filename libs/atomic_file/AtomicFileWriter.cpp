@@ -402,13 +402,16 @@ std::unique_ptr<juce::OutputStream> AtomicFileOutput::createStream()
 
 bool AtomicFileOutput::renameOverTarget()
 {
-    if (::close (descriptor) != 0)
-    {
-        descriptor = -1;
-        return fail ("write", errno);
-    }
+    // A close can be the first to report a failed write (NFS); a copy of the descriptor keeps the
+    // file held as this save's own until it is renamed.
+    const auto held = ::dup (descriptor);
+    const auto closed = ::close (descriptor);
+    const auto error = errno;
+    descriptor = held;
 
-    descriptor = -1;
+    if (closed != 0)
+        return fail ("write", error);
+
     const stop_signals::Step step;
 
     if (std::rename (pathOf (temporary), pathOf (target.getFile())) != 0)
@@ -529,8 +532,10 @@ int AtomicFileOutput::removeStaleTemporaries (const juce::File& targetFile)
 
         struct stat info {};
 
-        // A running save holds its files; one on a file system without locks is never cleared.
-        if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode) || ::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
+        // A running save holds its files; one on a file system without locks is never cleared,
+        // and one another clearing took while this one waited for it is gone from its name.
+        if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode) || ::flock (descriptor, LOCK_EX | LOCK_NB) != 0
+            || ! isSameFile (descriptor, stale))
         {
             ::close (descriptor);
             continue;
@@ -551,7 +556,7 @@ int AtomicFileOutput::removeStaleTemporaries (const juce::File& targetFile)
             }
         }
 
-        if (! kept && isSameFile (descriptor, stale) && ::unlink (pathOf (stale)) == 0)
+        if (! kept && ::unlink (pathOf (stale)) == 0)
             ++removed;
 
         ::close (descriptor);
