@@ -194,8 +194,9 @@ SaveTarget SaveTarget::inspect (const juce::File& requestedFile)
 
     if (! permissionsAllowWriting (target.file, target.existing))
     {
-        target.refuse (isOnReadOnlyFileSystem (target.file) ? "it is on a read-only file system"
-                                                            : "the file is read-only: its permissions do not let it be written");
+        const auto theFile = isLink ? "the file it links to, " + target.file.getFullPathName() + "," : juce::String ("the file");
+        target.refuse (isOnReadOnlyFileSystem (target.file) ? theFile + " is on a read-only file system"
+                                                            : theFile + " is read-only: its permissions do not let it be written");
         return target;
     }
 

@@ -100,15 +100,6 @@ juce::MemoryBlock noise (size_t bytes, juce::int64 seed)
     random.fillBitsRandomly (block.getData(), block.getSize());
     return block;
 }
-
-juce::StringArray filesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-    names.sort (false);
-    return names;
-}
 } // namespace
 
 // Every writer of a user's file, with the disk full part-way through the new content: the write is
@@ -202,7 +193,7 @@ TEST (AtomicFileWriter, EveryWriterOfAUsersFileKeepsTheOldFileWholeWhenTheDiskFi
         ASSERT_TRUE (folder.createDirectory().wasOk());
         const auto file = folder.getChildFile (c.fileName);
         ASSERT_TRUE (file.replaceWithData (oldContent.getData(), oldContent.getSize()));
-        const auto before = filesIn (folder);
+        const auto before = namesInFolder (folder);
 
         juce::String reason;
         {
@@ -215,7 +206,7 @@ TEST (AtomicFileWriter, EveryWriterOfAUsersFileKeepsTheOldFileWholeWhenTheDiskFi
         juce::MemoryBlock after;
         ASSERT_TRUE (file.loadFileAsData (after));
         EXPECT_TRUE (after == oldContent) << "the old file is now " << after.getSize() << " bytes";
-        EXPECT_EQ (filesIn (folder).joinIntoString (", "), before.joinIntoString (", "));
+        EXPECT_EQ (namesInFolder (folder).joinIntoString (", "), before.joinIntoString (", "));
 
         // With room, the same writer replaces the file.
         EXPECT_EQ (c.write (file), juce::String());
@@ -309,7 +300,7 @@ TEST (AtomicFileWriter, AFileRewrittenInPlaceIsPutBackWhenTheDiskFillsPartWay)
     EXPECT_TRUE (after == oldContent) << "the file is now " << after.getSize() << " bytes";
     EXPECT_EQ (inodeOf (file), inode);
     EXPECT_EQ (inodeOf (otherName), inode);
-    EXPECT_EQ (filesIn (temp.folder).joinIntoString (", "), "linked.bin, state.bin");
+    EXPECT_EQ (namesInFolder (temp.folder).joinIntoString (", "), "linked.bin, state.bin");
 
     // With room, the same file gets it.
     EXPECT_TRUE (kx::replaceFileAtomically (file, newContent).wasOk());
@@ -317,7 +308,7 @@ TEST (AtomicFileWriter, AFileRewrittenInPlaceIsPutBackWhenTheDiskFillsPartWay)
     ASSERT_TRUE (otherName.loadFileAsData (saved));
     EXPECT_TRUE (saved == newContent);
     EXPECT_EQ (inodeOf (file), inode);
-    EXPECT_EQ (filesIn (temp.folder).joinIntoString (", "), "linked.bin, state.bin");
+    EXPECT_EQ (namesInFolder (temp.folder).joinIntoString (", "), "linked.bin, state.bin");
 }
 
 // What a killed save left beside the file it was writing (through a link, beside the file the
@@ -359,8 +350,8 @@ TEST (AtomicFileWriter, AKilledSavesFilesAreClearedAndACutOffFileIsPutBack)
         }
 
         ::close (holder);
-        EXPECT_EQ (filesIn (real).joinIntoString (", "), ".state.bin.feedc0de.tmp, .state.bin.notes.tmp, state.bin");
-        EXPECT_EQ (filesIn (links).joinIntoString (", "), "state.bin");
+        EXPECT_EQ (namesInFolder (real).joinIntoString (", "), ".state.bin.feedc0de.tmp, .state.bin.notes.tmp, state.bin");
+        EXPECT_EQ (namesInFolder (links).joinIntoString (", "), "state.bin");
         held.deleteFile();
         other.deleteFile();
     }
@@ -414,7 +405,7 @@ TEST (AtomicFileWriter, AStopSignalLeavesNoFileOfTheSaveAndWaitsForAStepToEnd)
         EXPECT_TRUE (stepEnded.existsAsFile());
         EXPECT_EQ (otherName.loadFileAsString(), commitInTheStep ? "new" : "old");
         EXPECT_EQ (inodeOf (file), inodeOf (otherName));
-        EXPECT_EQ (filesIn (folder).joinIntoString (", "), "linked.wav, out.wav, step ended");
+        EXPECT_EQ (namesInFolder (folder).joinIntoString (", "), "linked.wav, out.wav, step ended");
         stepEnded.deleteFile();
     }
 

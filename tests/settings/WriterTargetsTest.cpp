@@ -103,15 +103,6 @@ bool startsWith (const juce::MemoryBlock& bytes, const char* start)
     return bytes.getSize() >= std::strlen (start) && std::memcmp (bytes.getData(), start, std::strlen (start)) == 0;
 }
 
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-    names.sort (false);
-    return names;
-}
-
 /** A folder on another file system than the test's, for links that lead there (a tmpfs). */
 juce::File otherFileSystemFolder (const juce::File& local)
 {
@@ -354,7 +345,7 @@ TEST (WriterTargets, EveryWriterOfAUsersFileKeepsWhatTheFileIs)
             }
 
             const auto before = statusOf (path);
-            const auto namesBefore = namesIn (place), realNamesBefore = namesIn (real);
+            const auto namesBefore = namesInFolder (place), realNamesBefore = namesInFolder (real);
 
             if (kind == Kind::readOnlyFolder)
                 ASSERT_EQ (::chmod (place.getFullPathName().toRawUTF8(), 0555), 0);
@@ -428,8 +419,8 @@ TEST (WriterTargets, EveryWriterOfAUsersFileKeepsWhatTheFileIs)
 
             expectedNames.sort (false);
             expectedRealNames.sort (false);
-            EXPECT_EQ (namesIn (place).joinIntoString (", "), expectedNames.joinIntoString (", "));
-            EXPECT_EQ (namesIn (real).joinIntoString (", "), expectedRealNames.joinIntoString (", "));
+            EXPECT_EQ (namesInFolder (place).joinIntoString (", "), expectedNames.joinIntoString (", "));
+            EXPECT_EQ (namesInFolder (real).joinIntoString (", "), expectedRealNames.joinIntoString (", "));
 
             if (kind == Kind::otherFileSystem)
                 real.deleteRecursively();
