@@ -68,7 +68,7 @@ std::string followLinks (std::string path, bool& isLink, int& error)
 
         destination.resize ((size_t) length);
         isLink = true;
-        path = destination.front() == '/' ? destination : folderOf (path) + "/" + destination;
+        path = ! destination.empty() && destination.front() == '/' ? destination : folderOf (path) + "/" + destination;
     }
 
     error = ELOOP;
