@@ -1,16 +1,26 @@
 #pragma once
 
+#include "atomic_file/SaveTarget.h"
+
 #include <juce_core/juce_core.h>
 
 namespace kx
 {
-/** A file's new content, written to a temporary file in the same folder and renamed over the file
-    once every byte was written and synced to disk. Readers see the old file or the new one, never
-    a part: a failed write (a full disk, a size limit, an I/O error) leaves the old file as it was
-    and no temporary file behind, and the status says why.
+/** A file's new content, written to a temporary file and given to the file only once every byte
+    was written and synced to disk. Readers see the old file or the new one, never a part: a
+    failed write (a full disk, a size limit, an I/O error) leaves the old file as it was and no
+    temporary file behind, and the status says why.
+
+    The file stays what it is (see SaveTarget): a link stays a link and its file gets the content;
+    a file other names share (a hard link) gets the content in place, a copy of the old content
+    kept beside it until the new one is on the disk and put back if it cannot be; a new file
+    replaces a single-named one in its folder keeping its owner, group and mode. A file this
+    process may not write, by its permission bits, is refused and so is one whose folder it may
+    not write (the new content is written there first).
 
     Written through write() or through streams from createStream(); commit() ends it. Destroyed
-    without a successful commit, the temporary file is removed and the target is untouched. */
+    without a successful commit, the temporary file is removed and the target is untouched.
+    Files of a save that was killed are cleared by the next save of the same file. */
 class AtomicFileOutput
 {
 public:
@@ -29,27 +39,36 @@ public:
     juce::int64 getPosition() const noexcept { return position; }
     /** Where the content is written until commit(); none once committed or failed to open. */
     const juce::File& getTemporaryFile() const noexcept { return temporary; }
+    /** The file that gets the content: the target, or where its links lead. */
+    const juce::File& getFinalFile() const noexcept { return target.getFile(); }
 
     /** A stream that writes into this file; for writers that take ownership of their stream (an
         audio format writer writes its header when it is deleted, before commit()). It must not
         outlive this object. */
     std::unique_ptr<juce::OutputStream> createStream();
 
-    /** Syncs the content, closes it and renames it over the target. */
+    /** Syncs the content and gives it to the file. */
     juce::Result commit();
 
-    /** Removes temporary files of the target's own name pattern left by a run that was killed
-        while writing; returns how many went. Only call it when no other process writes the file. */
+    /** Clears what saves of the target that were killed left beside the file it leads to:
+        temporary files are removed, and a copy of the old content a rewrite in place kept is put
+        back (the file may have been cut off part-way). Files that a running save holds are left
+        alone. Returns how many went. */
     static int removeStaleTemporaries (const juce::File& target);
 
 private:
     bool flushBuffer();
     bool fail (const juce::String& what, int error);
     void discard();
+    bool createTemporary();
+    bool keepOwnerAndMode();
+    bool renameOverTarget();
+    bool rewriteTargetInPlace();
 
-    const juce::File target;
+    const SaveTarget target;
+    bool inPlace = false;
     juce::File temporary;
-    int descriptor = -1;
+    int descriptor = -1, temporarySlot = -1;
     juce::Result status = juce::Result::ok();
     juce::HeapBlock<char> buffer;
     size_t buffered = 0;

@@ -279,7 +279,9 @@ TEST_F (PresetBarTest, SavePanelAsksBeforeReplacingAndReportsFailures)
     ASSERT_TRUE (manager->loadExternalPreset ("Taken"));
     EXPECT_FLOAT_EQ (processor.get ("Gain"), 3.0f);
 
-    // A write that fails says so, keeps the panel open and the old content.
+    // A write that fails says so, and why, keeps the panel open and the old content.
+    juce::StringArray told;
+    bar->tellSaveFailed = [&told] (const juce::String& title, const juce::String& message) { told.add (title + ": " + message); };
     auto blocked = folder.getChildFile ("Blocked.xml");
     blocked.createDirectory();
     blocked.getChildFile ("keep").replaceWithText ("kept");
@@ -291,6 +293,9 @@ TEST_F (PresetBarTest, SavePanelAsksBeforeReplacingAndReportsFailures)
     panel->save();
     ASSERT_NE (bar->savePanel.getComponent(), nullptr);
     EXPECT_EQ (panel->panelTitle.getText(), "Could not save preset");
+    ASSERT_EQ (told.size(), 1);
+    EXPECT_TRUE (told[0].startsWith ("Preset not saved: " + blocked.getFullPathName())) << told[0];
+    EXPECT_TRUE (told[0].contains ("is a folder, not a file")) << told[0];
     EXPECT_EQ (blocked.getChildFile ("keep").loadFileAsString(), "kept");
 
     panel->cancel();

@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <csignal>
+#include <cstring>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -344,36 +345,95 @@ TEST_F (RenderToolTest, NeverReplacesAnOutputThatIsNotARegularFile)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3) << "no temporary file is left behind";
 }
 
+namespace
+{
+/** The render tool started on its own, as a shell starts it (signals reach it alone). */
+pid_t spawnRender (const juce::File& in, const juce::File& out)
+{
+    const auto tool = renderTool.getFullPathName().toStdString(), plugin = bundle.getFullPathName().toStdString(),
+               inPath = in.getFullPathName().toStdString(), outPath = out.getFullPathName().toStdString();
+    std::vector<char*> argv { const_cast<char*> (tool.c_str()), const_cast<char*> ("--plugin"), const_cast<char*> (plugin.c_str()),
+                              const_cast<char*> (inPath.c_str()), const_cast<char*> (outPath.c_str()), nullptr };
+    pid_t pid = 0;
+    return ::posix_spawn (&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+/** The hidden files beside the output: the temporary files of a render. */
+juce::StringArray hiddenFilesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*", juce::File::findFiles))
+        names.add (entry.getFile().getFileName());
+    return names;
+}
+
+/** Waits, looking without pause, until a temporary file is beside the output: a signal sent then
+    comes just after the file was made. */
+bool waitForTemporaryFile (const juce::File& folder)
+{
+    for (const auto started = juce::Time::getMillisecondCounter(); juce::Time::getMillisecondCounter() - started < 30000;)
+        if (! hiddenFilesIn (folder).isEmpty())
+            return true;
+
+    return false;
+}
+} // namespace
+
+// SIGTERM, SIGINT or SIGHUP end a render with the earlier output as it was and nothing beside it,
+// whenever they come: just after the temporary output was made (the moment the handler once did
+// not know it yet), or while the render writes it.
 TEST_F (RenderToolTest, AStoppedRenderLeavesNoTemporaryFile)
 {
     // Long enough that the render is still running when it is stopped.
     RawWave { .numFrames = 48000 * 120 }.writeTo (input);
     output.replaceWithText ("an earlier render");
 
-    for (const auto signalNumber : { SIGTERM, SIGINT })
+    for (const auto signalNumber : { SIGTERM, SIGINT, SIGHUP })
     {
-        SCOPED_TRACE (signalNumber);
-        const auto tool = renderTool.getFullPathName().toStdString(), plugin = bundle.getFullPathName().toStdString(),
-                   in = input.getFullPathName().toStdString(), out = output.getFullPathName().toStdString();
-        std::vector<char*> argv { const_cast<char*> (tool.c_str()), const_cast<char*> ("--plugin"), const_cast<char*> (plugin.c_str()),
-                                  const_cast<char*> (in.c_str()), const_cast<char*> (out.c_str()), nullptr };
-        pid_t pid = 0;
-        ASSERT_EQ (::posix_spawn (&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        for (const auto whileWriting : { false, true })
+        {
+            SCOPED_TRACE (juce::String (strsignal (signalNumber)) + (whileWriting ? ", while it writes" : ", as its file is made"));
+            const auto pid = spawnRender (input, output);
+            ASSERT_GT (pid, 0);
+            ASSERT_TRUE (waitForTemporaryFile (folder)) << "the render never started writing";
 
-        // Stopped once its temporary file is there.
-        const auto started = juce::Time::getMillisecondCounter();
-        while (folder.getNumberOfChildFiles (juce::File::findFiles) < 3 && juce::Time::getMillisecondCounter() - started < 30000)
-            juce::Thread::sleep (20);
-        ASSERT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3) << "the render never started writing";
+            if (whileWriting)
+                juce::Thread::sleep (100);
 
-        ::kill (pid, signalNumber);
-        int status = 0;
-        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
-        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signalNumber);
+            ::kill (pid, signalNumber);
+            int status = 0;
+            ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+            EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signalNumber);
 
-        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2) << "the temporary file was left behind";
-        EXPECT_EQ (output.loadFileAsString(), "an earlier render");
+            EXPECT_EQ (hiddenFilesIn (folder).joinIntoString (", "), juce::String()) << "the temporary file was left behind";
+            EXPECT_EQ (output.loadFileAsString(), "an earlier render");
+        }
     }
+}
+
+// A render killed outright (SIGKILL, no handler runs) leaves its temporary file; the next render
+// of the same output clears it, and any other of its name pattern, and touches nothing else.
+TEST_F (RenderToolTest, ARenderClearsWhatAKilledRenderLeftBesideItsOutput)
+{
+    const auto longInput = folder.getChildFile ("long.wav");
+    RawWave { .numFrames = 48000 * 120 }.writeTo (longInput);
+    output.replaceWithText ("an earlier render");
+
+    const auto pid = spawnRender (longInput, output);
+    ASSERT_GT (pid, 0);
+    ASSERT_TRUE (waitForTemporaryFile (folder));
+    ::kill (pid, SIGKILL);
+    ASSERT_EQ (::waitpid (pid, nullptr, 0), pid);
+    ASSERT_EQ (hiddenFilesIn (folder).size(), 1);
+
+    const auto stale = folder.getChildFile (".out.wav.0badf00d.tmp"), notOurs = folder.getChildFile (".out.wav.notes.tmp");
+    ASSERT_TRUE (stale.replaceWithText ("left by an earlier kill"));
+    ASSERT_TRUE (notOurs.replaceWithText ("the user's"));
+
+    const auto result = runTool ({ "--set", "Reverb On=0", input.getFullPathName(), output.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (hiddenFilesIn (folder).joinIntoString (", "), notOurs.getFileName());
+    EXPECT_EQ (notOurs.loadFileAsString(), "the user's");
 }
 
 namespace

@@ -100,15 +100,6 @@ juce::MemoryBlock noise (size_t bytes, juce::int64 seed)
     random.fillBitsRandomly (block.getData(), block.getSize());
     return block;
 }
-
-juce::StringArray filesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-    names.sort (false);
-    return names;
-}
 } // namespace
 
 // Every writer of a user's file, with the disk full part-way through the new content: the write is
@@ -202,7 +193,7 @@ TEST (AtomicFileWriter, EveryWriterOfAUsersFileKeepsTheOldFileWholeWhenTheDiskFi
         ASSERT_TRUE (folder.createDirectory().wasOk());
         const auto file = folder.getChildFile (c.fileName);
         ASSERT_TRUE (file.replaceWithData (oldContent.getData(), oldContent.getSize()));
-        const auto before = filesIn (folder);
+        const auto before = namesInFolder (folder);
 
         juce::String reason;
         {
@@ -215,7 +206,7 @@ TEST (AtomicFileWriter, EveryWriterOfAUsersFileKeepsTheOldFileWholeWhenTheDiskFi
         juce::MemoryBlock after;
         ASSERT_TRUE (file.loadFileAsData (after));
         EXPECT_TRUE (after == oldContent) << "the old file is now " << after.getSize() << " bytes";
-        EXPECT_EQ (filesIn (folder).joinIntoString (", "), before.joinIntoString (", "));
+        EXPECT_EQ (namesInFolder (folder).joinIntoString (", "), before.joinIntoString (", "));
 
         // With room, the same writer replaces the file.
         EXPECT_EQ (c.write (file), juce::String());
@@ -262,4 +253,162 @@ TEST (AtomicFileWriter, ATakeTheDiskCannotHoldIsToldWhenItStops)
     ASSERT_TRUE (recordings.startRecording().wasOk());
     recorder.addSamples (block.getArrayOfReadPointers(), 2, block.getNumSamples());
     EXPECT_TRUE (recordings.stopRecording().wasOk());
+}
+
+//==============================================================================
+#include "atomic_file/StopSignals.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+ino_t inodeOf (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_ino : 0;
+}
+} // namespace
+
+// A file other names share gets its new content in place. When the disk fills part-way through,
+// the copy of the old content kept beside it puts it back: both names still one file, as it was.
+TEST (AtomicFileWriter, AFileRewrittenInPlaceIsPutBackWhenTheDiskFillsPartWay)
+{
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("state.bin"), otherName = temp.folder.getChildFile ("linked.bin");
+    const auto oldContent = noise (100 * 1024, 4), newContent = noise (300 * 1024, 5);
+    ASSERT_TRUE (file.replaceWithData (oldContent.getData(), oldContent.getSize()));
+    ASSERT_EQ (::link (file.getFullPathName().toRawUTF8(), otherName.getFullPathName().toRawUTF8()), 0);
+    const auto inode = inodeOf (file);
+
+    juce::Result committed = juce::Result::ok();
+    {
+        kx::AtomicFileOutput output (file);
+        ASSERT_TRUE (output.write (newContent.getData(), newContent.getSize()));
+
+        // Room for the new content beside it and the old one's copy, not for the file to grow.
+        FileSizeLimit full (200 * 1024);
+        ASSERT_TRUE (full.active);
+        committed = output.commit();
+    }
+
+    EXPECT_TRUE (committed.getErrorMessage().containsIgnoreCase ("too large")) << committed.getErrorMessage();
+    juce::MemoryBlock after;
+    ASSERT_TRUE (otherName.loadFileAsData (after));
+    EXPECT_TRUE (after == oldContent) << "the file is now " << after.getSize() << " bytes";
+    EXPECT_EQ (inodeOf (file), inode);
+    EXPECT_EQ (inodeOf (otherName), inode);
+    EXPECT_EQ (namesInFolder (temp.folder).joinIntoString (", "), "linked.bin, state.bin");
+
+    // With room, the same file gets it.
+    EXPECT_TRUE (kx::replaceFileAtomically (file, newContent).wasOk());
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (otherName.loadFileAsData (saved));
+    EXPECT_TRUE (saved == newContent);
+    EXPECT_EQ (inodeOf (file), inode);
+    EXPECT_EQ (namesInFolder (temp.folder).joinIntoString (", "), "linked.bin, state.bin");
+}
+
+// What a killed save left beside the file it was writing (through a link, beside the file the
+// link leads to) is cleared, by the next save or at a start: a temporary file goes, a file cut off
+// while rewritten in place gets back the old content kept beside it. A running save's own files,
+// which it holds, and any other name stay.
+TEST (AtomicFileWriter, AKilledSavesFilesAreClearedAndACutOffFileIsPutBack)
+{
+    TemporaryFolder temp;
+    const auto real = temp.folder.getChildFile ("real"), links = temp.folder.getChildFile ("links");
+    ASSERT_TRUE (real.createDirectory().wasOk() && links.createDirectory().wasOk());
+    const auto file = real.getChildFile ("state.bin"), link = links.getChildFile ("state.bin");
+    ASSERT_EQ (::symlink (file.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+    for (const auto viaSave : { false, true })
+    {
+        SCOPED_TRACE (viaSave ? "the next save" : "a start");
+        ASSERT_TRUE (file.replaceWithText ("cut off par"));
+        const auto stale = real.getChildFile (".state.bin.0badf00d.tmp"), kept = real.getChildFile (".state.bin.0123abcd.old"),
+                   held = real.getChildFile (".state.bin.feedc0de.tmp"), other = real.getChildFile (".state.bin.notes.tmp");
+        ASSERT_TRUE (stale.replaceWithText ("half a new"));
+        ASSERT_TRUE (kept.replaceWithText ("the old content"));
+        ASSERT_TRUE (held.replaceWithText ("being written"));
+        ASSERT_TRUE (other.replaceWithText ("the user's"));
+
+        const auto holder = ::open (held.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE (holder, 0);
+        ASSERT_EQ (::flock (holder, LOCK_EX), 0);
+
+        if (viaSave)
+        {
+            EXPECT_TRUE (kx::replaceFileAtomically (link, "new").wasOk());
+            EXPECT_EQ (file.loadFileAsString(), "new");
+        }
+        else
+        {
+            EXPECT_EQ (kx::AtomicFileOutput::removeStaleTemporaries (link), 2);
+            EXPECT_EQ (file.loadFileAsString(), "the old content");
+        }
+
+        ::close (holder);
+        EXPECT_EQ (namesInFolder (real).joinIntoString (", "), ".state.bin.feedc0de.tmp, .state.bin.notes.tmp, state.bin");
+        EXPECT_EQ (namesInFolder (links).joinIntoString (", "), "state.bin");
+        held.deleteFile();
+        other.deleteFile();
+    }
+}
+
+// With the stop handler installed (the render tool), SIGTERM in the middle of a save ends the
+// program without a file of the save left behind; one that comes during a step that must not be
+// cut short (here: the whole commit of a file rewritten in place) waits for the step to end.
+TEST (AtomicFileWriter, AStopSignalLeavesNoFileOfTheSaveAndWaitsForAStepToEnd)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    // The program that is stopped runs this test again from the start: it finds the folder here.
+    constexpr const char* folderVariable = "TONEWICK_STOPPED_SAVE_FOLDER";
+    const auto inherited = juce::SystemStats::getEnvironmentVariable (folderVariable, {});
+    const auto folder = inherited.isNotEmpty() ? juce::File (inherited)
+                                               : juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                     .getChildFile ("tonewick-stopped-save-" + juce::Uuid().toString());
+    const auto file = folder.getChildFile ("out.wav"), otherName = folder.getChildFile ("linked.wav");
+    const auto stepEnded = folder.getChildFile ("step ended");
+
+    if (inherited.isEmpty())
+    {
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithText ("old"));
+        ASSERT_EQ (::link (file.getFullPathName().toRawUTF8(), otherName.getFullPathName().toRawUTF8()), 0);
+        ::setenv (folderVariable, folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    for (const auto commitInTheStep : { false, true })
+    {
+        SCOPED_TRACE (commitInTheStep ? "the commit in the step" : "while the content is written");
+        EXPECT_EXIT (
+            {
+                kx::removeUnfinishedSavesOnStopSignals();
+                kx::AtomicFileOutput output (file);
+                output.write ("new", 3);
+                {
+                    const kx::stop_signals::Step step;
+                    ::raise (SIGTERM);
+
+                    if (commitInTheStep)
+                        output.commit();
+
+                    stepEnded.create();
+                }
+                std::_Exit (0);
+            },
+            ::testing::KilledBySignal (SIGTERM), "");
+
+        EXPECT_TRUE (stepEnded.existsAsFile());
+        EXPECT_EQ (otherName.loadFileAsString(), commitInTheStep ? "new" : "old");
+        EXPECT_EQ (inodeOf (file), inodeOf (otherName));
+        EXPECT_EQ (namesInFolder (folder).joinIntoString (", "), "linked.wav, out.wav, step ended");
+        stepEnded.deleteFile();
+    }
+
+    ::unsetenv (folderVariable);
+    folder.deleteRecursively();
 }

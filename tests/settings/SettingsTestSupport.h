@@ -56,6 +56,16 @@ private:
     std::optional<juce::String> previousHome, previousConfigHome, previousDataHome;
 };
 
+// The names in a folder (files and folders, hidden ones too), sorted: what a save left beside a file.
+inline juce::StringArray namesInFolder (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
+
 // Collects what is written to the JUCE logger while it exists.
 class CapturingLogger : public juce::Logger
 {

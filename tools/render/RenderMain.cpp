@@ -6,16 +6,14 @@
 #include "PluginLoader.h"
 #include "RenderOptions.h"
 #include "atomic_file/AtomicFileWriter.h"
+#include "atomic_file/StopSignals.h"
 #include "audio_file_header/AudioFileHeader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <csignal>
-#include <cstring>
 #include <iostream>
 #include <optional>
-#include <unistd.h>
 
 namespace
 {
@@ -29,43 +27,11 @@ struct RenderFailure
     juce::String message;
 };
 
-/** The temporary output while one is being written, removed when the tool is interrupted. */
-char interruptedTemporaryPath[4096] = {};
-
-extern "C" void removeTemporaryAndExit (int signalNumber)
+/** A message of the checked writer ("could not write ...") as the tool's own sentence. */
+juce::String asSentence (const juce::String& message)
 {
-    if (interruptedTemporaryPath[0] != 0)
-        ::unlink (interruptedTemporaryPath);
-
-    std::signal (signalNumber, SIG_DFL);
-    std::raise (signalNumber);
+    return message.substring (0, 1).toUpperCase() + message.substring (1);
 }
-
-/** Removes the temporary output when the tool is stopped by SIGINT, SIGTERM or SIGHUP
-    (the atomic output removes it on every other way out). */
-struct TemporaryFileRemoval
-{
-    explicit TemporaryFileRemoval (const juce::File& file)
-    {
-        const auto path = file.getFullPathName();
-
-        if (path.isEmpty() || (size_t) path.getNumBytesAsUTF8() >= sizeof (interruptedTemporaryPath))
-            return;
-
-        std::memcpy (interruptedTemporaryPath, path.toRawUTF8(), (size_t) path.getNumBytesAsUTF8() + 1);
-
-        for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
-            std::signal (signalNumber, removeTemporaryAndExit);
-    }
-
-    ~TemporaryFileRemoval()
-    {
-        for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
-            std::signal (signalNumber, SIG_DFL);
-
-        interruptedTemporaryPath[0] = 0;
-    }
-};
 
 juce::String decibels (double gain)
 {
@@ -215,6 +181,10 @@ int render (const RenderOptions& options)
     if (! target.has_value())
         throw RenderFailure { targetError };
 
+    // What a render that was killed left beside the output goes before anything else is done.
+    if (*target == RenderTool::OutputTarget::regularFile)
+        kx::AtomicFileOutput::removeStaleTemporaries (options.output);
+
     const auto outputFolder = options.output.getParentDirectory();
 
     if (! outputFolder.isDirectory() && ! outputFolder.createDirectory())
@@ -246,8 +216,8 @@ int render (const RenderOptions& options)
     const auto outputLength = input.numSamples + tail;
     const auto totalToProcess = outputLength + latency;
 
-    // A file is written to a temporary file beside it, which replaces it only on success; a
-    // device such as /dev/null is written to directly and never replaced.
+    // A file gets the output through a temporary file beside it, only on success; a device such
+    // as /dev/null is written to directly and never replaced.
     const auto toDevice = *target == RenderTool::OutputTarget::device;
     std::optional<kx::AtomicFileOutput> replacement;
 
@@ -256,10 +226,9 @@ int render (const RenderOptions& options)
         replacement.emplace (options.output);
 
         if (replacement->failed())
-            throw RenderFailure { "Cannot write " + options.output.getFullPathName() + ": " + replacement->getStatus().getErrorMessage() };
+            throw RenderFailure { asSentence (replacement->getStatus().getErrorMessage()) };
     }
 
-    const TemporaryFileRemoval removal (toDevice ? juce::File() : replacement->getTemporaryFile());
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
         std::unique_ptr<juce::OutputStream> stream;
@@ -375,7 +344,7 @@ int render (const RenderOptions& options)
 
     if (replacement.has_value())
         if (const auto committed = replacement->commit(); committed.failed())
-            throw RenderFailure { "Cannot write " + options.output.getFullPathName() + ": " + committed.getErrorMessage() };
+            throw RenderFailure { asSentence (committed.getErrorMessage()) };
 
     const auto seconds = (double) written / input.rate;
     const auto processingSeconds = juce::Time::highResolutionTicksToSeconds (processingTicks);
@@ -397,6 +366,10 @@ int render (const RenderOptions& options)
 
 int main (int argc, char* argv[])
 {
+    // First of all: a Ctrl+C, a SIGTERM or a closed terminal leaves no file of the output behind,
+    // at whatever moment it comes.
+    kx::removeUnfinishedSavesOnStopSignals();
+
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));

@@ -285,8 +285,8 @@ struct ApplicationsFileReported
     ApplicationsFileReported()
     {
         const auto file = SettingsManager::getDefaultSettingsFile().getSiblingFile ("Tonewick - Gemel.settings");
-        SettingsManager::getInstance()->reportUnwritableFile (file, "the folder " + file.getParentDirectory().getFullPathName()
-                                                                        + " cannot be written");
+        SettingsManager::getInstance()->reportUnwritableFile (file, "its folder " + file.getParentDirectory().getFullPathName()
+                                                                        + " is not writable, and a save writes the new file beside the old one first");
     }
 };
 

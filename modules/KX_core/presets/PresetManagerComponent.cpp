@@ -306,10 +306,8 @@ void PresetManagerComponent::saveChosenFileAskingAndTelling (const juce::File& f
         if (safeThis == nullptr)
             return;
 
-        if (const auto saved = safeThis->saveAsChosen (file); saved.failed() && safeThis->tellSaveFailed != nullptr)
-            safeThis->tellSaveFailed ("Preset not saved",
-                                      presetFileFor (file).getFullPathName() + " could not be written: " + saved.getErrorMessage()
-                                          + ". A preset that was there is unchanged.");
+        if (const auto saved = safeThis->saveAsChosen (file); saved.failed())
+            safeThis->tellFailedSave (presetFileFor (file), saved);
     };
 
     // The dialog asked about the name as typed; the preset extension may name another file.
@@ -327,6 +325,13 @@ void PresetManagerComponent::saveChosenFileAskingAndTelling (const juce::File& f
     }
 
     save();
+}
+
+void PresetManagerComponent::tellFailedSave (const juce::File& file, const juce::Result& saved)
+{
+    if (tellSaveFailed != nullptr)
+        tellSaveFailed ("Preset not saved",
+                        file.getFullPathName() + " could not be written: " + saved.getErrorMessage() + ". A preset that was there is unchanged.");
 }
 
 juce::Result PresetManagerComponent::saveAsChosen (const juce::File& file)

@@ -89,6 +89,8 @@ public:
     juce::Result saveAsChosen (const juce::File& file);
     /** Where saveAsChosen writes the chosen file. */
     static juce::File presetFileFor (const juce::File& chosen);
+    /** Tells why the preset file was not written, through tellSaveFailed. */
+    void tellFailedSave (const juce::File& file, const juce::Result& saved);
     void openPresetFolder();
     void openSavePanel();
     void openDeletePanel();

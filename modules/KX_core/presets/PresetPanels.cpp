@@ -124,11 +124,13 @@ void PresetManagerComponent::SaveComponent::save()
     const auto wasModified = manager.presetWasModified;
     manager.presetWasModified = false;
 
-    if (manager.storePreset (name, false).failed())
+    if (const auto stored = manager.storePreset (name, false); stored.failed())
     {
-        // The old file stays as it was; the panel stays open and says so.
+        // The old file stays as it was; the panel stays open and says so, and why.
         manager.presetWasModified = wasModified;
         showMessage ("Could not save preset");
+        const auto found = manager.findPresetFile (name);
+        owner->tellFailedSave (found != juce::File() ? found : StateAndPresetManager::presetFileFor (name), stored);
         return;
     }
 

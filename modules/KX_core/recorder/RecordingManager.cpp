@@ -266,7 +266,8 @@ juce::File RecordingManager::findFreeTarget (const juce::File& folder, const juc
 
     auto target = folder.getChildFile (legal + extension);
 
-    for (int n = 1; target.exists(); ++n)
+    // A link holds its name even when it leads nowhere: a take never goes through one.
+    for (int n = 1; target.exists() || target.isSymbolicLink(); ++n)
         target = folder.getChildFile (legal + "_" + juce::String (n) + extension);
 
     return target.getParentDirectory() == folder ? target : juce::File();

@@ -1,5 +1,7 @@
 #include "KX_core/settings/FileKind.h"
 
+#include "atomic_file/SaveTarget.h"
+
 #include <sys/stat.h>
 
 namespace kx
@@ -11,19 +13,7 @@ juce::String describeNonRegularFile (const juce::File& file)
     if (file.getFullPathName().isEmpty() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISREG (info.st_mode))
         return {};
 
-    if (S_ISDIR (info.st_mode))
-        return "a folder";
-
-    if (S_ISFIFO (info.st_mode))
-        return "a named pipe (FIFO)";
-
-    if (S_ISSOCK (info.st_mode))
-        return "a socket";
-
-    if (S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode))
-        return "a device";
-
-    return "something other than a file";
+    return SaveTarget::describeKind (info.st_mode);
 }
 
 juce::String describeWhyNotWritable (const juce::File& file)
@@ -31,21 +21,28 @@ juce::String describeWhyNotWritable (const juce::File& file)
     if (const auto kind = describeNonRegularFile (file); kind.isNotEmpty())
         return "it is " + kind + ", not a file";
 
-    // The nearest existing folder above decides: a missing one between is created on saving.
-    for (auto folder = file.getParentDirectory(); folder != folder.getParentDirectory(); folder = folder.getParentDirectory())
+    // A missing folder between is created on saving: the nearest existing folder above decides.
+    if (! file.getParentDirectory().exists())
     {
-        if (! folder.exists())
-            continue;
+        for (auto folder = file.getParentDirectory(); folder != folder.getParentDirectory(); folder = folder.getParentDirectory())
+        {
+            struct stat info {};
 
-        if (! folder.isDirectory())
-            return folder.getFullPathName() + " is a file, not a folder";
+            if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0)
+                continue;
 
-        if (! folder.hasWriteAccess())
-            return "the folder " + folder.getFullPathName() + " cannot be written";
+            if (! S_ISDIR (info.st_mode))
+                return folder.getFullPathName() + " is a file, not a folder";
 
-        break;
+            if (! SaveTarget::permissionsAllowWriting (folder, info))
+                return "the folder " + folder.getFullPathName() + " is not writable";
+
+            break;
+        }
+
+        return {};
     }
 
-    return {};
+    return SaveTarget::inspect (file).getRefusal();
 }
 } // namespace kx

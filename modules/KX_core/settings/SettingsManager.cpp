@@ -1,6 +1,7 @@
 #include "KX_core/settings/SettingsManager.h"
 
 #include "atomic_file/AtomicFileWriter.h"
+#include "atomic_file/SaveTarget.h"
 #include "KX_core/settings/FileKind.h"
 #include "bounded_xml/BoundedXml.h"
 
@@ -75,10 +76,10 @@ void SettingsManager::loadOrCreate()
             return;
         }
     }
-    else if (! folder.hasWriteAccess())
+    else if (const auto target = kx::SaveTarget::inspect (settingsFile); target.isRefused())
     {
-        // Readable but not replaceable: said now, before a change is made that would be lost.
-        lastSaveResult = juce::Result::fail ("the folder " + folder.getFullPathName() + " cannot be written");
+        // Readable but not writable: said now, before a change is made that would be lost.
+        lastSaveResult = juce::Result::fail (target.getRefusal());
         hasUnsavedChanges = true;
     }
 

@@ -639,16 +639,22 @@ void GraphEditorPanel::PluginComponent::savePluginState()
                                   if (box == nullptr || file == juce::File())
                                       return;
 
-                                  if (auto node = box->getNode())
-                                  {
-                                      juce::MemoryBlock state;
-                                      node->getProcessor()->getStateInformation (state);
-
-                                      if (const auto saved = kx::replaceFileAtomically (file, state); saved.failed())
-                                          juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Plugin state not saved",
-                                                                                  saved.getErrorMessage());
-                                  }
+                                  if (const auto saved = box->savePluginStateTo (file); saved.failed())
+                                      juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Plugin state not saved",
+                                                                              saved.getErrorMessage());
                               });
+}
+
+juce::Result GraphEditorPanel::PluginComponent::savePluginStateTo (const juce::File& file)
+{
+    auto node = getNode();
+
+    if (node == nullptr)
+        return juce::Result::fail ("the module is gone");
+
+    juce::MemoryBlock state;
+    node->getProcessor()->getStateInformation (state);
+    return kx::replaceFileAtomically (file, state);
 }
 
 void GraphEditorPanel::PluginComponent::loadPluginState()

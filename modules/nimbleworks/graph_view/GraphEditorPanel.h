@@ -143,6 +143,10 @@ public:
     void savePluginState();
     void loadPluginState();
 
+    /** Writes the module's state to the file whole, or fails saying why (what the menu's Save
+        tells) and leaves the file as it was. */
+    juce::Result savePluginStateTo (const juce::File&);
+
     /** Hands the file's whole contents to the module's state reader, when the node still exists
         and the file opens and is of a plausible size for a module's state. */
     void loadPluginStateFrom (const juce::File&);
