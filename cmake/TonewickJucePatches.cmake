@@ -61,3 +61,25 @@ file(REMOVE_RECURSE ${_tonewick_staging})
 
 set_property(TARGET juce_audio_formats PROPERTY
   INTERFACE_SOURCES ${_tonewick_formats_copy}/juce_audio_formats.cpp)
+
+# JUCE's X11 window system without its fallback to display ":0.0" when DISPLAY is unset or empty
+# (cmake/juce-patches/x11-display-unset.patch): the plug-in in a host without a display, the
+# render tool and the tests connect to no display then. Copied whole like the audio formats
+# module, for the same reason; the plug-in, the standalone, the tools and the tests compile it.
+set(_tonewick_x11_patch ${CMAKE_CURRENT_LIST_DIR}/juce-patches/x11-display-unset.patch)
+set(_tonewick_gui_source ${JUCE_MODULES_DIR}/juce_gui_basics)
+set(_tonewick_gui_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_gui_basics)
+set(_tonewick_x11_file native/x11/juce_linux_XWindowSystem.cpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${_tonewick_x11_patch} ${_tonewick_gui_source}/${_tonewick_x11_file})
+
+_tonewick_apply_juce_patch(${_tonewick_gui_source} native ${_tonewick_x11_patch})
+
+file(COPY ${_tonewick_gui_source}/ DESTINATION ${_tonewick_gui_copy}
+  PATTERN juce_linux_XWindowSystem.cpp EXCLUDE)
+file(COPY_FILE ${_tonewick_staging}/juce_gui_basics/${_tonewick_x11_file}
+  ${_tonewick_gui_copy}/${_tonewick_x11_file} ONLY_IF_DIFFERENT)
+file(REMOVE_RECURSE ${_tonewick_staging})
+
+set_property(TARGET juce_gui_basics PROPERTY
+  INTERFACE_SOURCES ${_tonewick_gui_copy}/juce_gui_basics.cpp)
