@@ -138,6 +138,33 @@ TEST_F (SettingsManagerTest, HandEditedBoolsAreReadByTheirFirstNonBlankCharacter
             << "value \"" << cases[i].first << "\"";
 }
 
+// Hand-edited numbers are read only as the numbers they are: JUCE's reader wrapped
+// "99999999999" around and read "1e400" as 1 and "abc" as 0 (which is also what a missing key gives).
+TEST_F (SettingsManagerTest, HandEditedNumbersAreReadOnlyWhenTheyAreNumbers)
+{
+    const struct
+    {
+        const char* text;
+        int whole;
+        double number;
+    } cases[] = {
+        { "42", 42, 42.0 }, { " -7 ", -7, -7.0 }, { "2.5", 0, 2.5 }, { "abc", 0, 0.0 }, { "", 0, 0.0 }, { "nan", 0, 0.0 },
+        { "inf", 0, 0.0 }, { "1e400", 0, 0.0 }, { "99999999999", 0, 99999999999.0 }, { "12abc", 0, 0.0 },
+    };
+
+    juce::XmlElement root ("TonewickGemel");
+    for (size_t i = 0; i < std::size (cases); ++i)
+        root.setAttribute ("n" + juce::String ((int) i), cases[i].text);
+    writeFile (root.toString());
+
+    auto& settings = *SettingsManager::getInstance();
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        EXPECT_EQ (settings.getIntSettingFor ("n" + juce::String ((int) i)), cases[i].whole) << cases[i].text;
+        EXPECT_EQ (settings.getDoubleSettingFor ("n" + juce::String ((int) i)), cases[i].number) << cases[i].text;
+    }
+}
+
 TEST_F (SettingsManagerTest, EverySetWritesTheFileAndRunsTheKeysCallbacksEvenWhenUnchanged)
 {
     auto& settings = *SettingsManager::getInstance();

@@ -20,6 +20,7 @@
 #include "KX_core/standalone/JackAudioDevice.h"
 #include "KX_core/standalone/TypedNameFileDialog.h"
 #include "KX_core/processor/StateLoadReporting.h"
+#include "KX_core/settings/FileKind.h"
 #include "atomic_file/AtomicFileWriter.h"
 #include "bounded_xml/BoundedXml.h"
 #include "outside_values/Base64Block.h"
@@ -315,6 +316,10 @@ public:
 
         if (! file.existsAsFile())
             return Result::fail (TRANS ("it does not exist"));
+
+        // Looked at, not opened: a pipe would hold the application until something wrote to it.
+        if (const auto kind = kx::describeNonRegularFile (file); kind.isNotEmpty())
+            return Result::fail (TRANS ("it is ") + kind + TRANS (", not a file"));
 
         if (file.getSize() > (int64) maximumStateFileBytes)
             return Result::fail (TRANS ("it is too large to be a saved state of ") + processor->getName());
