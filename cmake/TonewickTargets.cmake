@@ -16,14 +16,15 @@ endfunction()
 # The sanitizer folders compile each library's files in batches, one translation unit for up to
 # sixteen files: most of a file's compile time is the toolkit's headers, and those folders are
 # built from nothing more often than the main one (whose files, compiled one by one, keep every
-# file compiling on its own). A file that includes the toolkit with Xlib's headers stands alone.
+# file compiling on its own). A file that includes Xlib's headers, through the toolkit or itself,
+# stands alone: their macros (KeyPress, None, Status…) break whatever follows in a batch.
 function(tonewick_batch_sanitizer_sources name)
   if(NOT TONEWICK_SANITIZE)
     return()
   endif()
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   foreach(source IN LISTS ARGN)
-    file(STRINGS ${source} with_x_headers REGEX "JUCE_GUI_BASICS_INCLUDE_XHEADERS" LIMIT_COUNT 1)
+    file(STRINGS ${source} with_x_headers REGEX "JUCE_GUI_BASICS_INCLUDE_XHEADERS|#include <X11/" LIMIT_COUNT 1)
     if(with_x_headers)
       set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()

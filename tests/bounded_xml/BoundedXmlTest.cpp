@@ -612,17 +612,7 @@ TEST (BoundedXml, ByteOrderMarks)
     // Units of 2 or 4 bytes, with the byte-order mark or without.
     const auto wide = [] (int unitBytes, bool bigEndian, bool withMark, std::initializer_list<int> units)
     {
-        juce::MemoryOutputStream out;
-        const auto put = [&] (juce::uint32 u)
-        {
-            for (int b = 0; b < unitBytes; ++b)
-                out.writeByte ((char) (u >> (8 * (bigEndian ? unitBytes - 1 - b : b))));
-        };
-        if (withMark)
-            put (0xfeff);
-        for (auto u : units)
-            put ((juce::uint32) u);
-        return out.getMemoryBlock();
+        return test_support::wideText (std::vector<juce::uint32> (units.begin(), units.end()), unitBytes, bigEndian, withMark);
     };
     const auto utf16 = [&wide] (bool bigEndian, std::initializer_list<int> units) { return wide (2, bigEndian, true, units); };
 

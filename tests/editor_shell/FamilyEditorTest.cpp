@@ -621,6 +621,24 @@ TEST_F (FamilyEditorTest, DamagedFilesInTheApplicationAreSaidWithoutAHost)
     EXPECT_TRUE (notice.getRequest().contains ("Options menu")) << notice.getRequest();
 }
 
+namespace
+{
+/** A notice over the editor, over the veil, inside it: each text whole in its box, one under the
+    other, above the button. */
+void expectShownWhole (const Editor& editor, const WarningNotice& notice)
+{
+    EXPECT_TRUE (editor.veil.isVisible());
+    EXPECT_TRUE (editor.getLocalBounds().contains (notice.getBounds()));
+
+    for (auto* text : { &notice.headline, &notice.details, &notice.consequence })
+        EXPECT_GE ((float) text->getHeight() + 1.0f, text->heightFor (text->localFloatBounds.getWidth())) << text->getText();
+    EXPECT_LE (notice.headline.getBottom(), notice.details.getY() + 1);
+    EXPECT_LE (notice.details.getBottom(), notice.consequence.getY() + 1);
+    EXPECT_LE (notice.consequence.getBottom(), notice.okButton.getY());
+    EXPECT_LE (notice.okButton.getBottom(), notice.getHeight());
+}
+} // namespace
+
 // A project state the processor refuses is said once in the editor (a host's log line was all
 // there was, and the editor showed the old sound as if nothing happened): when it opens after
 // the load, or at its next tick when it is open; never again once seen, not after a state that
@@ -653,15 +671,10 @@ TEST_F (FamilyEditorTest, ARefusedProjectStateIsToldOnceInANoticeAlsoWhenTheEdit
         editor.timerCallback();
 
         ASSERT_TRUE (notice.isVisible());
-        EXPECT_TRUE (editor.veil.isVisible());
+        expectShownWhole (editor, notice);
         EXPECT_EQ (notice.headline.getText(), "This project's saved sound could not be read");
         EXPECT_EQ (notice.details.getText(), "It is not a saved state of " + hosted.getName() + ".");
         EXPECT_TRUE (notice.consequence.getText().contains ("plays on with the sound it had")) << notice.consequence.getText();
-        EXPECT_TRUE (editor.getLocalBounds().contains (notice.getBounds()));
-
-        for (auto* text : { &notice.headline, &notice.details, &notice.consequence })
-            EXPECT_GE ((float) text->getHeight() + 1.0f, text->heightFor (text->localFloatBounds.getWidth())) << text->getText();
-        EXPECT_LE (notice.consequence.getBottom(), notice.okButton.getY());
 
         notice.closeWindow();
         editor.timerCallback();
@@ -722,18 +735,9 @@ TEST_F (FamilyEditorTest, SettingsThatCannotBeSavedAreToldOnceInANoticeOverTheEd
         editor.timerCallback();
 
         ASSERT_TRUE (notice.isVisible());
-        EXPECT_TRUE (editor.veil.isVisible());
+        expectShownWhole (editor, notice);
         EXPECT_TRUE (notice.details.getText().contains (file.getFullPathName())) << notice.details.getText();
         EXPECT_TRUE (notice.details.getText().contains ("it is a folder, not a file")) << notice.details.getText();
-        EXPECT_TRUE (editor.getLocalBounds().contains (notice.getBounds()));
-
-        // Each text whole in its box, one under the other, above the button.
-        for (auto* text : { &notice.headline, &notice.details, &notice.consequence })
-            EXPECT_GE ((float) text->getHeight() + 1.0f, text->heightFor (text->localFloatBounds.getWidth())) << text->getText();
-        EXPECT_LE (notice.headline.getBottom(), notice.details.getY() + 1);
-        EXPECT_LE (notice.details.getBottom(), notice.consequence.getY() + 1);
-        EXPECT_LE (notice.consequence.getBottom(), notice.okButton.getY());
-        EXPECT_LE (notice.okButton.getBottom(), notice.getHeight());
 
         // Closed, it stays closed for the session, also in another editor.
         notice.closeWindow();

@@ -30,22 +30,6 @@ juce::XmlElement* childWithId (juce::XmlElement& parent, const juce::String& id)
     return nullptr;
 }
 
-juce::XmlElement* propertyOf (juce::XmlElement& filter, const juce::String& name)
-{
-    for (auto* property : filter.getChildWithTagNameIterator ("PROPERTY"))
-        if (property->getStringAttribute ("name") == name)
-            return property;
-    return nullptr;
-}
-
-juce::XmlElement* cabinetFilterOf (juce::XmlElement& state)
-{
-    for (auto* filter : state.getChildByName ("FILTERGRAPH")->getChildWithTagNameIterator ("FILTER"))
-        if (propertyOf (*filter, "factoryId")->getIntAttribute ("value") == TonewickProcessorBase::cabModuleKey)
-            return filter;
-    return nullptr;
-}
-
 /** Rewrites the text inside a base-64 block (JUCE's form) through edit. */
 juce::String editedBlock (const juce::String& base64, const std::function<juce::String (juce::String)>& edit)
 {

@@ -1,5 +1,6 @@
 #include "KX_core/settings/CheckedPropertiesFile.h"
 #include "KX_core/settings/SettingsFileGuard.h"
+#include "common/XmlTestTexts.h"
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -65,26 +66,7 @@ TEST (SettingsFileGuard, RefusedFilesAreSetAsideAndEverythingElseIsLeftToTheProp
     const auto savedText = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()), (int) saved.getSize());
     const auto encoded = [&savedText] (int unitBytes, bool bigEndian, bool withMark)
     {
-        juce::MemoryOutputStream out;
-        const auto put = [&] (juce::uint32 u)
-        {
-            for (int b = 0; b < unitBytes; ++b)
-                out.writeByte ((char) (u >> (8 * (bigEndian ? unitBytes - 1 - b : b))));
-        };
-        if (withMark)
-            put (0xfeff);
-        for (auto p = savedText.getCharPointer(); ! p.isEmpty();)
-        {
-            const auto c = (juce::uint32) p.getAndAdvance();
-            if (unitBytes == 2 && c >= 0x10000)
-            {
-                put (0xd800 + ((c - 0x10000) >> 10));
-                put (0xdc00 + ((c - 0x10000) & 0x3ff));
-            }
-            else
-                put (c);
-        }
-        return out.getMemoryBlock();
+        return test_support::wideText (savedText, unitBytes, bigEndian, withMark);
     };
     const auto withBytes = [&saved] (const std::string& before, const std::string& after)
     {

@@ -40,6 +40,22 @@ inline juce::PropertiesFile::Options settingsOptionsIn (const juce::File& folder
     return options;
 }
 
+/** A settings file of these values, in JUCE's layout as the application writes it. */
+inline juce::MemoryBlock settingsFileOf (const juce::StringPairArray& values)
+{
+    juce::XmlElement document ("PROPERTIES");
+
+    for (const auto& name : values.getAllKeys())
+    {
+        auto* e = document.createNewChildElement ("VALUE");
+        e->setAttribute ("name", name);
+        e->setAttribute ("val", values[name]);
+    }
+
+    const auto text = document.toString();
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
 /** Writes the bytes as the settings file in the folder and starts on it. */
 inline StartOutcome startWithSettingsFile (const juce::File& folder, const juce::MemoryBlock& bytes, size_t maximumBytes)
 {

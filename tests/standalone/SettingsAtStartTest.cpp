@@ -12,22 +12,11 @@ namespace
 constexpr size_t maximumSettingsBytes = 32u * 1024u * 1024u;
 constexpr std::int64_t memoryBound = 300 * 1024 * 1024;
 
-/** A settings file with one value replaced (or added), in JUCE's layout as the application writes it. */
-juce::MemoryBlock settingsWith (const juce::StringPairArray& values, const juce::String& key, const juce::String& value)
+/** A settings file with one value replaced (or added). */
+juce::MemoryBlock settingsWith (juce::StringPairArray values, const juce::String& key, const juce::String& value)
 {
-    juce::XmlElement document ("PROPERTIES");
-    auto all = values;
-    all.set (key, value);
-
-    for (const auto& name : all.getAllKeys())
-    {
-        auto* e = document.createNewChildElement ("VALUE");
-        e->setAttribute ("name", name);
-        e->setAttribute ("val", all[name]);
-    }
-
-    const auto text = document.toString();
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    values.set (key, value);
+    return standalone_test::settingsFileOf (values);
 }
 
 class SettingsAtStart : public ::testing::Test

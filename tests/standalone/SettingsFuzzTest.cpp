@@ -130,49 +130,6 @@ juce::String hostileDeviceSetup (juce::Random& random, const juce::String& real)
     }
 }
 
-/** The file in UTF-16 or UTF-32, with or without its mark, as a text editor may save it again. */
-juce::MemoryBlock reencoded (const juce::String& text, int unitBytes, bool bigEndian, bool withMark)
-{
-    juce::MemoryOutputStream out;
-    const auto put = [&] (juce::uint32 u)
-    {
-        for (int b = 0; b < unitBytes; ++b)
-            out.writeByte ((char) (u >> (8 * (bigEndian ? unitBytes - 1 - b : b))));
-    };
-
-    if (withMark)
-        put (0xfeff);
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = (juce::uint32) p.getAndAdvance();
-        if (unitBytes == 2 && c >= 0x10000)
-        {
-            put (0xd800 + ((c - 0x10000) >> 10));
-            put (0xdc00 + ((c - 0x10000) & 0x3ff));
-        }
-        else
-            put (c);
-    }
-
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock fileOf (const juce::StringPairArray& values)
-{
-    juce::XmlElement document ("PROPERTIES");
-
-    for (const auto& name : values.getAllKeys())
-    {
-        auto* e = document.createNewChildElement ("VALUE");
-        e->setAttribute ("name", name);
-        e->setAttribute ("val", values[name]);
-    }
-
-    const auto text = document.toString();
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-}
-
 struct Case
 {
     juce::String description;
@@ -209,7 +166,7 @@ Case makeCase (juce::Random& random, const juce::StringPairArray& written)
     for (int i = 0; i < 1 + random.nextInt (3); ++i)
         changeValue();
 
-    auto file = fileOf (values);
+    auto file = standalone_test::settingsFileOf (values);
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (file.getData()), (int) file.getSize());
 
     switch (random.nextInt (8))
@@ -218,7 +175,7 @@ Case makeCase (juce::Random& random, const juce::StringPairArray& written)
         {
             const auto unitBytes = random.nextBool() ? 2 : 4;
             const auto bigEndian = random.nextBool(), withMark = random.nextBool();
-            file = reencoded (text, unitBytes, bigEndian, withMark);
+            file = test_support::wideText (text, unitBytes, bigEndian, withMark);
             changed.add ("in UTF-" + juce::String (unitBytes * 8) + (bigEndian ? " BE" : " LE") + (withMark ? " with its mark" : ""));
             break;
         }
