@@ -73,18 +73,23 @@ function(tonewick_link_all target)
   target_link_libraries(${target} PRIVATE tonewick_all)
 endfunction()
 
-# tonewick_add_test(<name> SOURCES <files...> [LABELS <labels...>] [TIMEOUT <s>])
-# A GoogleTest executable linked with all of our code, its cases registered with ctest.
+# tonewick_add_test(<name> SOURCES <files...> [LABELS <labels...>] [TIMEOUT <s>] [RESOURCE_LOCK <name>])
+# A GoogleTest executable linked with all of our code, its cases registered with ctest. Cases
+# with the same RESOURCE_LOCK never run at the same time.
 function(tonewick_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LABELS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LABELS;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   tonewick_link_all(${name})
   target_link_libraries(${name} PRIVATE tonewick_test_main ${ARG_DEPENDS})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
+  set(lock)
+  if(ARG_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}" ${lock}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 endfunction()

@@ -1,5 +1,6 @@
 #include "common/FakeXDisplay.h"
 
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -47,7 +48,29 @@ int listeningSocket (const std::string& path, bool abstract)
 std::unique_ptr<FakeXDisplay> FakeXDisplay::take (int number)
 {
     std::unique_ptr<FakeXDisplay> display (new FakeXDisplay (number));
-    return display->listen() ? std::move (display) : nullptr;
+    return display->listen (true) ? std::move (display) : nullptr;
+}
+
+std::unique_ptr<FakeXDisplay> FakeXDisplay::takeWithoutLock (int number)
+{
+    std::unique_ptr<FakeXDisplay> display (new FakeXDisplay (number));
+    return display->listen (false) ? std::move (display) : nullptr;
+}
+
+std::unique_ptr<FakeXDisplay> FakeXDisplay::takeWhenFree (int number, double seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+
+    for (;;)
+    {
+        if (auto display = take (number))
+            return display;
+
+        if (std::chrono::steady_clock::now() > until)
+            return nullptr;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
 }
 
 std::unique_ptr<FakeXDisplay> FakeXDisplay::takeFirstFreeFrom (int number)
@@ -59,19 +82,22 @@ std::unique_ptr<FakeXDisplay> FakeXDisplay::takeFirstFreeFrom (int number)
     return nullptr;
 }
 
-bool FakeXDisplay::listen()
+bool FakeXDisplay::listen (bool withLock)
 {
     // The lock file is how X servers share out display numbers: made exclusively, holding the pid.
-    const auto lock = ::open (lockPath (number).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+    if (withLock)
+    {
+        const auto lock = ::open (lockPath (number).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
 
-    if (lock < 0)
-        return false;
+        if (lock < 0)
+            return false;
 
-    ownsLock = true;
-    const auto pid = std::to_string (::getpid());
-    const auto text = std::string (10 - std::min<size_t> (10, pid.size()), ' ') + pid + "\n";
-    [[maybe_unused]] const auto written = ::write (lock, text.data(), text.size());
-    ::close (lock);
+        ownsLock = true;
+        const auto pid = std::to_string (::getpid());
+        const auto text = std::string (10 - std::min<size_t> (10, pid.size()), ' ') + pid + "\n";
+        [[maybe_unused]] const auto written = ::write (lock, text.data(), text.size());
+        ::close (lock);
+    }
 
     ::mkdir ("/tmp/.X11-unix", 01777);
     struct stat existing {};

@@ -16,6 +16,12 @@ public:
     /** Takes the display number, or nothing when something else has it (its lock file or a
         socket exists). */
     static std::unique_ptr<FakeXDisplay> take (int number);
+    /** The number's sockets alone, without the lock file: in a socket folder and a network
+        namespace of the caller's own, where no X server is, while /tmp is shared. */
+    static std::unique_ptr<FakeXDisplay> takeWithoutLock (int number);
+    /** The number, as soon as it is free within the time given (another test's X server may hold
+        it for a while); nothing when it stays taken. */
+    static std::unique_ptr<FakeXDisplay> takeWhenFree (int number, double seconds);
     /** The first free number from this one on. */
     static std::unique_ptr<FakeXDisplay> takeFirstFreeFrom (int number);
 
@@ -26,7 +32,7 @@ public:
 
 private:
     explicit FakeXDisplay (int displayNumber) : number (displayNumber) {}
-    bool listen();
+    bool listen (bool withLock);
     void acceptUntilStopped();
 
     const int number;

@@ -5,18 +5,24 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <sys/mount.h>
 
 // Without DISPLAY nothing connects to a display: JUCE fell back to ":0.0", so a render over ssh
 // or on a build machine talked to whoever's display :0 was (and 11 of 61 renders died with "X
 // connection to :0.0 broken" when it went away). The render tool needs no display at all, even
-// with DISPLAY set. A display of the test's own counts who connects: at :0 for the fallback
-// (when :0 is free on this machine), and at a free number for a DISPLAY that names it.
+// with DISPLAY set. A display of the test's own counts who connects. Display :0, where the
+// fallback went, is watched in a user, mount and network namespace of the test's own (a private
+// /tmp/.X11-unix and a private abstract socket namespace), so no other display on the machine is
+// in the way; where namespaces cannot be made, the machine's :0 is watched if it is free.
 namespace
 {
 const juce::File renderTool { TONEWICK_RENDER_TOOL };
 const juce::File bundle { TONEWICK_VST3_BUNDLE };
+constexpr const char* insideVariable = "TONEWICK_NO_DISPLAY_INSIDE";
 
 /** DISPLAY as given (nothing: unset) for as long as it lives. */
 class ScopedDisplayVariable
@@ -57,65 +63,32 @@ juce::File writeInput (const juce::File& folder)
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
     return file;
 }
-} // namespace
 
-TEST (NoDisplay, TheRenderToolConnectsToNoDisplayWhateverDisplaySays)
+/** Renders a short file with DISPLAY as given; the watched display must see nobody. */
+void expectARenderConnectsToNothing (const std::optional<std::string>& display, const FakeXDisplay& watched)
 {
     const auto folder = juce::File::createTempFile ("no-display");
     ASSERT_TRUE (folder.createDirectory());
     const auto input = writeInput (folder);
-    const auto fallback = FakeXDisplay::take (0);
-    const auto named = FakeXDisplay::takeFirstFreeFrom (700);
-    ASSERT_NE (named, nullptr);
+    const auto before = watched.connections();
 
-    const struct
+    juce::ChildProcess render;
     {
-        const char* what;
-        std::optional<std::string> display;
-        const FakeXDisplay* watched;
-    } cases[] = {
-        { "DISPLAY unset", std::nullopt, fallback.get() },
-        { "DISPLAY empty", std::string(), fallback.get() },
-        { "DISPLAY naming a display", named->name(), named.get() },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-
-        if (c.watched == nullptr)
-        {
-            std::cout << "[ skipped  ] " << c.what << ": display :0 is taken on this machine, the fallback cannot be watched\n";
-            continue;
-        }
-
-        const auto before = c.watched->connections();
-        juce::ChildProcess render;
-        {
-            const ScopedDisplayVariable display (c.display);
-            ASSERT_TRUE (render.start (juce::StringArray { renderTool.getFullPathName(), "--plugin", bundle.getFullPathName(),
-                                                           "--set", "Reverb On=0", input.getFullPathName(),
-                                                           folder.getChildFile ("out.wav").getFullPathName() }));
-        }
-        const auto output = render.readAllProcessOutput();
-        ASSERT_TRUE (render.waitForProcessToFinish (60000));
-
-        EXPECT_EQ (render.getExitCode(), 0u) << output;
-        EXPECT_EQ (c.watched->connections(), before) << output;
+        const ScopedDisplayVariable variable (display);
+        ASSERT_TRUE (render.start (juce::StringArray { renderTool.getFullPathName(), "--plugin", bundle.getFullPathName(), "--set",
+                                                       "Reverb On=0", input.getFullPathName(), folder.getChildFile ("out.wav").getFullPathName() }));
     }
+    const auto output = render.readAllProcessOutput();
+    ASSERT_TRUE (render.waitForProcessToFinish (60000));
 
+    EXPECT_EQ (render.getExitCode(), 0u) << output;
+    EXPECT_EQ (watched.connections(), before) << output;
     folder.deleteRecursively();
 }
 
-// The plug-in hosted by a program without DISPLAY, as a DAW on a build machine or a batch host
-// runs it: instance, state and audio, and not one connection to the display JUCE fell back to.
-TEST (NoDisplay, AHostedInstanceWithoutDisplayConnectsToNone)
+/** The plug-in hosted here, as a DAW on a build machine runs it: instance, state and audio. */
+void hostAnInstanceWithoutDisplay()
 {
-    const auto fallback = FakeXDisplay::take (0);
-
-    if (fallback == nullptr)
-        GTEST_SKIP() << "display :0 is taken on this machine: the fallback cannot be watched";
-
     const ScopedDisplayVariable noDisplay (std::nullopt);
     juce::String error;
     auto plugin = RenderTool::loadVst3Plugin (bundle, 48000.0, 256, error);
@@ -135,7 +108,76 @@ TEST (NoDisplay, AHostedInstanceWithoutDisplayConnectsToNone)
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     plugin->releaseResources();
-    plugin = nullptr;
+}
 
+/** Runs this program's fallback test again in a namespace of its own; nothing when namespaces
+    cannot be made here. */
+std::optional<std::pair<int, juce::String>> runInsideOwnNamespaces()
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    juce::ChildProcess probe;
+
+    if (! probe.start (juce::StringArray { "unshare", "--user", "--map-root-user", "--mount", "--net", "true" }) || ! probe.waitForProcessToFinish (10000)
+        || probe.getExitCode() != 0)
+        return std::nullopt;
+
+    ::setenv (insideVariable, "1", 1);
+    juce::ChildProcess inside;
+    const auto started = inside.start (juce::StringArray { "unshare", "--user", "--map-root-user", "--mount", "--net", self,
+                                                           "--gtest_filter=NoDisplay.NothingConnectsToTheDisplayJuceFellBackTo" });
+    ::unsetenv (insideVariable);
+
+    if (! started)
+        return std::nullopt;
+
+    const auto output = inside.readAllProcessOutput();
+    inside.waitForProcessToFinish (120000);
+    return std::pair { (int) inside.getExitCode(), output };
+}
+} // namespace
+
+// DISPLAY unset or empty: the render tool, the plug-in it hosts and a plug-in hosted here connect
+// to nothing, where JUCE took display :0.
+TEST (NoDisplay, NothingConnectsToTheDisplayJuceFellBackTo)
+{
+    std::unique_ptr<FakeXDisplay> fallback;
+
+    if (std::getenv (insideVariable) != nullptr)
+    {
+        // Inside: this namespace's own socket folder, and no X server's abstract socket.
+        juce::File ("/tmp/.X11-unix").createDirectory();
+        ASSERT_EQ (::mount ("none", "/tmp/.X11-unix", "tmpfs", 0, nullptr), 0) << std::strerror (errno);
+        fallback = FakeXDisplay::takeWithoutLock (0);
+        ASSERT_NE (fallback, nullptr);
+    }
+    else if (const auto inside = runInsideOwnNamespaces())
+    {
+        EXPECT_EQ (inside->first, 0) << inside->second;
+        EXPECT_TRUE (inside->second.contains ("[  PASSED  ] 1 test")) << inside->second;
+        return;
+    }
+    else
+    {
+        fallback = FakeXDisplay::takeWhenFree (0, 30.0);
+
+        if (fallback == nullptr)
+            GTEST_SKIP() << "no namespace of the test's own can be made here, and display :0 is taken";
+    }
+
+    for (const auto& display : { std::optional<std::string>(), std::optional<std::string> (std::string()) })
+    {
+        SCOPED_TRACE (display.has_value() ? "DISPLAY empty" : "DISPLAY unset");
+        expectARenderConnectsToNothing (display, *fallback);
+    }
+
+    hostAnInstanceWithoutDisplay();
     EXPECT_EQ (fallback->connections(), 0);
+}
+
+// DISPLAY naming a display: the render tool still connects to nothing.
+TEST (NoDisplay, TheRenderToolConnectsToNoDisplayEvenWhenOneIsNamed)
+{
+    const auto named = FakeXDisplay::takeFirstFreeFrom (700);
+    ASSERT_NE (named, nullptr);
+    expectARenderConnectsToNothing (named->name(), *named);
 }

@@ -2,6 +2,7 @@
 
 #include "KX_core/settings/SettingsManager.h"
 #include "settings/SettingsTestSupport.h"
+#include "common/XmlTestTexts.h"
 
 #include <chrono>
 #include <functional>
@@ -223,6 +224,29 @@ TEST_F (SettingsManagerTest, AForeignRootAndItsChildrenAreReadAndKept)
     EXPECT_EQ (root->getStringAttribute (REC_OGG_FORMAT), "1");
     ASSERT_NE (root->getChildByName ("Window"), nullptr);
     EXPECT_EQ (root->getChildByName ("Window")->getIntAttribute ("x"), 3);
+}
+
+// A file a text editor saved again in UTF-16 or UTF-32, with its byte-order mark or without, is
+// read, not refused (and so left unsaved for the session) for an encoding it was never told.
+TEST_F (SettingsManagerTest, AFileSavedInUtf16OrUtf32IsRead)
+{
+    const juce::String text ("<?xml version=\"1.0\"?>\n<TonewickGemel rec-ogg-format=\"1\" last_store_version_checked=\"12\"/>");
+
+    for (const auto unitBytes : { 2, 4 })
+        for (const auto bigEndian : { false, true })
+            for (const auto withMark : { false, true })
+            {
+                SCOPED_TRACE ("UTF-" + juce::String (unitBytes * 8) + (bigEndian ? " BE" : " LE") + (withMark ? " with its mark" : ""));
+                SettingsManager::deleteInstance();
+                expectedFile().getParentDirectory().createDirectory();
+                const auto bytes = test_support::wideText (text, unitBytes, bigEndian, withMark);
+                ASSERT_TRUE (expectedFile().replaceWithData (bytes.getData(), bytes.getSize()));
+
+                auto& settings = *SettingsManager::getInstance();
+                EXPECT_TRUE (settings.isUsable()) << settings.getLoadError();
+                EXPECT_TRUE (settings.getBoolSettingFor (REC_OGG_FORMAT));
+                EXPECT_EQ (settings.getIntSettingFor (LAST_STORE_VERSION_CHECKED), 12);
+            }
 }
 
 TEST_F (SettingsManagerTest, ADamagedFileIsKeptUnchangedAndTheLogSaysWhyNothingIsSaved)
