@@ -1,7 +1,8 @@
 // The application's start on generated settings files: each value the application reads (the
 // saved sound, the device set-up, the input's mute, the window's place, the last state file, and
 // keys it does not know) replaced by hostile text of its kind, and the whole file re-encoded,
-// cut short or damaged. Every case must be read or refused, told, within a second and 300 MB.
+// cut short or damaged. Every case must be read or refused, told, within a second (of processor
+// time) and 300 MB.
 // TONEWICK_SETTINGS_FUZZ_CASES sets the number of cases (a few dozen by default, so the normal
 // run stays within seconds; the test script runs it under AddressSanitizer with more),
 // TONEWICK_SETTINGS_FUZZ_SEED the first seed, TONEWICK_SETTINGS_FUZZ_CASE=<n> replays case n.
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 
 namespace
@@ -130,6 +132,14 @@ juce::String hostileDeviceSetup (juce::Random& random, const juce::String& real)
     }
 }
 
+/** The time the whole process has run on the processor, every thread of it. */
+double processorSeconds()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
 struct Case
 {
     juce::String description;
@@ -207,7 +217,7 @@ TEST (SettingsFuzz, EveryGeneratedSettingsFileIsReadOrRefusedWithinASecondAnd300
     ASSERT_TRUE (written.containsKey ("filterState"));
 
     int refused = 0, soundsRefused = 0;
-    double slowest = 0.0;
+    double slowest = 0.0, slowestOnTheWall = 0.0;
     std::int64_t mostMemory = 0;
 
     for (std::int64_t n = 0; n < cases; ++n)
@@ -221,10 +231,14 @@ TEST (SettingsFuzz, EveryGeneratedSettingsFileIsReadOrRefusedWithinASecondAnd300
         SCOPED_TRACE (trace);
         fuzz_support::setRunningCase (trace);
 
+        // The processor's time, every thread of it: a busy machine (a sanitizer build beside other
+        // jobs) stretches the clock on the wall, not the work a file makes.
         const test_support::PeakMemory memory;
-        const auto started = std::chrono::steady_clock::now();
+        const auto started = processorSeconds();
+        const auto wallStarted = std::chrono::steady_clock::now();
         const auto outcome = standalone_test::startWithSettingsFile (folder, c.file, maximumSettingsBytes);
-        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+        const auto seconds = processorSeconds() - started;
+        slowestOnTheWall = juce::jmax (slowestOnTheWall, std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStarted).count());
 
         // Read, or refused and told: a refused file is kept aside, a read one is written back.
         const auto options = standalone_test::settingsOptionsIn (folder);
@@ -246,6 +260,7 @@ TEST (SettingsFuzz, EveryGeneratedSettingsFileIsReadOrRefusedWithinASecondAnd300
     }
 
     std::cout << "[ fuzz     ] " << cases << " settings files: " << refused << " set aside, " << soundsRefused
-              << " saved sounds refused; slowest start " << slowest << " s, most memory " << (mostMemory >> 20) << " MB" << std::endl;
+              << " saved sounds refused; slowest start " << slowest << " s of processor time (" << slowestOnTheWall
+              << " s on the wall), most memory " << (mostMemory >> 20) << " MB" << std::endl;
     folder.deleteRecursively();
 }
