@@ -83,14 +83,20 @@ std::optional<double> readNumber (const juce::String& text)
     return value;
 }
 
-std::optional<float> readFloat (const juce::String& text)
+namespace
 {
-    const auto value = readNumber (text);
-
+std::optional<float> asFloat (std::optional<double> value)
+{
     if (! value.has_value() || std::abs (*value) > (double) std::numeric_limits<float>::max())
         return std::nullopt;
 
     return (float) *value;
+}
+} // namespace
+
+std::optional<float> readFloat (const juce::String& text)
+{
+    return asFloat (readNumber (text));
 }
 
 std::optional<int> readInteger (const juce::String& text, int minimum, int maximum)
@@ -133,5 +139,10 @@ std::optional<double> readNumber (const juce::var& value)
     }
 
     return std::nullopt;
+}
+
+std::optional<float> readFloat (const juce::var& value)
+{
+    return asFloat (readNumber (value));
 }
 } // namespace kx::outside

@@ -34,4 +34,7 @@ std::optional<bool> readFlag (const juce::String& text);
 /** A value as juce::ValueTree and juce::XmlElement hand them over: text is read as above, numbers
     and booleans are taken as they are when finite; anything else is nothing. */
 std::optional<double> readNumber (const juce::var& value);
+
+/** The same, when a float holds it. */
+std::optional<float> readFloat (const juce::var& value);
 } // namespace kx::outside

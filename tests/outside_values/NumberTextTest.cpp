@@ -38,9 +38,9 @@ TEST (NumberText, IntegersFloatsAndFlagsHoldOnlyWhatTheirTypeHolds)
     EXPECT_EQ (kx::outside::readInteger ("5", 0, 4), std::nullopt);
     EXPECT_EQ (kx::outside::readInteger ("abc"), std::nullopt);
 
-    EXPECT_EQ (kx::outside::readFloat ("1e38"), 1.0e38f);
-    EXPECT_EQ (kx::outside::readFloat ("1e300"), std::nullopt);
-    EXPECT_EQ (kx::outside::readFloat ("-1e39"), std::nullopt);
+    EXPECT_EQ (kx::outside::readFloat (juce::String ("1e38")), 1.0e38f);
+    EXPECT_EQ (kx::outside::readFloat (juce::String ("1e300")), std::nullopt);
+    EXPECT_EQ (kx::outside::readFloat (juce::String ("-1e39")), std::nullopt);
 
     for (const auto* on : { "1", "2", "-1", "0.5", "true", "TRUE", "yes", "on" })
         EXPECT_EQ (kx::outside::readFlag (on), true) << on;
@@ -58,6 +58,8 @@ TEST (NumberText, VarsAreReadAsTheirTextOrAsTheNumbersTheyHold)
     EXPECT_EQ (kx::outside::readNumber (juce::var (true)), 1.0);
     EXPECT_EQ (kx::outside::readNumber (juce::var (std::numeric_limits<double>::quiet_NaN())), std::nullopt);
     EXPECT_EQ (kx::outside::readNumber (juce::var()), std::nullopt);
+    EXPECT_EQ (kx::outside::readFloat (juce::var ("1e300")), std::nullopt);
+    EXPECT_EQ (kx::outside::readFloat (juce::var (0.5)), 0.5f);
 
     // What JUCE writes for the numbers it stores is read back as the same number.
     for (const double value : { 0.1, -0.18, 1.0e-7, 123456.789, (double) FLT_MAX, 1.0 / 3.0 })

@@ -4,9 +4,6 @@
 #include "dsp_utils/FiniteSignal.h"
 #include "outside_values/NumberText.h"
 
-#include <cmath>
-#include <limits>
-
 namespace
 {
 /** The module reads its numbers as floats: "abc" or "" would read as 0, "nan" and "1e400" are
@@ -23,9 +20,7 @@ void keepNumbersThatDoNotRead (juce::ValueTree& restored, const juce::ValueTree&
         if (current == nullptr || ! kx::outside::readNumber (*current).has_value())
             continue;
 
-        const auto number = kx::outside::readNumber (restored[key]);
-
-        if (! number.has_value() || std::abs (*number) > (double) std::numeric_limits<float>::max())
+        if (! kx::outside::readFloat (restored[key]).has_value())
             restored.setProperty (key, *current, nullptr);
     }
 }

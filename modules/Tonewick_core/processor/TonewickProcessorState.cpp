@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -91,17 +90,6 @@ Value rootValue (const juce::XmlElement& root, const juce::Identifier& id, Value
 
     const auto value = read (root.getStringAttribute (id));
     return value.has_value() ? (Value) *value : current;
-}
-
-/** A parameter's saved value, when it is a number the parameter (a float) holds. */
-std::optional<float> parameterValue (const juce::var& value)
-{
-    const auto number = kx::outside::readNumber (value);
-
-    if (! number.has_value() || std::abs (*number) > (double) std::numeric_limits<float>::max())
-        return std::nullopt;
-
-    return (float) *number;
 }
 
 /** True when a saved node's "STATE" can be handed on: it decodes, and for a module that keeps its
@@ -471,7 +459,7 @@ void TonewickProcessorBase::readParametersFrom (const juce::XmlElement& root)
         if (value.isVoid())
             continue;
 
-        if (const auto number = parameterValue (value))
+        if (const auto number = kx::outside::readFloat (value))
         {
             child.setProperty ("value", *number, nullptr);
             continue;
@@ -519,7 +507,7 @@ bool TonewickProcessorBase::holdsSomethingOfOurs (const juce::XmlElement& root) 
     const auto isOurs = [this] (const juce::XmlElement& param)
     {
         return parameters.getParameter (param.getStringAttribute ("id")) != nullptr
-               && parameterValue (param.getStringAttribute ("value")).has_value();
+               && kx::outside::readFloat (param.getStringAttribute ("value")).has_value();
     };
 
     for (auto* param : root.getChildWithTagNameIterator (legacyParamTag.toString()))
@@ -576,7 +564,7 @@ std::unique_ptr<juce::XmlElement> TonewickProcessorBase::convertLegacyState (con
 
         // A value that is not a number keeps the parameter's current value.
         const auto id = oldParam->getStringAttribute ("id");
-        const auto value = parameterValue (oldParam->getStringAttribute ("value"));
+        const auto value = kx::outside::readFloat (oldParam->getStringAttribute ("value"));
 
         auto* param = params->createNewChildElement (legacyParamTag);
         param->setAttribute ("id", id);
