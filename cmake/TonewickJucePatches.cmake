@@ -39,25 +39,34 @@ set_property(TARGET juce_audio_plugin_client_VST3 APPEND PROPERTY
   INTERFACE_INCLUDE_DIRECTORIES $<TARGET_PROPERTY:wrapper_private_data,INTERFACE_INCLUDE_DIRECTORIES>
   $<TARGET_PROPERTY:host_calls,INTERFACE_INCLUDE_DIRECTORIES>)
 
+# A whole JUCE module copied to the build folder with one of its files patched, and its target
+# pointed at the copy: the module's one source file includes the rest by relative path. The
+# tests, tools and the plug-in all compile the copy.
+# file: the patched file's path in the module; its first folder is the one patched in staging.
+function(_tonewick_patch_juce_module module file patch)
+  set(source ${JUCE_MODULES_DIR}/${module})
+  set(copy ${CMAKE_BINARY_DIR}/juce-patched/${module})
+  string(REGEX REPLACE "/.*" "" folder ${file})
+  get_filename_component(name ${file} NAME)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch} ${source}/${file})
+
+  _tonewick_apply_juce_patch(${source} ${folder} ${patch})
+
+  file(COPY ${source}/ DESTINATION ${copy} PATTERN ${name} EXCLUDE)
+  file(COPY_FILE ${_tonewick_staging}/${module}/${file} ${copy}/${file} ONLY_IF_DIFFERENT)
+  file(REMOVE_RECURSE ${_tonewick_staging})
+
+  set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES ${copy}/${module}.cpp)
+endfunction()
+
 # JUCE's WAV reader with its XML chunks (iXML, axml) skipped, not parsed
 # (cmake/juce-patches/wav-xml-chunks.patch): every WAV the program reads may come from outside
-# (a response in a host's project or a preset, a user's file, the asset archive). The whole module
-# is copied, since its one source file includes the rest by relative path; the tests, tools and
-# the plug-in all compile this copy.
-set(_tonewick_wav_patch ${CMAKE_CURRENT_LIST_DIR}/juce-patches/wav-xml-chunks.patch)
-set(_tonewick_formats_source ${JUCE_MODULES_DIR}/juce_audio_formats)
-set(_tonewick_formats_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_formats)
-set(_tonewick_wav_file codecs/juce_WavAudioFormat.cpp)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${_tonewick_wav_patch} ${_tonewick_formats_source}/${_tonewick_wav_file})
+# (a response in a host's project or a preset, a user's file, the asset archive).
+_tonewick_patch_juce_module(juce_audio_formats codecs/juce_WavAudioFormat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/juce-patches/wav-xml-chunks.patch)
 
-_tonewick_apply_juce_patch(${_tonewick_formats_source} codecs ${_tonewick_wav_patch})
-
-file(COPY ${_tonewick_formats_source}/ DESTINATION ${_tonewick_formats_copy}
-  PATTERN juce_WavAudioFormat.cpp EXCLUDE)
-file(COPY_FILE ${_tonewick_staging}/juce_audio_formats/${_tonewick_wav_file}
-  ${_tonewick_formats_copy}/${_tonewick_wav_file} ONLY_IF_DIFFERENT)
-file(REMOVE_RECURSE ${_tonewick_staging})
-
-set_property(TARGET juce_audio_formats PROPERTY
-  INTERFACE_SOURCES ${_tonewick_formats_copy}/juce_audio_formats.cpp)
+# JUCE's X11 window system without its fallback to display ":0.0" when DISPLAY is unset or empty
+# (cmake/juce-patches/x11-display-unset.patch): the plug-in in a host without a display, the
+# render tool and the tests connect to no display then.
+_tonewick_patch_juce_module(juce_gui_basics native/x11/juce_linux_XWindowSystem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/juce-patches/x11-display-unset.patch)

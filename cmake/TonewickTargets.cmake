@@ -16,14 +16,15 @@ endfunction()
 # The sanitizer folders compile each library's files in batches, one translation unit for up to
 # sixteen files: most of a file's compile time is the toolkit's headers, and those folders are
 # built from nothing more often than the main one (whose files, compiled one by one, keep every
-# file compiling on its own). A file that includes the toolkit with Xlib's headers stands alone.
+# file compiling on its own). A file that includes Xlib's headers, through the toolkit or itself,
+# stands alone: their macros (KeyPress, None, Status…) break whatever follows in a batch.
 function(tonewick_batch_sanitizer_sources name)
   if(NOT TONEWICK_SANITIZE)
     return()
   endif()
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   foreach(source IN LISTS ARGN)
-    file(STRINGS ${source} with_x_headers REGEX "JUCE_GUI_BASICS_INCLUDE_XHEADERS" LIMIT_COUNT 1)
+    file(STRINGS ${source} with_x_headers REGEX "JUCE_GUI_BASICS_INCLUDE_XHEADERS|#include <X11/" LIMIT_COUNT 1)
     if(with_x_headers)
       set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
@@ -72,18 +73,23 @@ function(tonewick_link_all target)
   target_link_libraries(${target} PRIVATE tonewick_all)
 endfunction()
 
-# tonewick_add_test(<name> SOURCES <files...> [LABELS <labels...>] [TIMEOUT <s>])
-# A GoogleTest executable linked with all of our code, its cases registered with ctest.
+# tonewick_add_test(<name> SOURCES <files...> [LABELS <labels...>] [TIMEOUT <s>] [RESOURCE_LOCK <name>])
+# A GoogleTest executable linked with all of our code, its cases registered with ctest. Cases
+# with the same RESOURCE_LOCK never run at the same time.
 function(tonewick_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LABELS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LABELS;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   tonewick_link_all(${name})
   target_link_libraries(${name} PRIVATE tonewick_test_main ${ARG_DEPENDS})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
+  set(lock)
+  if(ARG_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${lock} LABELS "${ARG_LABELS}"
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 endfunction()

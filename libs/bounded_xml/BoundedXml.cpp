@@ -720,39 +720,92 @@ std::unique_ptr<juce::XmlElement> parseBytes (const char* utf8, size_t numBytes,
     return tree;
 }
 
-/** UTF-16 after its byte-order mark, as UTF-8; false when a surrogate is unpaired. */
-bool utf16ToUtf8 (const unsigned char* data, size_t numBytes, bool bigEndian, std::string& out)
+/** How a file's text is encoded, from its first bytes: a byte-order mark, or (as XML's own rule
+    for a file without one) the '<' every document starts with, read in 16- or 32-bit units. */
+struct TextEncoding
 {
-    const auto unitAt = [&] (size_t i) -> juce::uint32
+    int unitBytes = 1; // 1 for UTF-8, 2 for UTF-16, 4 for UTF-32
+    bool bigEndian = false;
+    size_t markBytes = 0;
+};
+
+TextEncoding findEncoding (const unsigned char* d, size_t size)
+{
+    constexpr int nonZero = -1; // any byte but 0
+
+    const auto startsWith = [d, size] (std::initializer_list<int> bytes)
     {
-        return bigEndian ? (juce::uint32) ((data[i] << 8) | data[i + 1]) : (juce::uint32) ((data[i + 1] << 8) | data[i]);
+        if (size < bytes.size())
+            return false;
+
+        size_t i = 0;
+
+        for (const auto b : bytes)
+        {
+            const auto matches = b == nonZero ? d[i] != 0 : d[i] == (unsigned char) b;
+
+            if (! matches)
+                return false;
+
+            ++i;
+        }
+
+        return true;
     };
+
+    if (startsWith ({ 0x00, 0x00, 0xfe, 0xff })) return { 4, true, 4 };
+    if (startsWith ({ 0xff, 0xfe, 0x00, 0x00 })) return { 4, false, 4 };
+    if (startsWith ({ 0xfe, 0xff })) return { 2, true, 2 };
+    if (startsWith ({ 0xff, 0xfe })) return { 2, false, 2 };
+    if (startsWith ({ 0xef, 0xbb, 0xbf })) return { 1, false, 3 };
+    if (startsWith ({ 0x00, 0x00, 0x00, '<' })) return { 4, true, 0 };
+    if (startsWith ({ '<', 0x00, 0x00, 0x00 })) return { 4, false, 0 };
+    if (startsWith ({ 0x00, '<', 0x00, nonZero })) return { 2, true, 0 };
+    if (startsWith ({ '<', 0x00, nonZero, 0x00 })) return { 2, false, 0 };
+    return {};
+}
+
+/** UTF-16 or UTF-32 text, after its mark, as UTF-8; false when it is damaged (an unpaired
+    surrogate, a code point past U+10FFFF, a last unit cut short). A NUL ends the text. */
+bool wideTextToUtf8 (const unsigned char* data, size_t numBytes, const TextEncoding& encoding, std::string& out)
+{
+    const auto unitBytes = (size_t) encoding.unitBytes;
+    const auto unitAt = [&] (size_t i)
+    {
+        juce::uint32 unit = 0;
+        for (size_t b = 0; b < unitBytes; ++b)
+            unit |= (juce::uint32) data[i + b] << (8 * (encoding.bigEndian ? unitBytes - 1 - b : b));
+        return unit;
+    };
+
+    if ((numBytes - encoding.markBytes) % unitBytes != 0)
+        return false;
 
     out.reserve (numBytes * 3 / 2);
 
-    for (size_t i = 2; i + 1 < numBytes; i += 2)
+    for (size_t i = encoding.markBytes; i + unitBytes <= numBytes; i += unitBytes)
     {
         auto unit = unitAt (i);
 
-        if (unit >= 0xdc00 && unit <= 0xdfff)
+        if (unit == 0)
+            break;
+
+        if ((unit >= 0xdc00 && unit <= 0xdfff) || unit > 0x10ffff)
             return false;
 
         if (unit >= 0xd800 && unit <= 0xdbff)
         {
-            if (i + 3 >= numBytes)
+            if (unitBytes != 2 || i + 2 * unitBytes > numBytes)
                 return false;
 
-            const auto low = unitAt (i + 2);
+            const auto low = unitAt (i + unitBytes);
 
             if (low < 0xdc00 || low > 0xdfff)
                 return false;
 
             unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
-            i += 2;
+            i += unitBytes;
         }
-
-        if (unit == 0)
-            break;
 
         appendUtf8 (out, unit);
     }
@@ -806,22 +859,23 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const Limit
     const auto* data = static_cast<const unsigned char*> (bytes.getData());
     const auto size = bytes.getSize();
 
-    // UTF-16 with a byte-order mark, as a text editor may save it.
-    if (size >= 2 && ((data[0] == 0xfe && data[1] == 0xff) || (data[0] == 0xff && data[1] == 0xfe)))
+    // UTF-16 or UTF-32, with a byte-order mark or without, as a text editor may save it.
+    const auto encoding = findEncoding (data, size);
+
+    if (encoding.unitBytes > 1)
     {
         std::string utf8;
 
-        if (! utf16ToUtf8 (data, size, data[0] == 0xfe, utf8))
+        if (! wideTextToUtf8 (data, size, encoding, utf8))
         {
-            verdict = refuse (Problem::encoding, "damaged text (not UTF-16)");
+            verdict = refuse (Problem::encoding, encoding.unitBytes == 2 ? "damaged text (not UTF-16)" : "damaged text (not UTF-32)");
             return nullptr;
         }
 
         return parseBytes (utf8.data(), utf8.size(), limits, verdict);
     }
 
-    const auto skipped = size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf ? 3u : 0u;
-    return parseBytes (reinterpret_cast<const char*> (data) + skipped, size - skipped, limits, verdict);
+    return parseBytes (reinterpret_cast<const char*> (data) + encoding.markBytes, size - encoding.markBytes, limits, verdict);
 }
 
 std::unique_ptr<juce::XmlElement> parseBinary (const void* data, size_t numBytes, const Limits& limits, Verdict& verdict)

@@ -87,8 +87,9 @@ Verdict check (const char* utf8, size_t numBytes, const Limits& limits);
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits& limits, Verdict& verdict);
 
 /** Reads and parses a file that check() accepts; its size is checked before it is read, and no
-    more than the limit is ever read. A UTF-8 byte-order mark is skipped; text in UTF-16 with a
-    byte-order mark is read too (an unpaired surrogate in it is damage). */
+    more than the limit is ever read. A UTF-8 byte-order mark is skipped; text in UTF-16 or UTF-32
+    is read too, with its byte-order mark or, without one, known by the '<' it starts with (an
+    unpaired surrogate or a code point past U+10FFFF in it is damage). */
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const Limits& limits, Verdict& verdict);
 
 /** Reads JUCE's binary XML container (AudioProcessor::copyXmlToBinary's form) when its text

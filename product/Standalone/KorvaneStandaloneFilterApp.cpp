@@ -5,7 +5,6 @@
 #include "WindowRaiser.h"
 
 #include "KX_core/settings/FileKind.h"
-#include "KX_core/settings/SettingsFileGuard.h"
 #include "KX_core/standalone/QuitSignalWatcher.h"
 #include "KX_core/standalone/SettingsFileSaver.h"
 
@@ -49,31 +48,16 @@ PropertiesFile::Options KorvaneStandaloneFilterApp::makeStorageOptions (const St
 
 PropertySet* KorvaneStandaloneFilterApp::openUserSettings()
 {
-    // A file the XML reader refuses is set aside before anything reads it: it would start from
-    // the defaults, and be written over at the next save.
-    const auto file = makeStorageOptions (getApplicationName()).getDefaultFile();
-    const auto guarded = kx::setAsideUnreadableSettingsFile (file, maximumSettingsFileBytes);
+    // A file that would not be read is set aside before anything reads it: it would start from
+    // the defaults, and be written over at the next save. The properties file is saved a little
+    // after each change by a saver that reports failures.
+    startupSettings = std::make_unique<kx::StartupSettings> (makeStorageOptions (getApplicationName()), maximumSettingsFileBytes);
+    refusedSettingsMessage = startupSettings->getRefusal();
 
-    if (guarded.wasOk())
-        return openSavedSettings();
+    if (auto* file = startupSettings->getFile())
+        settingsSaver = std::make_unique<kx::SettingsFileSaver> (*file);
 
-    refusedSettingsMessage = guarded.getErrorMessage();
-
-    // Whatever could not be set aside (a damaged file, a folder or a pipe in its place) is
-    // neither parsed nor written over: this session keeps its settings in memory.
-    if (file.exists())
-        return &settingsInMemory;
-
-    return openSavedSettings();
-}
-
-PropertySet* KorvaneStandaloneFilterApp::openSavedSettings()
-{
-    // Read with the program's own XML reader: JUCE's PropertiesFile would parse it with XmlDocument.
-    const auto options = makeStorageOptions (getApplicationName());
-    settingsFile = std::make_unique<kx::CheckedPropertiesFile> (options.getDefaultFile(), options, maximumSettingsFileBytes);
-    settingsSaver = std::make_unique<kx::SettingsFileSaver> (*settingsFile);
-    return settingsFile.get();
+    return &startupSettings->getSettings();
 }
 
 KorvaneStandaloneFilterWindow* KorvaneStandaloneFilterApp::createWindow()
@@ -150,11 +134,26 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
 
     mainWindow->showInPlace();
 
-    if (refusedSettingsMessage.isNotEmpty())
-        AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Settings not read"),
-                                          refusedSettingsMessage + (lastQuitProblem.isNotEmpty() ? "\n\n" + lastQuitProblem : String()));
-    else if (lastQuitProblem.isNotEmpty())
-        AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, TRANS ("Settings not saved"), lastQuitProblem);
+    // What could not be read or saved is told in one message, headed by the first of them.
+    String title;
+    StringArray problems;
+    const auto tell = [&title, &problems] (const String& heading, const String& problem)
+    {
+        if (problem.isEmpty())
+            return;
+
+        if (title.isEmpty())
+            title = heading;
+
+        problems.add (problem);
+    };
+
+    tell (TRANS ("Settings not read"), refusedSettingsMessage);
+    tell (TRANS ("Saved sound not read"), holder->getRefusedSavedStateMessage());
+    tell (TRANS ("Settings not saved"), lastQuitProblem);
+
+    if (! problems.isEmpty())
+        AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, title, problems.joinIntoString ("\n\n"));
 
     startTimer (keepStateMilliseconds);
 }
@@ -195,7 +194,7 @@ void KorvaneStandaloneFilterApp::saveSettingsAtQuit()
     if (settingsSaver == nullptr)
         return;
 
-    const auto file = settingsFile->getFile();
+    const auto file = startupSettings->getFile()->getFile();
 
     if (settingsSaver->saveNow())
     {

@@ -6,6 +6,7 @@
 #include "KX_core/standalone/QuitSignalWatcher.h"
 #include "KX_core/standalone/SettingsFileSaver.h"
 #include "KX_core/standalone/SingleInstanceGuard.h"
+#include "KX_core/standalone/StartupSettings.h"
 
 namespace juce
 {
@@ -40,23 +41,19 @@ private:
     /** The user's settings, unless the file had to be refused and could not be set aside: then a
         set in memory, so that the file is neither parsed nor written over. */
     PropertySet* openUserSettings();
-
-    /** The properties file, saved a little after each change by a saver that reports failures. */
-    PropertySet* openSavedSettings();
     /** A last save; a failure goes to the log and is told at the next start. */
     void saveSettingsAtQuit();
     void timerCallback() override;
 
     static constexpr int keepStateMilliseconds = 1000;
 
-    std::unique_ptr<kx::CheckedPropertiesFile> settingsFile;
+    std::unique_ptr<kx::StartupSettings> startupSettings;
     std::unique_ptr<kx::SettingsFileSaver> settingsSaver;
     std::unique_ptr<kx::QuitSignalWatcher> quitSignalWatcher;
     std::unique_ptr<kx::SingleInstanceGuard> instanceGuard;
 
     /** False in a later start, which has asked the running one to come forward. */
     bool claimSingleInstance();
-    PropertySet settingsInMemory;
     /** Why the settings file was refused at start-up; told to the user once the window shows. */
     String refusedSettingsMessage;
 };

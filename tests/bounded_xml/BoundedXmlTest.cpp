@@ -609,25 +609,22 @@ TEST (BoundedXml, ByteOrderMarks)
     const auto folder = juce::File::createTempFile ("bounded_xml_bom");
     ASSERT_TRUE (folder.createDirectory());
 
-    const auto utf16 = [] (bool bigEndian, std::initializer_list<int> units)
+    // Units of 2 or 4 bytes, with the byte-order mark or without.
+    const auto wide = [] (int unitBytes, bool bigEndian, bool withMark, std::initializer_list<int> units)
     {
-        juce::MemoryOutputStream out;
-        const auto put = [&] (int u)
-        {
-            out.writeByte ((char) (bigEndian ? u >> 8 : u & 0xff));
-            out.writeByte ((char) (bigEndian ? u & 0xff : u >> 8));
-        };
-        put (0xfeff);
-        for (auto u : units)
-            put (u);
-        return out.getMemoryBlock();
+        return test_support::wideText (std::vector<juce::uint32> (units.begin(), units.end()), unitBytes, bigEndian, withMark);
     };
+    const auto utf16 = [&wide] (bool bigEndian, std::initializer_list<int> units) { return wide (2, bigEndian, true, units); };
 
     // <a v="U+1F600"/>, then the same with the pair broken.
     const std::initializer_list<int> smile { '<', 'a', ' ', 'v', '=', '"', 0xd83d, 0xde00, '"', '/', '>' };
     const std::initializer_list<int> highAlone { '<', 'a', ' ', 'v', '=', '"', 0xd83d, '"', '/', '>' };
     const std::initializer_list<int> lowAlone { '<', 'a', ' ', 'v', '=', '"', 0xde00, '"', '/', '>' };
     const std::string bomUtf8 = "\xef\xbb\xbf<a v=\"\xf0\x9f\x98\x80\"/>";
+    const std::initializer_list<int> smileIn32 { '<', 'a', ' ', 'v', '=', '"', 0x1f600, '"', '/', '>' };
+    const std::initializer_list<int> pastUnicode { '<', 'a', ' ', 'v', '=', '"', 0x110000, '"', '/', '>' };
+    auto cutShort = wide (4, false, true, smileIn32);
+    cutShort.setSize (cutShort.getSize() - 1);
 
     const struct
     {
@@ -640,6 +637,16 @@ TEST (BoundedXml, ByteOrderMarks)
         { "UTF-16, big-endian", utf16 (true, smile), Problem::none },
         { "UTF-16 with a high surrogate alone", utf16 (false, highAlone), Problem::encoding },
         { "UTF-16 with a low surrogate alone", utf16 (true, lowAlone), Problem::encoding },
+        // A file without a mark is known by its '<', as XML says: 16- and 32-bit units either way.
+        { "UTF-16, little-endian, no mark", wide (2, false, false, smile), Problem::none },
+        { "UTF-16, big-endian, no mark", wide (2, true, false, smile), Problem::none },
+        { "UTF-32, little-endian", wide (4, false, true, smileIn32), Problem::none },
+        { "UTF-32, big-endian", wide (4, true, true, smileIn32), Problem::none },
+        { "UTF-32, little-endian, no mark", wide (4, false, false, smileIn32), Problem::none },
+        { "UTF-32, big-endian, no mark", wide (4, true, false, smileIn32), Problem::none },
+        { "UTF-32 past U+10FFFF", wide (4, false, true, pastUnicode), Problem::encoding },
+        { "UTF-32 with a surrogate", wide (4, true, true, highAlone), Problem::encoding },
+        { "UTF-32 cut inside its last unit", cutShort, Problem::encoding },
     };
 
     for (const auto& c : cases)

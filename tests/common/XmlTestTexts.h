@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <string>
+#include <vector>
 
 namespace test_support
 {
@@ -18,6 +19,45 @@ inline std::string nestedElements (int depth, const std::string& tag = "a")
         text += "</" + tag + ">";
 
     return text;
+}
+
+/** Code points in UTF-16 (a pair for each past U+FFFF) or UTF-32 units, in either byte order,
+    with the byte-order mark or without, as a text editor may save a file. A lone surrogate
+    given is written as it is. */
+inline juce::MemoryBlock wideText (const std::vector<juce::uint32>& codePoints, int unitBytes, bool bigEndian, bool withMark)
+{
+    juce::MemoryOutputStream out;
+    const auto put = [&] (juce::uint32 unit)
+    {
+        for (int b = 0; b < unitBytes; ++b)
+            out.writeByte ((char) (unit >> (8 * (bigEndian ? unitBytes - 1 - b : b))));
+    };
+
+    if (withMark)
+        put (0xfeff);
+
+    for (const auto c : codePoints)
+    {
+        if (unitBytes == 2 && c >= 0x10000)
+        {
+            put (0xd800 + ((c - 0x10000) >> 10));
+            put (0xdc00 + ((c - 0x10000) & 0x3ff));
+        }
+        else
+        {
+            put (c);
+        }
+    }
+
+    return out.getMemoryBlock();
+}
+
+inline juce::MemoryBlock wideText (const juce::String& text, int unitBytes, bool bigEndian, bool withMark)
+{
+    std::vector<juce::uint32> codePoints;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        codePoints.push_back ((juce::uint32) p.getAndAdvance());
+    return wideText (codePoints, unitBytes, bigEndian, withMark);
 }
 
 /** Text in AudioProcessor::copyXmlToBinary's container, with its NUL, written without parsing it. */

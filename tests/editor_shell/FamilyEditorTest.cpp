@@ -621,6 +621,97 @@ TEST_F (FamilyEditorTest, DamagedFilesInTheApplicationAreSaidWithoutAHost)
     EXPECT_TRUE (notice.getRequest().contains ("Options menu")) << notice.getRequest();
 }
 
+namespace
+{
+/** A notice over the editor, over the veil, inside it: each text whole in its box, one under the
+    other, above the button. */
+void expectShownWhole (const Editor& editor, const WarningNotice& notice)
+{
+    EXPECT_TRUE (editor.veil.isVisible());
+    EXPECT_TRUE (editor.getLocalBounds().contains (notice.getBounds()));
+
+    for (auto* text : { &notice.headline, &notice.details, &notice.consequence })
+        EXPECT_GE ((float) text->getHeight() + 1.0f, text->heightFor (text->localFloatBounds.getWidth())) << text->getText();
+    EXPECT_LE (notice.headline.getBottom(), notice.details.getY() + 1);
+    EXPECT_LE (notice.details.getBottom(), notice.consequence.getY() + 1);
+    EXPECT_LE (notice.consequence.getBottom(), notice.okButton.getY());
+    EXPECT_LE (notice.okButton.getBottom(), notice.getHeight());
+}
+} // namespace
+
+// A project state the processor refuses is said once in the editor (a host's log line was all
+// there was, and the editor showed the old sound as if nothing happened): when it opens after
+// the load, or at its next tick when it is open; never again once seen, not after a state that
+// was taken, and not for the application's own loads, which say it in their own message.
+TEST_F (FamilyEditorTest, ARefusedProjectStateIsToldOnceInANoticeAlsoWhenTheEditorOpensAfterTheLoad)
+{
+    const juce::String notOurs ("<?xml version=\"1.0\"?><OtherPlugin gain=\"1\"/>");
+    juce::MemoryBlock refused, taken;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (notOurs), refused);
+    const auto load = [] (juce::AudioProcessor& p, const juce::MemoryBlock& state) { p.setStateInformation (state.getData(), (int) state.getSize()); };
+
+    // With the family's own state reader (the test processor keeps no state of its own).
+    struct WithState : EditorTest::Processor
+    {
+        void getStateInformation (juce::MemoryBlock& block) override { TonewickProcessorBase::getStateInformation (block); }
+        void setStateInformation (const void* data, int size) override { TonewickProcessorBase::setStateInformation (data, size); }
+    };
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    WithState hosted;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    hosted.getStateInformation (taken);
+
+    // Refused before the editor opens: said as it opens.
+    load (hosted, refused);
+    {
+        Editor editor (hosted);
+        ASSERT_NE (editor.refusedStateNotice, nullptr);
+        auto& notice = *editor.refusedStateNotice;
+        editor.timerCallback();
+
+        ASSERT_TRUE (notice.isVisible());
+        expectShownWhole (editor, notice);
+        EXPECT_EQ (notice.headline.getText(), "This project's saved sound could not be read");
+        EXPECT_EQ (notice.details.getText(), "It is not a saved state of " + hosted.getName() + ".");
+        EXPECT_TRUE (notice.consequence.getText().contains ("plays on with the sound it had")) << notice.consequence.getText();
+
+        notice.closeWindow();
+        editor.timerCallback();
+        EXPECT_FALSE (notice.isVisible());
+
+        // Refused while the editor is open: said at the next tick, once.
+        load (hosted, refused);
+        editor.timerCallback();
+        EXPECT_TRUE (notice.isVisible());
+        notice.closeWindow();
+    }
+
+    // Seen: not said again by another editor.
+    {
+        Editor editor (hosted);
+        editor.timerCallback();
+        EXPECT_FALSE (editor.refusedStateNotice->isVisible());
+    }
+
+    // A state taken after the refusal, before anybody looked: the project plays its own sound.
+    load (hosted, refused);
+    load (hosted, taken);
+    {
+        Editor editor (hosted);
+        editor.timerCallback();
+        EXPECT_FALSE (editor.refusedStateNotice->isVisible());
+    }
+
+    // A load whose caller tells the user itself (the application's Options > Load).
+    EXPECT_TRUE (hosted.loadStateReportingResult (refused.getData(), (int) refused.getSize()).failed());
+    {
+        Editor editor (hosted);
+        editor.timerCallback();
+        EXPECT_FALSE (editor.refusedStateNotice->isVisible());
+    }
+}
+
 // Settings that cannot be saved are told the first time in a session, in a notice over the
 // editor, in a host and in the application alike; the settings page goes on saying it.
 TEST_F (FamilyEditorTest, SettingsThatCannotBeSavedAreToldOnceInANoticeOverTheEditor)
@@ -644,18 +735,9 @@ TEST_F (FamilyEditorTest, SettingsThatCannotBeSavedAreToldOnceInANoticeOverTheEd
         editor.timerCallback();
 
         ASSERT_TRUE (notice.isVisible());
-        EXPECT_TRUE (editor.veil.isVisible());
+        expectShownWhole (editor, notice);
         EXPECT_TRUE (notice.details.getText().contains (file.getFullPathName())) << notice.details.getText();
         EXPECT_TRUE (notice.details.getText().contains ("it is a folder, not a file")) << notice.details.getText();
-        EXPECT_TRUE (editor.getLocalBounds().contains (notice.getBounds()));
-
-        // Each text whole in its box, one under the other, above the button.
-        for (auto* text : { &notice.headline, &notice.details, &notice.consequence })
-            EXPECT_GE ((float) text->getHeight() + 1.0f, text->heightFor (text->localFloatBounds.getWidth())) << text->getText();
-        EXPECT_LE (notice.headline.getBottom(), notice.details.getY() + 1);
-        EXPECT_LE (notice.details.getBottom(), notice.consequence.getY() + 1);
-        EXPECT_LE (notice.consequence.getBottom(), notice.okButton.getY());
-        EXPECT_LE (notice.okButton.getBottom(), notice.getHeight());
 
         // Closed, it stays closed for the session, also in another editor.
         notice.closeWindow();

@@ -34,27 +34,6 @@ private:
     std::unique_ptr<Nimbleworks::ModuleFactory> original;
 };
 
-juce::XmlElement* graphOf (juce::XmlElement& state)
-{
-    return state.getChildByName ("FILTERGRAPH");
-}
-
-juce::XmlElement* propertyOf (juce::XmlElement& filter, const juce::String& name)
-{
-    for (auto* property : filter.getChildWithTagNameIterator ("PROPERTY"))
-        if (property->getStringAttribute ("name") == name)
-            return property;
-    return nullptr;
-}
-
-/** The saved node of the cabinet module. */
-juce::XmlElement* cabinetFilterOf (juce::XmlElement& state)
-{
-    for (auto* filter : graphOf (state)->getChildWithTagNameIterator ("FILTER"))
-        if (propertyOf (*filter, "factoryId")->getIntAttribute ("value") == TonewickProcessorBase::cabModuleKey)
-            return filter;
-    return nullptr;
-}
 
 /** A state whose cabinet module has its output trim at dB. */
 std::unique_ptr<juce::XmlElement> stateWithCabinetTrim (float dB)

@@ -531,8 +531,10 @@ TEST (PluginState, ASavedEditorWidthIsKeptWithinTheEditorsLimits)
     TonewickProcessor processor;
     struct Case { const char* saved; int expected; };
 
+    // Text that is not a number keeps the width there was (the row before it).
     for (const auto& c : { Case { "777", 777 }, Case { "502", 502 }, Case { "5020", 5020 }, Case { "-2147483648", 502 },
-                           Case { "0", 502 }, Case { "100000", 5020 }, Case { "2147483647", 5020 }, Case { "wide", 502 } })
+                           Case { "0", 502 }, Case { "100000", 5020 }, Case { "2147483647", 5020 }, Case { "wide", 5020 },
+                           Case { "600", 600 }, Case { "", 600 }, Case { "1e400", 600 }, Case { "99999999999", 5020 } })
     {
         SCOPED_TRACE (c.saved);
         auto xml = stateXmlOf (processor);

@@ -56,6 +56,29 @@ inline void load (juce::AudioProcessor& processor, const juce::XmlElement& xml)
     load (processor, binaryOf (xml));
 }
 
+inline juce::XmlElement* graphOf (juce::XmlElement& state)
+{
+    return state.getChildByName ("FILTERGRAPH");
+}
+
+/** A saved node's "PROPERTY" of that name. */
+inline juce::XmlElement* propertyOf (juce::XmlElement& filter, const juce::String& name)
+{
+    for (auto* property : filter.getChildWithTagNameIterator ("PROPERTY"))
+        if (property->getStringAttribute ("name") == name)
+            return property;
+    return nullptr;
+}
+
+/** The saved node of the cabinet module. */
+inline juce::XmlElement* cabinetFilterOf (juce::XmlElement& state)
+{
+    for (auto* filter : graphOf (state)->getChildWithTagNameIterator ("FILTER"))
+        if (propertyOf (*filter, "factoryId")->getIntAttribute ("value") == TonewickProcessorBase::cabModuleKey)
+            return filter;
+    return nullptr;
+}
+
 /** Sample-for-sample equality of one channel of each. */
 inline bool sameSamples (const juce::AudioBuffer<float>& a, int channelA, const juce::AudioBuffer<float>& b, int channelB)
 {

@@ -1,6 +1,6 @@
 #include "PluginStateTestSupport.h"
 
-#include "nimbleworks/graph/Base64Block.h"
+#include "outside_values/Base64Block.h"
 
 #include <gtest/gtest.h>
 
@@ -325,7 +325,7 @@ TEST (StateRefusal, ADeeplyNestedModuleStateKeepsThatModulesSettings)
         auto* state = filter->getChildByName ("STATE");
         juce::MemoryBlock bytes;
 
-        if (state == nullptr || ! Nimbleworks::decodeBase64Block (state->getAllSubText().trim(), bytes) || ! bytes.toString().startsWith ("<"))
+        if (state == nullptr || ! kx::outside::decodeBase64Block (state->getAllSubText().trim(), bytes) || ! bytes.toString().startsWith ("<"))
             continue;
 
         const auto tag = juce::parseXML (bytes.toString())->getTagName();

@@ -75,7 +75,7 @@ TEST (StateAndPresetManager, PresetLoadsKeepTheGateAndRefuseBadValues)
     EXPECT_FLOAT_EQ (processor.get ("Gate-Threshold"), -30.0f);
 
     // Outside input: values that are not finite numbers never reach a parameter.
-    for (const auto* bad : { "nan", "inf", "-inf", "abc", "", "1e999" })
+    for (const auto* bad : { "nan", "inf", "-inf", "abc", "", "1e999", "12abc", "1e300", "0x10" })
     {
         SCOPED_TRACE (bad);
         const auto forged = makePresetBytes ({ { "Gain", bad } });
@@ -117,6 +117,23 @@ TEST (StateAndPresetManager, FullStateDefaultsAndAStateWithoutParametersChangesN
     EXPECT_TRUE (manager.currentSnapshotIsA.load());
     EXPECT_EQ (manager.lastUIWidth, 1350);
     EXPECT_EQ (manager.currentPresetId, 0);
+
+    // Attributes whose text is not their kind of value keep what the manager had.
+    juce::XmlElement damaged ("STATE");
+    damaged.createNewChildElement ("PARAMETERS");
+    damaged.setAttribute ("lastUIWidth", "wide");
+    damaged.setAttribute ("PresetID", "99999999999");
+    damaged.setAttribute ("currentSnapshotIsA", "maybe");
+    damaged.setAttribute ("aSnapshotWasModified", "1e400");
+    juce::AudioProcessor::copyXmlToBinary (damaged, block);
+    manager.lastUIWidth = 900;
+    manager.currentPresetId = 4;
+    manager.aSnapshotWasModified = true;
+    EXPECT_TRUE (manager.setStateInformation (block.getData(), (int) block.getSize(), true, {}));
+    EXPECT_EQ (manager.lastUIWidth, 900);
+    EXPECT_EQ (manager.currentPresetId, 4);
+    EXPECT_TRUE (manager.currentSnapshotIsA.load());
+    EXPECT_TRUE (manager.aSnapshotWasModified);
 }
 
 TEST_F (PresetFolderTest, IdsRouteToFilesOrBuiltInPresets)

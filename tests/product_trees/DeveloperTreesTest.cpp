@@ -140,7 +140,8 @@ TEST_F (DevTreesTest, ConstructionCopiesDefaultsAndParameterPointersIntoTheBlock
 }
 
 // A developer (or a restored state) writes a tree property; its field follows, clamped to what
-// the module can use. Non-finite values and text that spells one are refused.
+// the module can use. Non-finite values, text that spells one and text that is no number are
+// refused.
 TEST_F (DevTreesTest, PropertyChangesReachTheirFieldsClampedAndFinite)
 {
     auto& t = *trees;
@@ -164,7 +165,9 @@ TEST_F (DevTreesTest, PropertyChangesReachTheirFieldsClampedAndFinite)
         { &t.odPedalDev, "outputDB", 3.0, [&] { return t.odPedalState.outputDb.load(); }, 3.0f },
         { &t.clipperDev, "enabled", "0", [&] { return t.clipperState.enabled.load() ? 1.0f : 0.0f; }, 0.0f },
         { &t.clipperDev, "enabled", "true", [&] { return t.clipperState.enabled.load() ? 1.0f : 0.0f; }, 1.0f },
-        { &t.clipperDev, "outDb", "abc", [&] { return t.clipperState.outDb.load(); }, 0.0f },
+        { &t.clipperDev, "outDb", "abc", [&] { return t.clipperState.outDb.load(); }, unchanged },
+        { &t.clipperDev, "outDb", "", [&] { return t.clipperState.outDb.load(); }, unchanged },
+        { &t.clipperDev, "outDb", "1e400", [&] { return t.clipperState.outDb.load(); }, unchanged },
         { &t.roomReverbDev, "preDelayMs", 80.0, [&] { return t.roomReverbState.preDelayMs.load(); }, 50.0f },
         { &t.roomReverbDev, "crossfeedPercent", -5.0, [&] { return t.roomReverbState.crossfeedPercent.load(); }, 0.0f },
         { &t.roomReverbDev, "polarityInvert", true, [&] { return t.roomReverbState.polarityInvert.load() ? 1.0f : 0.0f; }, 1.0f },

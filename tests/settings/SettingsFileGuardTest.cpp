@@ -1,5 +1,6 @@
 #include "KX_core/settings/CheckedPropertiesFile.h"
 #include "KX_core/settings/SettingsFileGuard.h"
+#include "common/XmlTestTexts.h"
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -61,9 +62,35 @@ TEST (SettingsFileGuard, RefusedFilesAreSetAsideAndEverythingElseIsLeftToTheProp
         file.loadFileAsData (saved);
     }
 
+    // The saved file as a text editor may save it again: every encoding is read or set aside.
+    const auto savedText = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()), (int) saved.getSize());
+    const auto encoded = [&savedText] (int unitBytes, bool bigEndian, bool withMark)
+    {
+        return test_support::wideText (savedText, unitBytes, bigEndian, withMark);
+    };
+    const auto withBytes = [&saved] (const std::string& before, const std::string& after)
+    {
+        auto text = std::string (static_cast<const char*> (saved.getData()), saved.getSize());
+        text = before + text.replace (text.find ("shouldMuteInput"), 15, after);
+        return juce::MemoryBlock (text.data(), text.size());
+    };
+
     const GuardCase cases[] = {
         { "a file the application wrote", saved, false, "" },
-        { "not XML (the properties file's binary form, or garbage)", juce::MemoryBlock ("\x00\x01\x02 binary", 10), false, "" },
+        { "the same in UTF-8 with its mark", withBytes ("\xef\xbb\xbf", "shouldMuteInput"), false, "" },
+        { "UTF-16, little-endian, with its mark", encoded (2, false, true), false, "" },
+        { "UTF-16, big-endian, with its mark", encoded (2, true, true), false, "" },
+        { "UTF-16, little-endian, no mark", encoded (2, false, false), false, "" },
+        { "UTF-16, big-endian, no mark", encoded (2, true, false), false, "" },
+        { "UTF-32, little-endian, with its mark", encoded (4, false, true), false, "" },
+        { "UTF-32, big-endian, with its mark", encoded (4, true, true), false, "" },
+        { "UTF-32, little-endian, no mark", encoded (4, false, false), false, "" },
+        { "UTF-32, big-endian, no mark", encoded (4, true, false), false, "" },
+        { "a Latin-1 byte in it", withBytes ("", "shouldMuteInput\xe9"), true, "not UTF-8 at byte" },
+        { "not XML (the properties file's binary form, or garbage)", juce::MemoryBlock ("\x00\x01\x02 binary", 10), true,
+          "not a settings file (not XML" },
+        { "XML of another kind", bytesOf ("<TonewickState uiWidth=\"900\"/>"), true, "its document is <TonewickState>" },
+        { "nothing", juce::MemoryBlock(), false, "" },
         { "blanks only", bytesOf ("   \n"), false, "" },
         { "2,000 levels", bytesOf ("<PROPERTIES>" + nested (2000) + "</PROPERTIES>"), true, "nested deeper than 64 levels" },
         { "damaged early, deep after it", bytesOf ("<PROPERTIES><VALUE name=x/>" + nested (2000) + "</PROPERTIES>"), true, "damaged XML" },
@@ -81,7 +108,12 @@ TEST (SettingsFileGuard, RefusedFilesAreSetAsideAndEverythingElseIsLeftToTheProp
     {
         SCOPED_TRACE (c.what);
         kx::refusedSettingsFileFor (file).deleteFile();
-        file.replaceWithData (c.bytes.getData(), c.bytes.getSize());
+        file.deleteFile();
+
+        if (c.bytes.isEmpty())
+            ASSERT_TRUE (file.create().wasOk()); // replaceWithData would delete the file
+        else
+            ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
 
         const size_t cap = 64 * 1024;
         const auto result = kx::setAsideUnreadableSettingsFile (file, cap);
@@ -110,7 +142,8 @@ TEST (SettingsFileGuard, RefusedFilesAreSetAsideAndEverythingElseIsLeftToTheProp
 
         // What the application opens next is read; a fresh file starts from defaults.
         kx::CheckedPropertiesFile properties (file, options, cap);
-        EXPECT_EQ (properties.getBoolValue ("shouldMuteInput", true), c.bytes == saved ? false : true);
+        const auto holdsTheUsersValue = ! c.setAside && c.bytes.getSize() > 100;
+        EXPECT_EQ (properties.getBoolValue ("shouldMuteInput", true), ! holdsTheUsersValue);
     }
 
     EXPECT_TRUE (kx::setAsideUnreadableSettingsFile (file.getSiblingFile ("missing.settings"), 2048).wasOk());

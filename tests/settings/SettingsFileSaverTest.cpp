@@ -3,6 +3,10 @@
 #include "settings/SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <future>
 
 #include <functional>
 
@@ -83,6 +87,26 @@ TEST (SettingsFileSaver, ASaveThatFailedAtQuitIsToldOnceAtTheNextStart)
     kx::SettingsFileSaver::forgetProblemOfLastQuit (file);
     EXPECT_EQ (kx::SettingsFileSaver::takeProblemOfLastQuit (file), juce::String());
     EXPECT_EQ (home.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    // A pipe under that name is not opened (it would hold the start until something wrote to
+    // it), and a file of any size gives at most its first line of a thousand bytes.
+    const auto kept = file.getSiblingFile (file.getFileName() + ".unsaved");
+    ASSERT_EQ (::mkfifo (kept.getFullPathName().toRawUTF8(), 0600), 0);
+    auto taking = std::async (std::launch::async, [&file] { return kx::SettingsFileSaver::takeProblemOfLastQuit (file); });
+
+    if (taking.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
+    {
+        ::close (::open (kept.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+        taking.wait();
+        ADD_FAILURE() << "the pipe was opened";
+    }
+
+    EXPECT_TRUE (taking.get().contains ("could not be saved when the application last quit"));
+    EXPECT_FALSE (kept.exists());
+
+    kept.replaceWithText (juce::String::repeatedString ("x", 5000) + "\nsecond line");
+    EXPECT_EQ (kx::SettingsFileSaver::takeProblemOfLastQuit (file).fromFirstOccurrenceOf (": ", false, false).upToFirstOccurrenceOf ("\n", false, false),
+               juce::String::repeatedString ("x", 1000));
 }
 
 // What a save killed half-way leaves beside the settings file goes at the next start; nothing

@@ -2,6 +2,7 @@
 
 #include "KX_core/settings/SettingsManager.h"
 #include "settings/SettingsTestSupport.h"
+#include "common/XmlTestTexts.h"
 
 #include <chrono>
 #include <functional>
@@ -138,6 +139,33 @@ TEST_F (SettingsManagerTest, HandEditedBoolsAreReadByTheirFirstNonBlankCharacter
             << "value \"" << cases[i].first << "\"";
 }
 
+// Hand-edited numbers are read only as the numbers they are: JUCE's reader wrapped
+// "99999999999" around and read "1e400" as 1 and "abc" as 0 (which is also what a missing key gives).
+TEST_F (SettingsManagerTest, HandEditedNumbersAreReadOnlyWhenTheyAreNumbers)
+{
+    const struct
+    {
+        const char* text;
+        int whole;
+        double number;
+    } cases[] = {
+        { "42", 42, 42.0 }, { " -7 ", -7, -7.0 }, { "2.5", 0, 2.5 }, { "abc", 0, 0.0 }, { "", 0, 0.0 }, { "nan", 0, 0.0 },
+        { "inf", 0, 0.0 }, { "1e400", 0, 0.0 }, { "99999999999", 0, 99999999999.0 }, { "12abc", 0, 0.0 },
+    };
+
+    juce::XmlElement root ("TonewickGemel");
+    for (size_t i = 0; i < std::size (cases); ++i)
+        root.setAttribute ("n" + juce::String ((int) i), cases[i].text);
+    writeFile (root.toString());
+
+    auto& settings = *SettingsManager::getInstance();
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        EXPECT_EQ (settings.getIntSettingFor ("n" + juce::String ((int) i)), cases[i].whole) << cases[i].text;
+        EXPECT_EQ (settings.getDoubleSettingFor ("n" + juce::String ((int) i)), cases[i].number) << cases[i].text;
+    }
+}
+
 TEST_F (SettingsManagerTest, EverySetWritesTheFileAndRunsTheKeysCallbacksEvenWhenUnchanged)
 {
     auto& settings = *SettingsManager::getInstance();
@@ -196,6 +224,29 @@ TEST_F (SettingsManagerTest, AForeignRootAndItsChildrenAreReadAndKept)
     EXPECT_EQ (root->getStringAttribute (REC_OGG_FORMAT), "1");
     ASSERT_NE (root->getChildByName ("Window"), nullptr);
     EXPECT_EQ (root->getChildByName ("Window")->getIntAttribute ("x"), 3);
+}
+
+// A file a text editor saved again in UTF-16 or UTF-32, with its byte-order mark or without, is
+// read, not refused (and so left unsaved for the session) for an encoding it was never told.
+TEST_F (SettingsManagerTest, AFileSavedInUtf16OrUtf32IsRead)
+{
+    const juce::String text ("<?xml version=\"1.0\"?>\n<TonewickGemel rec-ogg-format=\"1\" last_store_version_checked=\"12\"/>");
+
+    for (const auto unitBytes : { 2, 4 })
+        for (const auto bigEndian : { false, true })
+            for (const auto withMark : { false, true })
+            {
+                SCOPED_TRACE ("UTF-" + juce::String (unitBytes * 8) + (bigEndian ? " BE" : " LE") + (withMark ? " with its mark" : ""));
+                SettingsManager::deleteInstance();
+                expectedFile().getParentDirectory().createDirectory();
+                const auto bytes = test_support::wideText (text, unitBytes, bigEndian, withMark);
+                ASSERT_TRUE (expectedFile().replaceWithData (bytes.getData(), bytes.getSize()));
+
+                auto& settings = *SettingsManager::getInstance();
+                EXPECT_TRUE (settings.isUsable()) << settings.getLoadError();
+                EXPECT_TRUE (settings.getBoolSettingFor (REC_OGG_FORMAT));
+                EXPECT_EQ (settings.getIntSettingFor (LAST_STORE_VERSION_CHECKED), 12);
+            }
 }
 
 TEST_F (SettingsManagerTest, ADamagedFileIsKeptUnchangedAndTheLogSaysWhyNothingIsSaved)

@@ -9,6 +9,7 @@
 #include "XMouse.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace
 {
@@ -249,6 +250,8 @@ TEST_F (StandaloneWindow, RefusedStateFilesSayWhyAndChangeNothing)
     huge.create();
     std::filesystem::resize_file (huge.getFullPathName().toStdString(),
                                   juce::KorvaneStandalonePluginHolder::maximumStateFileBytes + 1); // sparse: nothing is written
+    const auto pipe = folder.getChildFile ("pipe.bin");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
 
     const struct
     {
@@ -259,6 +262,7 @@ TEST_F (StandaloneWindow, RefusedStateFilesSayWhyAndChangeNothing)
         { write ("empty.bin", {}), "it is not a saved state of Stereo test" },
         { huge, "it is too large to be a saved state of Stereo test" },
         { folder.getChildFile ("missing.bin"), "it does not exist" },
+        { pipe, "it is a named pipe (FIFO), not a file" }, // never opened: it would wait for a writer
     };
 
     const auto loads = processorOf (*window).stateLoads;

@@ -12,6 +12,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -390,6 +391,10 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    // A render needs no display, and neither does the plug-in it hosts: with DISPLAY gone from
+    // the environment, nothing in this process connects to one (over ssh, on a build machine),
+    // and a display that goes away cannot end the render.
+    ::unsetenv ("DISPLAY");
     const juce::ScopedJuceInitialiser_GUI juce;
 
     try

@@ -1,20 +1,13 @@
 #include "RenderOptions.h"
 
+#include "outside_values/NumberText.h"
+
 namespace RenderTool
 {
 namespace
 {
 constexpr int maximumBlockSize = 65536;
 
-bool isNumber (const juce::String& text)
-{
-    return text.isNotEmpty() && text.containsOnly ("0123456789.-+eE") && text.containsAnyOf ("0123456789");
-}
-
-bool isWholeNumber (const juce::String& text)
-{
-    return text.isNotEmpty() && text.length() <= 9 && text.containsOnly ("0123456789");
-}
 } // namespace
 
 bool isProcessingRate (double rate)
@@ -89,20 +82,22 @@ std::variant<RenderOptions, juce::String> parseRenderOptions (const juce::String
             }
             else if (arg == "--rate")
             {
-                const auto rate = value->getDoubleValue();
+                const auto rate = kx::outside::readNumber (*value);
 
-                if (! isNumber (*value) || ! isProcessingRate (rate))
+                if (! rate.has_value() || ! isProcessingRate (*rate))
                     return "Bad --rate \"" + *value + "\": expected a sample rate from " + describeProcessingRates()
                            + " (the rates the plug-in is made for)";
 
-                options.sampleRate = rate;
+                options.sampleRate = *rate;
             }
             else
             {
-                if (! isWholeNumber (*value) || value->getIntValue() < 1 || value->getIntValue() > maximumBlockSize)
+                const auto blockSize = kx::outside::readInteger (*value, 1, maximumBlockSize);
+
+                if (! blockSize.has_value())
                     return "Bad --block \"" + *value + "\": expected a whole number from 1 to 65536";
 
-                options.blockSize = value->getIntValue();
+                options.blockSize = *blockSize;
             }
         }
         else if (arg.startsWith ("--"))

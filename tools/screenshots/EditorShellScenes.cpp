@@ -13,7 +13,7 @@ namespace
 {
 using FamilyEditor = TonewickEditorBase<TonewickComponentNames, TonewickColors>;
 
-enum class Shown { nothing, irError, irTooLong, damagedArchive, settingsNotSaved };
+enum class Shown { nothing, irError, irTooLong, damagedArchive, settingsNotSaved, stateRefused };
 enum class Where { plugin, standalone };
 
 /** Makes the processor built next a plug-in's or the application's. */
@@ -91,6 +91,20 @@ public:
             folderInTheWay = std::make_unique<SettingsFolderInTheWay> (where);
 
         processor.overDamagedArchive = shown == Shown::damagedArchive;
+
+        // A host restores a project whose state is nested 100 deep: refused, the sound kept.
+        if (shown == Shown::stateRefused)
+        {
+            juce::XmlElement state ("TonewickState");
+            auto* inner = &state;
+            for (int level = 0; level < 100; ++level)
+                inner = inner->createNewChildElement ("a");
+
+            juce::MemoryBlock bytes;
+            juce::AudioProcessor::copyXmlToBinary (state, bytes);
+            processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        }
+
         processor.uiWidth = 1200;
         auto& tree = processor.guiState;
         tree.setProperty (KorvaneProcessorBase::numInputChannelsId, 2, nullptr);
@@ -119,6 +133,8 @@ public:
             editor->showCustomIrErrorPopup ("File too long", "The limit is 15 seconds; this file lasts 42.7 seconds.");
         else if (shown == Shown::settingsNotSaved)
             editor->announceSettingsProblem();
+        else if (shown == Shown::stateRefused)
+            editor->announceRefusedState();
     }
 
     ~EditorScene() override
@@ -143,6 +159,8 @@ screenshots::SceneRegistration familyEditorDamagedStandalone { "editor/family-ed
 } };
 screenshots::SceneRegistration settingsNotSavedPlugin { "editor/settings-not-saved-plugin.png",
                                                         [] { return std::make_unique<EditorScene> (Shown::settingsNotSaved); } };
+screenshots::SceneRegistration stateRefusedPlugin { "editor/saved-sound-refused-plugin.png",
+                                                    [] { return std::make_unique<EditorScene> (Shown::stateRefused); } };
 screenshots::SceneRegistration settingsNotSavedStandalone { "editor/settings-not-saved-standalone.png", [] {
     return std::make_unique<EditorScene> (Shown::settingsNotSaved, Where::standalone);
 } };

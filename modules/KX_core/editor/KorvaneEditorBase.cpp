@@ -2,6 +2,7 @@
 
 #include "KX_core/about/KXAboutWindow.h"
 #include "KX_core/menus/KXBurgerDropDownMenu.h"
+#include "KX_core/processor/StateLoadReporting.h"
 #include "KX_core/settings/SettingsManager.h"
 #include "KX_core/value_popups/KXPopupLabelKnob.h"
 #include "KX_core/value_popups/PopupLabelAttachment.h"
@@ -322,6 +323,32 @@ void KorvaneEditorBase::addBasePopupComponents()
 
     settingsNotice = std::make_unique<SettingsNotSavedNotice>();
     wirePopupWithoutMode (*settingsNotice);
+
+    refusedStateNotice = std::make_unique<WarningNotice> (
+        refusedStateHeadline,
+        "Tonewick - Gemel plays on with the sound it had before. Saving the project now keeps this sound in place of the one that could not be read.");
+    wirePopupWithoutMode (*refusedStateNotice);
+}
+
+void KorvaneEditorBase::announceRefusedState()
+{
+    // The application tells of its own loads: the Options menu's and the saved one at start.
+    auto* reporting = dynamic_cast<kx::StateLoadReporting*> (&processor);
+
+    if (refusedStateNotice == nullptr || reporting == nullptr || isStandalone)
+        return;
+
+    const auto reason = reporting->takeRefusalToAnnounce();
+
+    if (reason.isEmpty())
+        return;
+
+    juce::Logger::writeToLog ("Warning: " + juce::String (refusedStateHeadline) + ": " + reason);
+    refusedStateNotice->setDetails (reason.substring (0, 1).toUpperCase() + reason.substring (1) + ".");
+    refusedStateNotice->setVisible (true);
+    refusedStateNotice->onWindowOpen();
+    refusedStateNotice->toFront (true);
+    resized();
 }
 
 void KorvaneEditorBase::announceSettingsProblem()
@@ -350,12 +377,12 @@ void KorvaneEditorBase::announceSettingsProblem()
 
 void KorvaneEditorBase::placeSettingsNotice()
 {
-    if (settingsNotice == nullptr || ! settingsNotice->isVisible())
-        return;
-
     const float W = (float) getWidth(), H = (float) getHeight();
     const float w = EditorPlacement::popupWidth (W, 0.6f, popupSideMargin, popupMaxWidth);
-    placeFloat (settingsNotice.get(), EditorPlacement::centredWithInset (W, H, w, juce::jmin (H, settingsNotice->heightFor (w)), 0.0f));
+
+    for (auto* notice : { (WarningNotice*) settingsNotice.get(), refusedStateNotice.get() })
+        if (notice != nullptr && notice->isVisible())
+            placeFloat (notice, EditorPlacement::centredWithInset (W, H, w, juce::jmin (H, notice->heightFor (w)), 0.0f));
 }
 
 void KorvaneEditorBase::addPracticeToolPopupWindows()
@@ -519,6 +546,7 @@ void KorvaneEditorBase::displayDetailsTimerCallback()
 {
     refreshSettingsIfRequested();
     announceSettingsProblem();
+    announceRefusedState();
 
     if (displayCheckCounter++ >= 14)
     {
@@ -659,6 +687,7 @@ void KorvaneEditorBase::onVeilClicked()
     hideAndClose (tabbedSettingsWindow.get());
     hideAndClose (preferencesWindow.get());
     hideAndClose (settingsNotice.get());
+    hideAndClose (refusedStateNotice.get());
 
     if (hasGateSettings)
         closeGateSettingsWindow();

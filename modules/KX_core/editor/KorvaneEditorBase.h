@@ -112,6 +112,11 @@ public:
     void announceSettingsProblem();
     void placeSettingsNotice();
 
+    /** Once for each state a host handed over and the processor refused: that the project's
+        saved sound could not be read, and why, in a notice over the editor (asked on every tick
+        of the editor's timer, so also when the editor opens after the load). */
+    void announceRefusedState();
+
     /** The page the settings window shows (the tabbed window's when standalone, else the preferences window's). */
     KXSettingsComponent* getCurrentSettingsPage() const;
     KXGateSettingsComponent* getGateSettingsComponent() const;
@@ -226,6 +231,9 @@ public:
     std::unique_ptr<KXPopupWindow> aboutWindow, tabbedSettingsWindow, preferencesWindow, gateSettingsWindow;
     /** In every editor, standalone or plug-in: settings that cannot be saved are said in it. */
     std::unique_ptr<SettingsNotSavedNotice> settingsNotice;
+    static constexpr const char* refusedStateHeadline = "This project's saved sound could not be read";
+    /** In a plug-in: a project's saved state that was refused is said in it. */
+    std::unique_ptr<WarningNotice> refusedStateNotice;
 
     std::shared_ptr<WebsiteNewsManager> newsManager;
     juce::Point<int> lastPhysicalDisplaySize;

@@ -3,6 +3,7 @@
 #include "KX_core/presets/PresetManagerComponent.h"
 #include "atomic_file/AtomicFileWriter.h"
 #include "bounded_xml/BoundedXml.h"
+#include "outside_values/NumberText.h"
 
 #include <cmath>
 
@@ -23,6 +24,18 @@ void logElapsed (const juce::String& what, double startMs)
 juce::Array<juce::File> findPresetFilesIn (const juce::File& folder)
 {
     return folder.findChildFiles (juce::File::findFiles, true, "*.xml", juce::File::FollowSymlinks::noCycles);
+}
+
+/** An attribute of a saved state: its default when the state lacks it, the current value when
+    its text is not a switch or a whole number ("abc" would read as false or 0). */
+bool flagOf (const juce::XmlElement& element, const juce::Identifier& id, bool defaultValue, bool current)
+{
+    return element.hasAttribute (id.toString()) ? kx::outside::readFlag (element.getStringAttribute (id)).value_or (current) : defaultValue;
+}
+
+int wholeNumberOf (const juce::XmlElement& element, const juce::Identifier& id, int defaultValue, int current)
+{
+    return element.hasAttribute (id.toString()) ? kx::outside::readInteger (element.getStringAttribute (id)).value_or (current) : defaultValue;
 }
 
 /** States and preset files come from outside: their size and nesting are checked before parsing. */
@@ -257,15 +270,14 @@ void StateAndPresetManager::applyParameters (const juce::ValueTree& loaded, bool
         if (parameter == nullptr)
             continue;
 
-        // Outside input: a value that is not a finite number never reaches a parameter.
-        const auto text = match.getProperty ("value").toString().trim();
-        const auto value = text.getDoubleValue();
+        // Outside input: a value that is not a number a parameter holds never reaches one.
+        const auto value = kx::outside::readFloat (match.getProperty ("value").toString());
 
-        if (! std::isfinite (value) || ! text.containsAnyOf ("0123456789"))
+        if (! value.has_value())
             continue;
 
         parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (*value));
         parameter->endChangeGesture();
     }
 }
@@ -290,7 +302,7 @@ bool StateAndPresetManager::setStateInformation (const void* data, int size, boo
 
         if (isFullState)
         {
-            currentSnapshotIsA.exchange (element->getBoolAttribute (currentSnapshotIsAID, true));
+            currentSnapshotIsA.exchange (flagOf (*element, currentSnapshotIsAID, true, currentSnapshotIsA.load()));
             refreshSnapshotButtons();
 
             const auto& otherTag = currentSnapshotIsA ? bSnapshotTag : aSnapshotTag;
@@ -316,18 +328,18 @@ bool StateAndPresetManager::setStateInformation (const void* data, int size, boo
 
         if (isFullState)
         {
-            lastUIWidth = element->getIntAttribute (lastUIWidthID, 1350);
+            lastUIWidth = wholeNumberOf (*element, lastUIWidthID, 1350, lastUIWidth);
 
             if (element->hasAttribute (aSnapshotPresetNameID))
                 aSnapshotPresetName = element->getStringAttribute (aSnapshotPresetNameID);
 
-            aSnapshotWasModified = element->getBoolAttribute (aSnapshotWasModifiedID, false);
+            aSnapshotWasModified = flagOf (*element, aSnapshotWasModifiedID, false, aSnapshotWasModified);
 
             if (element->hasAttribute (bSnapshotPresetNameID))
                 bSnapshotPresetName = element->getStringAttribute (bSnapshotPresetNameID);
 
-            bSnapshotWasModified = element->getBoolAttribute (bSnapshotWasModifiedID, false);
-            currentPresetId = element->getIntAttribute (currentPresetIdID, 0);
+            bSnapshotWasModified = flagOf (*element, bSnapshotWasModifiedID, false, bSnapshotWasModified);
+            currentPresetId = wholeNumberOf (*element, currentPresetIdID, 0, currentPresetId);
 
             if (presetManagerComponent != nullptr)
             {

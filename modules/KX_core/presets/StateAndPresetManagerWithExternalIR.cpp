@@ -2,6 +2,8 @@
 
 #include "KX_core/buffers/OpalineBuffer.h"
 #include "KX_core/presets/ImpulseResponseStateCoding.h"
+#include "outside_values/Base64Block.h"
+#include "outside_values/NumberText.h"
 
 namespace
 {
@@ -78,7 +80,7 @@ void StateAndPresetManagerWithExternalIR::loadIRFromXmlWithIRManager (std::uniqu
     if (state == nullptr || ir == nullptr)
         return;
 
-    const auto rate = kx::ir_state::sanitiseSampleRate (state->getDoubleAttribute (sampleRateAttribute, 0.0));
+    const auto rate = kx::ir_state::sanitiseSampleRate (kx::outside::readNumber (state->getStringAttribute (sampleRateAttribute)).value_or (0.0));
 
     // Decoded off to the side first: the slot buffer only changes by a swap under the hand-over.
     juce::AudioBuffer<float> restored;
@@ -88,7 +90,7 @@ void StateAndPresetManagerWithExternalIR::loadIRFromXmlWithIRManager (std::uniqu
     {
         juce::MemoryBlock block;
 
-        if (block.fromBase64Encoding (state->getStringAttribute (bufferAttribute)) && block.getSize() > 0)
+        if (kx::outside::decodeBase64Block (state->getStringAttribute (bufferAttribute), block) && block.getSize() > 0)
             decoded = kx::ir_state::loadDataToBuffer (block.getData(), block.getSize(), restored, rate, wavFormat,
                                                       0);
     }

@@ -8,7 +8,7 @@ namespace kx
 namespace
 {
 // JUCE's names for the XML form.
-constexpr const char* fileTag = "PROPERTIES";
+constexpr const char* fileTag = CheckedPropertiesFile::documentTag;
 constexpr const char* valueTag = "VALUE";
 constexpr const char* nameAttribute = "name";
 constexpr const char* valueAttribute = "val";

@@ -18,6 +18,9 @@ public:
     CheckedPropertiesFile (const juce::File& file, const Options& options, size_t maximumBytes);
     ~CheckedPropertiesFile() override;
 
+    /** The document element of JUCE's XML form, the only one read. */
+    static constexpr const char* documentTag = "PROPERTIES";
+
     const juce::File& getFile() const noexcept { return file; }
 
     /** Why the file was not read, for the user; empty when it was read or did not exist. */

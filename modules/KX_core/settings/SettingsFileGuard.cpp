@@ -1,11 +1,66 @@
 #include "KX_core/settings/SettingsFileGuard.h"
 
 #include "atomic_file/AtomicFileWriter.h"
+#include "KX_core/settings/CheckedPropertiesFile.h"
 #include "KX_core/settings/FileKind.h"
 #include "bounded_xml/BoundedXml.h"
 
+#include <algorithm>
+
 namespace kx
 {
+namespace
+{
+/** No bytes, or blanks alone (after a UTF-8 byte-order mark): nothing anybody could lose. */
+bool holdsNothing (const juce::File& file)
+{
+    constexpr juce::int64 mostBlanksLookedAt = 4096;
+
+    if (file.getSize() > mostBlanksLookedAt)
+        return false;
+
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return false;
+
+    const auto* data = static_cast<const unsigned char*> (bytes.getData());
+    auto size = bytes.getSize();
+
+    if (size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf)
+    {
+        data += 3;
+        size -= 3;
+    }
+
+    return std::all_of (data, data + size, [] (unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+/** Why the properties file would not read the file, in words for the user ("not XML", "nested
+    deeper than 64 levels"); empty when it reads it. */
+juce::String whyItIsNotRead (const juce::File& file, size_t maximumBytes)
+{
+    if (! file.hasReadAccess())
+        return "not readable by this user";
+
+    kx::xml::Limits limits;
+    limits.maximumBytes = maximumBytes;
+    kx::xml::Verdict verdict;
+    const auto root = kx::xml::parseFile (file, limits, verdict);
+
+    if (root == nullptr)
+        return verdict.problem == kx::xml::Problem::notXml || verdict.problem == kx::xml::Problem::empty
+                   ? "not a settings file (not XML text in UTF-8, UTF-16 or UTF-32)"
+                   : verdict.reason;
+
+    if (! root->hasTagName (CheckedPropertiesFile::documentTag))
+        return "not a settings file (its document is <" + root->getTagName().substring (0, 64) + ">, not <"
+               + CheckedPropertiesFile::documentTag + ">)";
+
+    return {};
+}
+} // namespace
+
 juce::File refusedSettingsFileFor (const juce::File& file)
 {
     return file.getSiblingFile (file.getFileName() + ".refused");
@@ -20,25 +75,18 @@ juce::Result setAsideUnreadableSettingsFile (const juce::File& file, size_t maxi
         return juce::Result::fail (file.getFileName() + " could not be read: it is " + kind + ", not a file.\nIt stays as it is in "
                                    + folder + "; until it is removed or renamed, this session uses the default settings without saving them.");
 
-    if (! file.existsAsFile())
+    if (! file.existsAsFile() || holdsNothing (file))
         return juce::Result::ok();
 
-    kx::xml::Limits limits;
-    limits.maximumBytes = maximumBytes;
-    kx::xml::Verdict verdict;
+    const auto whyNot = whyItIsNotRead (file, maximumBytes);
 
-    if (kx::xml::parseFile (file, limits, verdict) != nullptr)
-        return juce::Result::ok();
-
-    using Problem = kx::xml::Problem;
-
-    if (verdict.problem == Problem::notXml || verdict.problem == Problem::empty)
+    if (whyNot.isEmpty())
         return juce::Result::ok();
 
     const auto refused = refusedSettingsFileFor (file);
     refused.deleteFile();
 
-    const auto reason = file.getFileName() + " could not be read: it is " + verdict.reason + ".";
+    const auto reason = file.getFileName() + " could not be read: it is " + whyNot + ".";
 
     // Larger than the cap, it is nothing the application wrote: its first part is kept to be
     // looked at, and the rest goes, so a runaway file does not keep its size on the disk.

@@ -4,6 +4,7 @@
 #include "atomic_file/SaveTarget.h"
 #include "KX_core/settings/FileKind.h"
 #include "bounded_xml/BoundedXml.h"
+#include "outside_values/NumberText.h"
 
 JUCE_IMPLEMENT_SINGLETON (SettingsManager)
 
@@ -119,12 +120,13 @@ juce::String SettingsManager::getStringSettingFor (const juce::String& key) cons
 
 int SettingsManager::getIntSettingFor (const juce::String& key) const
 {
-    return settingExists (key) ? xml->getIntAttribute (key) : 0;
+    // JUCE's reader wraps "99999999999" around and reads "1e400" as 1.
+    return settingExists (key) ? kx::outside::readInteger (xml->getStringAttribute (key)).value_or (0) : 0;
 }
 
 double SettingsManager::getDoubleSettingFor (const juce::String& key) const
 {
-    return settingExists (key) ? xml->getDoubleAttribute (key) : 0.0;
+    return settingExists (key) ? kx::outside::readNumber (xml->getStringAttribute (key)).value_or (0.0) : 0.0;
 }
 
 bool SettingsManager::getBoolSettingFor (const juce::String& key) const

@@ -42,7 +42,9 @@ public:
     static juce::File getDefaultSettingsFile();
 
     juce::String getStringSettingFor (const juce::String& key) const;
+    /** 0 when the key is missing or its text is not a whole number an int holds. */
     int getIntSettingFor (const juce::String& key) const;
+    /** 0 when the key is missing or its text is not a finite number. */
     double getDoubleSettingFor (const juce::String& key) const;
     // True when the first non-blank character is 1, t, T, y or Y.
     bool getBoolSettingFor (const juce::String& key) const;

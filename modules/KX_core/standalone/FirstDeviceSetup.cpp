@@ -1,5 +1,7 @@
 #include "KX_core/standalone/FirstDeviceSetup.h"
 
+#include "outside_values/NumberText.h"
+
 namespace kx
 {
 juce::AudioDeviceManager::AudioDeviceSetup makeFirstDeviceSetup (juce::AudioDeviceManager::AudioDeviceSetup setup)
@@ -45,5 +47,32 @@ juce::String openStoredOrFirstDevice (juce::AudioDeviceManager& manager, int num
 
     // The stored set-up, if any, stays the one recorded as chosen.
     return manager.initialise (numInputChannels, numOutputChannels, nullptr, false, preferredDefaultDeviceName, &firstSetup);
+}
+void dropUnreadableDeviceValues (juce::XmlElement& storedSetup)
+{
+    constexpr double highestRate = 768000.0;
+    constexpr int largestBuffer = 65536, mostChannels = 256;
+
+    const auto dropUnless = [&storedSetup] (const char* name, auto isReadable)
+    {
+        if (storedSetup.hasAttribute (name) && ! isReadable (storedSetup.getStringAttribute (name)))
+            storedSetup.removeAttribute (name);
+    };
+
+    dropUnless ("audioDeviceRate", [] (const juce::String& text)
+    {
+        const auto rate = outside::readNumber (text);
+        return rate.has_value() && *rate >= 1.0 && *rate <= highestRate;
+    });
+    dropUnless ("audioDeviceBufferSize", [] (const juce::String& text)
+    {
+        return outside::readInteger (text, 1, largestBuffer).has_value();
+    });
+
+    for (const auto* mask : { "audioDeviceInChans", "audioDeviceOutChans" })
+        dropUnless (mask, [] (const juce::String& text)
+        {
+            return text.isNotEmpty() && text.length() <= mostChannels && text.containsOnly ("01");
+        });
 }
 } // namespace kx

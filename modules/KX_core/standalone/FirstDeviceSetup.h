@@ -16,4 +16,11 @@ juce::AudioDeviceManager::AudioDeviceSetup makeFirstDeviceSetup (juce::AudioDevi
 juce::String openStoredOrFirstDevice (juce::AudioDeviceManager&, int numInputChannels, int numOutputChannels,
                                       const juce::XmlElement* storedSetup, const juce::String& preferredDefaultDeviceName,
                                       const juce::AudioDeviceManager::AudioDeviceSetup& firstSetup);
+/** The device set-up stored in the settings (JUCE's AudioDeviceManager::createStateXml form) with
+    every value that is not one a device manager wrote left out, so the manager takes its default
+    for it: a rate that is no number from 1 Hz to 768 kHz, a buffer size that is no whole number
+    from 1 to 65,536, channel masks of other characters than 0 and 1 or of more than 256 channels.
+    JUCE reads "abc" as 0, NaN and 1e400 as rates no device is opened at, and counts as wide as
+    the text. */
+void dropUnreadableDeviceValues (juce::XmlElement& storedSetup);
 } // namespace kx

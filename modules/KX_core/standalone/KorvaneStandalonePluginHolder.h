@@ -20,8 +20,11 @@
 #include "KX_core/standalone/JackAudioDevice.h"
 #include "KX_core/standalone/TypedNameFileDialog.h"
 #include "KX_core/processor/StateLoadReporting.h"
+#include "KX_core/settings/FileKind.h"
 #include "atomic_file/AtomicFileWriter.h"
 #include "bounded_xml/BoundedXml.h"
+#include "outside_values/Base64Block.h"
+#include "outside_values/NumberText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -314,6 +317,10 @@ public:
         if (! file.existsAsFile())
             return Result::fail (TRANS ("it does not exist"));
 
+        // Looked at, not opened: a pipe would hold the application until something wrote to it.
+        if (const auto kind = kx::describeNonRegularFile (file); kind.isNotEmpty())
+            return Result::fail (TRANS ("it is ") + kind + TRANS (", not a file"));
+
         if (file.getSize() > (int64) maximumStateFileBytes)
             return Result::fail (TRANS ("it is too large to be a saved state of ") + processor->getName());
 
@@ -363,8 +370,9 @@ public:
     {
         const auto savedState = readSavedAudioSetup();
 
+        // JUCE reads any text but a number as off: a damaged value must not open the input.
         if (settings != nullptr)
-            shouldMuteInput.setValue (settings->getBoolValue ("shouldMuteInput", true));
+            shouldMuteInput.setValue (kx::outside::readFlag (settings->getValue ("shouldMuteInput")).value_or (true));
 
         auto inputChannels = getNumInputChannels();
         auto outputChannels = getNumOutputChannels();
@@ -414,15 +422,51 @@ public:
         }
     }
 
+    /** Loads the state kept in the settings through the processor's state reader. A value that
+        does not decode, or a state the processor refuses, changes nothing and is told once the
+        window shows (getRefusedSavedStateMessage). */
     void reloadPluginState()
     {
-        if (settings != nullptr && processor != nullptr)
-        {
-            MemoryBlock data;
+        refusedSavedState = {};
 
-            if (data.fromBase64Encoding (settings->getValue ("filterState")) && data.getSize() > 0)
-                processor->setStateInformation (data.getData(), (int) data.getSize());
+        if (settings == nullptr || processor == nullptr || ! settings->containsKey ("filterState"))
+            return;
+
+        const auto text = settings->getValue ("filterState");
+        MemoryBlock data;
+
+        if (text.isEmpty())
+            return;
+
+        // The count before the dot is read only as far as the characters after it can carry it:
+        // JUCE's own decoder allocates whatever it says (-1 and 3000000000 end in bad_alloc).
+        if (! kx::outside::decodeBase64Block (text, data) || data.isEmpty())
+        {
+            refusedSavedState = TRANS ("it is damaged");
+            Logger::writeToLog ("Error: the saved state in the settings is refused: " + refusedSavedState);
+            return;
         }
+
+        if (auto* reporting = dynamic_cast<kx::StateLoadReporting*> (processor.get()))
+        {
+            if (const auto loaded = reporting->loadStateReportingResult (data.getData(), (int) data.getSize()); loaded.failed())
+                refusedSavedState = loaded.getErrorMessage();
+
+            return;
+        }
+
+        processor->setStateInformation (data.getData(), (int) data.getSize());
+    }
+
+    /** What the user is told when the sound kept in the settings was refused at start, and why;
+        empty when it was read or there was none. */
+    String getRefusedSavedStateMessage() const
+    {
+        if (refusedSavedState.isEmpty())
+            return {};
+
+        return TRANS ("The sound saved when the application last closed could not be read: ") + refusedSavedState + ".\n"
+               + TRANS ("The default sound is used, and saved in place of the damaged one.");
     }
 
     //==============================================================================
@@ -456,6 +500,8 @@ public:
     CallbackMaxSizeEnforcer maxSizeEnforcer { *this };
     std::unique_ptr<kx::TypedNameFileDialog> stateFileDialog;
     bool audioStopped = false;
+    /** Why the state kept in the settings was refused at start; empty when it was read. */
+    String refusedSavedState;
 
     //==============================================================================
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
@@ -508,14 +554,19 @@ private:
     }
 
     /** The device set-up stored in the settings; its size and nesting are checked before it is
-        parsed, as for every settings file. */
+        parsed, as for every settings file, and a value no device manager wrote is left out. */
     std::unique_ptr<XmlElement> readSavedAudioSetup() const
     {
         if (settings == nullptr)
             return nullptr;
 
         kx::xml::Verdict verdict;
-        return kx::xml::parse (settings->getValue ("audioSetup"), kx::xml::Limits {}, verdict);
+        auto setup = kx::xml::parse (settings->getValue ("audioSetup"), kx::xml::Limits {}, verdict);
+
+        if (setup != nullptr)
+            kx::dropUnreadableDeviceValues (*setup);
+
+        return setup;
     }
 
     struct SearchResult { String typeName, inputDeviceName, outputDeviceName; };

@@ -74,14 +74,18 @@ juce::String SettingsFileSaver::takeProblemOfLastQuit (const juce::File& setting
     if (! kept.existsAsFile())
         return {};
 
-    // One line, and not much of it: the folder is anyone's to write in.
+    // One line, and not much of it: the folder is anyone's to write in. Something other than a
+    // file there is not opened (a pipe would hold the start until something writes to it).
     juce::String reason;
-    if (juce::FileInputStream in (kept); in.openedOk())
+    if (describeNonRegularFile (kept).isEmpty())
     {
-        juce::MemoryBlock head;
-        in.readIntoMemoryBlock (head, 1000);
-        reason = juce::String::fromUTF8 (static_cast<const char*> (head.getData()), (int) head.getSize())
-                     .upToFirstOccurrenceOf ("\n", false, false).trim();
+        if (juce::FileInputStream in (kept); in.openedOk())
+        {
+            juce::MemoryBlock head;
+            in.readIntoMemoryBlock (head, 1000);
+            reason = juce::String::fromUTF8 (static_cast<const char*> (head.getData()), (int) head.getSize())
+                         .upToFirstOccurrenceOf ("\n", false, false).trim();
+        }
     }
 
     kept.deleteFile();

@@ -9,6 +9,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "outside_values/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -70,10 +72,12 @@ inline void store (PropertySet& settings, Point<int> topLeft, BorderSize<int> fr
 /** The stored place; nothing when either coordinate is absent or the "unset" value. */
 inline std::optional<Stored> read (const PropertySet& settings)
 {
-    const auto x = settings.getIntValue (xKey, unsetValue);
-    const auto y = settings.getIntValue (yKey, unsetValue);
+    // Whole numbers a screen could have: JUCE reads "abc" as 0 and wraps "99999999999" around.
+    constexpr int farthest = 1 << 24;
+    const auto x = kx::outside::readInteger (settings.getValue (xKey), -farthest, farthest);
+    const auto y = kx::outside::readInteger (settings.getValue (yKey), -farthest, farthest);
 
-    if (x == unsetValue || y == unsetValue)
+    if (! x.has_value() || ! y.has_value() || *x == unsetValue || *y == unsetValue)
         return {};
 
     // Four sizes of a sensible frame, or none.
@@ -81,11 +85,11 @@ inline std::optional<Stored> read (const PropertySet& settings)
     BorderSize<int> frame;
 
     if (sizes.size() == 4 && std::all_of (sizes.begin(), sizes.end(), [] (const String& size) {
-            return size.containsOnly ("0123456789") && size.isNotEmpty() && size.getIntValue() <= 200;
+            return size.containsOnly ("0123456789") && kx::outside::readInteger (size, 0, 200).has_value();
         }))
         frame = { sizes[0].getIntValue(), sizes[1].getIntValue(), sizes[2].getIntValue(), sizes[3].getIntValue() };
 
-    return Stored { { x, y }, frame };
+    return Stored { { *x, *y }, frame };
 }
 
 /** What the editor allows: its size limits and, when it keeps a shape, its width over height. */

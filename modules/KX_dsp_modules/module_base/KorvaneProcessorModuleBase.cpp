@@ -2,6 +2,29 @@
 
 #include "bounded_xml/BoundedXml.h"
 #include "dsp_utils/FiniteSignal.h"
+#include "outside_values/NumberText.h"
+
+namespace
+{
+/** The module reads its numbers as floats: "abc" or "" would read as 0, "nan" and "1e400" are
+    not finite, and 1e300 is beyond a float. Such a value keeps the live one; a key that the live
+    tree does not hold as a number is the module's own to read. */
+void keepNumbersThatDoNotRead (juce::ValueTree& restored, const juce::ValueTree& live)
+{
+    for (int i = restored.getNumProperties(); --i >= 0;)
+    {
+        const auto key = restored.getPropertyName (i);
+        const auto* current = live.getPropertyPointer (key);
+
+        // A loaded tree holds its numbers as text: the live value is a number if it reads as one.
+        if (current == nullptr || ! kx::outside::readNumber (*current).has_value())
+            continue;
+
+        if (! kx::outside::readFloat (restored[key]).has_value())
+            restored.setProperty (key, *current, nullptr);
+    }
+}
+} // namespace
 
 KorvaneProcessorModuleBase::KorvaneProcessorModuleBase (const juce::String& moduleName,
                                                         int maximumWetLatencyInSamples,
@@ -58,8 +81,11 @@ void KorvaneProcessorModuleBase::setStateInformation (const void* data, int size
         return;
     }
 
-    moduleTree.copyPropertiesAndChildrenFrom (restored, nullptr);
+    auto taken = restored.createCopy();
+    keepNumbersThatDoNotRead (taken, moduleTree);
+    moduleTree.copyPropertiesAndChildrenFrom (taken, nullptr);
 }
+
 
 void KorvaneProcessorModuleBase::numChannelsChanged()
 {

@@ -1,5 +1,6 @@
 #include "Tonewick_core/cabinet/CabProcessor.h"
 
+#include "KX_dsp_modules/module_base/DecibelGain.h"
 #include "dsp_utils/FiniteSignal.h"
 
 #include "Tonewick_core/module_editors/CabProcessorEditor.h"
@@ -206,7 +207,8 @@ void CabProcessor::updateCompensation() noexcept
 void CabProcessor::setTrimDB (float dB)
 {
     moduleTree.setProperty (convolutionOutId, dB, nullptr);
-    trimGain.exchange (dB > -100.0f ? juce::Decibels::decibelsToGain (dB, -100.0f) : 0.0f);
+    // The one decibel rule: a saved trim of 1e11 dB would otherwise be an infinite gain.
+    trimGain.exchange (kx::decibelGain (dB));
 }
 
 void CabProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)

@@ -1326,7 +1326,7 @@ protected:
         juce::Component* onTop[] { gateSettingsWindow.get(), &irErrorPopup, &fileTooLargePopup, &unsupportedFilePopup, aboutWindow.get(),
                                    preferencesWindow.get(), tabbedSettingsWindow.get(), recordingPopup.get(), confirmDeletePopup.get(),
                                    unsavedTakePopup.get(), infoPopup.get(), metronomePopup.get(), metronomeTrainerPopup.get(), tunerPopup.get(),
-                                   settingsNotice.get() };
+                                   settingsNotice.get(), refusedStateNotice.get() };
         for (auto* c : onTop)
             if (c != nullptr && c->getParentComponent() == this)
                 c->toFront (false);

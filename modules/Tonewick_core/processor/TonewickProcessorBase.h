@@ -437,6 +437,8 @@ private:
     mutable std::mutex customIrErrorLock;
     /** The outcome of the last setStateInformation (host thread or message thread). */
     juce::Result lastStateLoadResult = juce::Result::ok();
+    /** Set while loadStateReportingResult loads: its caller tells the user of a refusal. */
+    std::atomic<bool> loadingForACallerThatTells { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonewickProcessorBase)
 };

@@ -4,7 +4,8 @@
 #include "Tonewick_core/processor/TonewickProcessorBase.h"
 #include "Tonewick_core/state/StateAudioCoding.h"
 #include "bounded_xml/BoundedXml.h"
-#include "nimbleworks/graph/Base64Block.h"
+#include "outside_values/Base64Block.h"
+#include "outside_values/NumberText.h"
 #include "nimbleworks/graph/ScopedGraphEdit.h"
 
 #include <algorithm>
@@ -60,10 +61,35 @@ const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, c
 std::optional<int> savedNodeProperty (const juce::XmlElement& filter, const juce::String& name)
 {
     for (auto* property : filter.getChildWithTagNameIterator (Graph::propertyAttrName))
-        if (property->getStringAttribute (Graph::nameTag) == name && property->hasAttribute (Graph::valueTag))
-            return property->getIntAttribute (Graph::valueTag);
+        if (property->getStringAttribute (Graph::nameTag) == name)
+            return kx::outside::readInteger (property->getStringAttribute (Graph::valueTag));
 
     return std::nullopt;
+}
+
+/** The module state a chosen saved node carries, decoded. */
+juce::MemoryBlock savedModuleStateOf (const juce::XmlElement& chosenGraph, Graph::NodeID node)
+{
+    juce::MemoryBlock bytes;
+
+    for (auto* filter : chosenGraph.getChildWithTagNameIterator (Graph::filterAttrName))
+        if (savedNodeProperty (*filter, Graph::nodeId) == (int) node.uid)
+            if (const auto* stateElement = filter->getChildByName (Graph::stateAttrName))
+                kx::outside::decodeBase64Block (stateElement->getAllSubText().trim(), bytes);
+
+    return bytes;
+}
+
+/** A value of the state's root: the default when the state does not name it, the current one
+    when its text is not such a value (read by kx::outside: "abc", "", NaN and 1e400 are none). */
+template <typename Value, typename Read>
+Value rootValue (const juce::XmlElement& root, const juce::Identifier& id, Value defaultValue, Value current, Read read)
+{
+    if (! root.hasAttribute (id.toString()))
+        return defaultValue;
+
+    const auto value = read (root.getStringAttribute (id));
+    return value.has_value() ? (Value) *value : current;
 }
 
 /** True when a saved node's "STATE" can be handed on: it decodes, and for a module that keeps its
@@ -78,7 +104,7 @@ bool savedModuleStateIsUsable (const juce::XmlElement& filter, juce::AudioProces
 
     juce::MemoryBlock bytes;
 
-    if (! Nimbleworks::decodeBase64Block (stateElement->getAllSubText().trim(), bytes))
+    if (! kx::outside::decodeBase64Block (stateElement->getAllSubText().trim(), bytes))
         return false;
 
     auto* moduleWithTree = dynamic_cast<KorvaneProcessorModuleBase*> (&liveModule);
@@ -252,11 +278,17 @@ void TonewickProcessorBase::setStateInformation (const void* data, int sizeInByt
     const Nimbleworks::ScopedGraphEdit messageThreadHeld;
     const ScopedProcessingSuspension suspension (*this);
     lastStateLoadResult = loadStateFrom (data, sizeInBytes);
+
+    // A host's project load has nobody to tell of a refusal but the editor.
+    if (! loadingForACallerThatTells)
+        noteHostStateLoad (lastStateLoadResult);
 }
 
 juce::Result TonewickProcessorBase::loadStateReportingResult (const void* data, int sizeInBytes)
 {
+    loadingForACallerThatTells = true;
     setStateInformation (data, sizeInBytes);
+    loadingForACallerThatTells = false;
     return lastStateLoadResult;
 }
 
@@ -305,10 +337,14 @@ juce::Result TonewickProcessorBase::loadStateFrom (const void* data, int sizeInB
         }
     }
 
-    uiWidth = juce::jlimit (minimumUiWidth, maximumUiWidth, root->getIntAttribute (uiWidthId, 1000));
-    setMonoOn (root->getBoolAttribute (monoOnId, true));
-    setUltraQualityOn (root->getBoolAttribute (ultraQualityOnId, true));
-    const auto requestedCabinet = readCustomImpulseResponseFrom (*root, root->getIntAttribute (cabIrValueId, 0));
+    const auto readNumber = [] (const juce::String& text) { return kx::outside::readNumber (text); };
+    const auto readFlag = [] (const juce::String& text) { return kx::outside::readFlag (text); };
+    const auto readInteger = [] (const juce::String& text) { return kx::outside::readInteger (text); };
+
+    uiWidth = (int) juce::jlimit ((double) minimumUiWidth, (double) maximumUiWidth, rootValue (*root, uiWidthId, 1000.0, (double) uiWidth, readNumber));
+    setMonoOn (rootValue (*root, monoOnId, true, getIsMono(), readFlag));
+    setUltraQualityOn (rootValue (*root, ultraQualityOnId, true, getIsUltraQualityOn(), readFlag));
+    const auto requestedCabinet = readCustomImpulseResponseFrom (*root, rootValue (*root, cabIrValueId, 0, cabIrValue.load(), readInteger));
 
     // Checked once the state's own response is held: a cabinet the module cannot play keeps the
     // current choice in the processor, the module and the room alike.
@@ -339,7 +375,7 @@ juce::Result TonewickProcessorBase::loadStateFrom (const void* data, int sizeInB
     {
         juce::MemoryBlock childState;
 
-        if (Nimbleworks::decodeBase64Block (childStateText, childState) && ! childState.isEmpty())
+        if (kx::outside::decodeBase64Block (childStateText, childState) && ! childState.isEmpty())
             setChildClassStateInformation (childState.getData(), (int) childState.getSize());
         else
             log ("Error: childState does not decode, the product's own settings are kept");
@@ -357,7 +393,7 @@ int TonewickProcessorBase::readCustomImpulseResponseFrom (const juce::XmlElement
     {
         if (requestedCabinet != CabProcessor::customCabinet)
         {
-            const auto sampleRate = root.getDoubleAttribute (customIrSampleRateId, 0.0);
+            const auto sampleRate = kx::outside::readNumber (root.getStringAttribute (customIrSampleRateId)).value_or (0.0);
             customIr.setPath (path);
             customIr.setSamples ({}, state_audio::isAcceptedSampleRate (sampleRate) ? sampleRate : 0.0);
             return requestedCabinet;
@@ -413,15 +449,21 @@ void TonewickProcessorBase::readParametersFrom (const juce::XmlElement& root)
 
     auto tree = juce::ValueTree::fromXml (*params);
 
-    // A value that is not a finite number would reach the audio thread unchecked: such a
-    // parameter keeps its current value.
+    // A value that is not a number a parameter holds ("abc", "", NaN, 1e400) would reach the
+    // audio thread as 0 or unchecked: such a parameter keeps its current value.
     for (int i = tree.getNumChildren(); --i >= 0;)
     {
         auto child = tree.getChild (i);
         const auto value = child.getProperty ("value");
 
-        if (value.isVoid() || std::isfinite ((double) value))
+        if (value.isVoid())
             continue;
+
+        if (const auto number = kx::outside::readFloat (value))
+        {
+            child.setProperty ("value", *number, nullptr);
+            continue;
+        }
 
         if (auto* current = parameters.getRawParameterValue (child.getProperty ("id").toString()))
             child.setProperty ("value", current->load(), nullptr);
@@ -464,8 +506,8 @@ bool TonewickProcessorBase::holdsSomethingOfOurs (const juce::XmlElement& root) 
     // A parameter counts with one of our ids and a value that would be read.
     const auto isOurs = [this] (const juce::XmlElement& param)
     {
-        return parameters.getParameter (param.getStringAttribute ("id")) != nullptr && param.hasAttribute ("value")
-               && std::isfinite (param.getDoubleAttribute ("value"));
+        return parameters.getParameter (param.getStringAttribute ("id")) != nullptr
+               && kx::outside::readFloat (param.getStringAttribute ("value")).has_value();
     };
 
     for (auto* param : root.getChildWithTagNameIterator (legacyParamTag.toString()))
@@ -520,9 +562,13 @@ std::unique_ptr<juce::XmlElement> TonewickProcessorBase::convertLegacyState (con
             continue;
         }
 
+        // A value that is not a number keeps the parameter's current value.
+        const auto id = oldParam->getStringAttribute ("id");
+        const auto value = kx::outside::readFloat (oldParam->getStringAttribute ("value"));
+
         auto* param = params->createNewChildElement (legacyParamTag);
-        param->setAttribute ("id", oldParam->getStringAttribute ("id"));
-        param->setAttribute ("value", oldParam->getDoubleAttribute ("value", 0.0));
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", value.has_value() ? *value : parameters.getRawParameterValue (id)->load());
     }
 
     auto newRoot = std::make_unique<juce::XmlElement> (stateTag);
@@ -534,7 +580,7 @@ std::unique_ptr<juce::XmlElement> TonewickProcessorBase::convertLegacyState (con
     if (newRoot->hasAttribute (customIrPathId.toString()))
     {
         const auto path = newRoot->getStringAttribute (customIrPathId);
-        const auto cab = newRoot->getIntAttribute (cabIrValueId, 0);
+        const auto cab = kx::outside::readInteger (newRoot->getStringAttribute (cabIrValueId, "0")).value_or (CabProcessor::noCabinet);
 
         if (cab == CabProcessor::customCabinet || isRegularFilePath (path))
         {
@@ -587,8 +633,9 @@ void TonewickProcessorBase::loadGraphState (const juce::XmlElement& graphElement
         log ("Found Node of type: " + savedNode->getProcessor()->getName()
              + " with instance ID: " + savedNode->properties[nodeInstanceId].toString());
 
-        juce::MemoryBlock moduleState;
-        savedNode->getProcessor()->getStateInformation (moduleState);
+        // The saved bytes themselves: the live module's reader keeps what it has for a value that
+        // is no value, where a module built from them would hand over its defaults.
+        const auto moduleState = savedModuleStateOf (choice.graph, savedNode->nodeID);
         liveNode->getProcessor()->setStateInformation (moduleState.getData(), (int) moduleState.getSize());
     }
 

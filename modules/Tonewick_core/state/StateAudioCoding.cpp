@@ -1,6 +1,6 @@
 #include "Tonewick_core/state/StateAudioCoding.h"
 
-#include "nimbleworks/graph/Base64Block.h"
+#include "outside_values/Base64Block.h"
 
 namespace state_audio
 {
@@ -39,7 +39,7 @@ juce::AudioBuffer<float> base64ToAudioBuffer (const juce::String& text, double s
     juce::AudioBuffer<float> buffer;
     juce::MemoryBlock bytes;
 
-    if (text.isEmpty() || ! Nimbleworks::decodeBase64Block (text, bytes) || bytes.isEmpty())
+    if (text.isEmpty() || ! kx::outside::decodeBase64Block (text, bytes) || bytes.isEmpty())
         return buffer;
 
     juce::WavAudioFormat wav;
@@ -64,7 +64,7 @@ EmbeddedResponse decodeEmbeddedResponse (const juce::String& text)
     juce::MemoryBlock bytes;
 
     if (text.isEmpty() || text.length() > state_audio::maximumEmbeddedTextLength
-        || ! Nimbleworks::decodeBase64Block (text, bytes) || bytes.isEmpty())
+        || ! kx::outside::decodeBase64Block (text, bytes) || bytes.isEmpty())
         return response;
 
     juce::WavAudioFormat wav;

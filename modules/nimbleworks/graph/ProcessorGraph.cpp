@@ -1,6 +1,7 @@
 #include "ProcessorGraph.h"
 
-#include "Base64Block.h"
+#include "outside_values/Base64Block.h"
+#include "outside_values/NumberText.h"
 
 #include <optional>
 
@@ -183,6 +184,22 @@ std::optional<juce::AudioChannelSet> channelSetFromSavedText (const juce::String
 
     return juce::AudioChannelSet::fromAbbreviatedString (text);
 }
+/** A node property as createNodeXml writes it (void for a type it has no form for); nothing when
+    the text is not a value of its type. */
+std::optional<juce::var> savedPropertyValue (const juce::String& type, const juce::String& text)
+{
+    const auto asVar = [] (const auto& read) { return read.has_value() ? std::optional<juce::var> (*read) : std::nullopt; };
+
+    if (type == ProcessorGraph::intValue)
+        return asVar (kx::outside::readInteger (text));
+    if (type == ProcessorGraph::floatValue)
+        return asVar (kx::outside::readNumber (text));
+    if (type == ProcessorGraph::boolValue)
+        return asVar (kx::outside::readFlag (text));
+    if (type == ProcessorGraph::stringValue)
+        return juce::var (text);
+    return juce::var();
+}
 } // namespace
 
 juce::XmlElement* createBusLayoutXml (const juce::AudioProcessor::BusesLayout& layout, bool isInput)
@@ -212,11 +229,13 @@ void readBusLayoutFromXml (juce::AudioProcessor::BusesLayout& layout, juce::Audi
     {
         for (auto* bus : buses->getChildWithTagNameIterator (ProcessorGraph::busAttrName))
         {
-            const auto index = bus->getIntAttribute (ProcessorGraph::indexAttrName, 0);
-
             // A hostile index must neither overflow nor ask the module for thousands of buses.
-            if (index < 0 || index >= 64)
+            const auto read = kx::outside::readInteger (bus->getStringAttribute (ProcessorGraph::indexAttrName, "0"), 0, 63);
+
+            if (! read.has_value())
                 continue;
+
+            const auto index = *read;
 
             highestCount = juce::jmax (highestCount, index + 1);
 
@@ -337,9 +356,16 @@ void ProcessorGraph::restoreFromXml (const juce::XmlElement& element)
     struct SavedConnection { int srcFilter, srcChannel, dstFilter, dstChannel; };
     std::vector<SavedConnection> savedConnections;
 
+    // A connection whose ends are not whole numbers is not one the graph wrote.
     for (auto* c : restoredState.getChildWithTagNameIterator (connectionAttrName))
-        savedConnections.push_back ({ c->getIntAttribute (srcFilterAttrName, 0), c->getIntAttribute (srcChannelAttrName, 0),
-                                      c->getIntAttribute (dstFilterAttrName, 0), c->getIntAttribute (dstChannelAttrName, 0) });
+    {
+        const auto read = [c] (const juce::String& name) { return kx::outside::readInteger (c->getStringAttribute (name)); };
+        const auto srcFilter = read (srcFilterAttrName), srcChannel = read (srcChannelAttrName);
+        const auto dstFilter = read (dstFilterAttrName), dstChannel = read (dstChannelAttrName);
+
+        if (srcFilter && srcChannel && dstFilter && dstChannel)
+            savedConnections.push_back ({ *srcFilter, *srcChannel, *dstFilter, *dstChannel });
+    }
 
     clear();
 
@@ -371,10 +397,10 @@ ProcessorGraph::NodePtr ProcessorGraph::createNodeFromXml (const juce::XmlElemen
     {
         const auto name = p->getStringAttribute (nameTag);
 
-        if (name == nodeId && p->hasAttribute (valueTag))
-            uid = p->getIntAttribute (valueTag, 0);
-        else if (name == factoryId && p->hasAttribute (valueTag))
-            key = p->getIntAttribute (valueTag, 0);
+        if (name == nodeId)
+            uid = kx::outside::readInteger (p->getStringAttribute (valueTag));
+        else if (name == factoryId)
+            key = kx::outside::readInteger (p->getStringAttribute (valueTag));
     }
 
     // Node id 0 would make the graph pick a fresh id that no saved connection refers to.
@@ -407,7 +433,7 @@ ProcessorGraph::NodePtr ProcessorGraph::createNodeFromXml (const juce::XmlElemen
         juce::MemoryBlock bytes;
 
         // Text that does not decode is not handed to the module as if it were its state.
-        if (decodeBase64Block (state->getAllSubText().trim(), bytes) && bytes.getSize() > 0)
+        if (kx::outside::decodeBase64Block (state->getAllSubText().trim(), bytes) && bytes.getSize() > 0)
             module->setStateInformation (bytes.getData(), (int) bytes.getSize());
     }
 
@@ -423,19 +449,11 @@ ProcessorGraph::NodePtr ProcessorGraph::createNodeFromXml (const juce::XmlElemen
         if (name.isEmpty())
             continue;
 
-        const auto type = p->getStringAttribute (typeTag);
-        juce::var value;
+        // A value that is not of its type is left out, not read as 0.
+        const auto value = savedPropertyValue (p->getStringAttribute (typeTag), p->getStringAttribute (valueTag));
 
-        if (type == intValue)
-            value = p->getIntAttribute (valueTag, 0);
-        else if (type == floatValue)
-            value = p->getDoubleAttribute (valueTag, 0.0);
-        else if (type == stringValue)
-            value = p->getStringAttribute (valueTag);
-        else if (type == boolValue)
-            value = p->getBoolAttribute (valueTag, false);
-
-        node->properties.set (name, value);
+        if (value.has_value())
+            node->properties.set (name, *value);
     }
 
     for (int type = 0; type < ModuleWindow::NumTypes; ++type)
@@ -445,11 +463,16 @@ ProcessorGraph::NodePtr ProcessorGraph::createNodeFromXml (const juce::XmlElemen
         if (! filter.hasAttribute (openProp))
             continue;
 
-        node->properties.set (ModuleWindow::getLastXProp (type), filter.getIntAttribute (ModuleWindow::getLastXProp (type), 0));
-        node->properties.set (ModuleWindow::getLastYProp (type), filter.getIntAttribute (ModuleWindow::getLastYProp (type), 0));
-        node->properties.set (openProp, filter.getIntAttribute (openProp, 0));
+        const auto wholeNumber = [&filter] (const juce::String& name)
+        {
+            return kx::outside::readInteger (filter.getStringAttribute (name)).value_or (0);
+        };
 
-        if (filter.getIntAttribute (openProp, 0) != 0 && windowCreator)
+        node->properties.set (ModuleWindow::getLastXProp (type), wholeNumber (ModuleWindow::getLastXProp (type)));
+        node->properties.set (ModuleWindow::getLastYProp (type), wholeNumber (ModuleWindow::getLastYProp (type)));
+        node->properties.set (openProp, wholeNumber (openProp));
+
+        if (wholeNumber (openProp) != 0 && windowCreator)
             if (auto* window = windowCreator (node, (ModuleWindow::Type) type))
                 window->toFront (true);
     }

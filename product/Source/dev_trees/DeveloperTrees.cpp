@@ -3,11 +3,13 @@
 #include "amp/GemelConfig.h"
 #include "bounded_xml/BoundedXml.h"
 #include "dev_trees/DevTreeKeys.h"
+#include "outside_values/NumberText.h"
 #include "parameters/ProductParameters.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace TonewickGemel
@@ -18,31 +20,23 @@ namespace
 {
 const juce::Identifier confirmationsId { "confirmations" };
 
-/** A tree value as a number of its key's kind. Text that spells a number gives that number,
-    other text 0 (as juce::var reads it); "nan" and "inf" come through and are refused later. */
+/** A tree value as a number of its key's kind, or NaN when it is none ("abc", "", "1e400": JUCE
+    would read them as 0 or as infinity): such a value is refused and the live one kept. A flag is
+    also true or false, and a number is on when its whole part is not 0 ("0.5" is off, as var
+    reads it). */
 double numberFrom (const juce::var& value, ValueKind kind)
 {
-    if (value.isString())
-    {
-        const auto text = value.toString().trim();
-        if (kind == ValueKind::flag && text.equalsIgnoreCase ("true"))
-            return 1.0;
+    constexpr auto notANumber = std::numeric_limits<double>::quiet_NaN();
+    const auto number = kx::outside::readNumber (value);
 
-        const auto number = text.getDoubleValue();
-        if (kind == ValueKind::flag && std::isfinite (number))
-            return std::trunc (number) != 0.0 ? 1.0 : 0.0; // "1" and "0" as saved; "0.5" reads 0 like var
-        return number;
-    }
+    if (kind != ValueKind::flag)
+        return number.value_or (notANumber);
 
-    if (value.isBool() || value.isInt() || value.isInt64() || value.isDouble())
-    {
-        const auto number = static_cast<double> (value);
-        if (kind == ValueKind::flag && std::isfinite (number))
-            return number != 0.0 ? 1.0 : 0.0;
-        return number;
-    }
+    if (number.has_value())
+        return std::trunc (*number) != 0.0 ? 1.0 : 0.0;
 
-    return 0.0; // void, arrays, objects and binary data
+    const auto word = value.isString() ? kx::outside::readFlag (value.toString()) : std::nullopt;
+    return word.has_value() ? (*word ? 1.0 : 0.0) : notANumber;
 }
 
 double clampToSpec (const KeySpec& spec, double number)

@@ -1,6 +1,6 @@
-#include "Base64Block.h"
+#include "outside_values/Base64Block.h"
 
-namespace Nimbleworks
+namespace kx::outside
 {
 bool decodeBase64Block (const juce::String& text, juce::MemoryBlock& destination)
 {
@@ -29,4 +29,4 @@ bool decodeBase64Block (const juce::String& text, juce::MemoryBlock& destination
     destination.swapWith (decoded);
     return true;
 }
-} // namespace Nimbleworks
+} // namespace kx::outside

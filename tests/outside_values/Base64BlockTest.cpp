@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "nimbleworks/graph/Base64Block.h"
+#include "outside_values/Base64Block.h"
 
 TEST (Base64Block, ReadsWhatMemoryBlockWrites)
 {
@@ -11,7 +11,7 @@ TEST (Base64Block, ReadsWhatMemoryBlockWrites)
             original[i] = (char) (i * 37 + 11);
 
         juce::MemoryBlock decoded;
-        ASSERT_TRUE (Nimbleworks::decodeBase64Block (original.toBase64Encoding(), decoded)) << size;
+        ASSERT_TRUE (kx::outside::decodeBase64Block (original.toBase64Encoding(), decoded)) << size;
         EXPECT_EQ (decoded, original);
     }
 }
@@ -23,7 +23,7 @@ TEST (Base64Block, RefusesCountsTheTextCannotCarry)
     for (const auto* text : { "2000000000.AAAA", "-1.AAAA", "4294967295.A", "99999999999.AAAA", "4.AA", ".AAAA",
                               "no dot", "", "1x.AAAA", "+3.AAAA" })
     {
-        EXPECT_FALSE (Nimbleworks::decodeBase64Block (text, destination)) << text;
+        EXPECT_FALSE (kx::outside::decodeBase64Block (text, destination)) << text;
         EXPECT_EQ (destination, juce::MemoryBlock ("kept", 4)) << text;
     }
 }
