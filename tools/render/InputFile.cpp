@@ -1,5 +1,6 @@
 #include "InputFile.h"
 
+#include "RenderOptions.h"
 #include "audio_file_header/AudioFileHeader.h"
 
 #include <cerrno>
@@ -74,6 +75,64 @@ std::optional<OverstatedLength> findOverstatedLength (const juce::File& file)
         return std::nullopt;
 
     return OverstatedLength { *declared, *audio_file_header::framesHeld (header) };
+}
+
+std::variant<InputAudio, juce::String> openInput (const juce::File& file, std::optional<double> requestedRate)
+{
+    if (const auto problem = checkInputFile (file); problem.isNotEmpty())
+        return problem;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    InputAudio input;
+    input.reader.reset (formats.createReaderFor (file));
+    auto& reader = input.reader;
+
+    if (reader == nullptr)
+        return describeUndecodableInput (file);
+
+    const auto name = file.getFullPathName();
+
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+        return "Cannot render " + name + ": it has " + juce::String (reader->numChannels) + " channels; expected mono or stereo";
+
+    // JUCE's readers never advance through a frame larger than their buffer: an AIFF header
+    // that gives thousands of bits per sample would hold the tool for good.
+    if (reader->bitsPerSample < 8 || reader->bitsPerSample > 32)
+    {
+        // As the header writes it: JUCE's AIFF reader takes 60000 as a negative number.
+        const auto header = audio_file_header::read (file);
+        return "Cannot render " + name + ": its header gives "
+               + juce::String (header.hasFormat ? (juce::int64) header.bitsPerSample : (juce::int64) reader->bitsPerSample)
+               + " bits per sample; this tool reads 8 to 32";
+    }
+
+    if (! (reader->sampleRate >= lowestFileRate && reader->sampleRate <= highestFileRate))
+        return "Cannot render " + name + ": its header gives a sample rate of " + juce::String ((juce::int64) reader->sampleRate)
+               + " Hz; this tool reads files from " + juce::String (lowestFileRate) + " to " + juce::String (highestFileRate) + " Hz";
+
+    if (! requestedRate.has_value() && ! isProcessingRate (reader->sampleRate))
+        return "Cannot render " + name + " at its own rate of " + juce::String ((juce::int64) reader->sampleRate)
+               + " Hz: the plug-in is made for " + describeProcessingRates()
+               + " (below 44 kHz it plays silence); render at one of those with --rate";
+
+    input.lengthInSamples = reader->lengthInSamples;
+
+    // The header's length may claim more than the file holds (JUCE's AIFF reader even takes
+    // a count above 2^31 as negative): render only what is there, WAV and AIFF alike.
+    if (const auto overstated = findOverstatedLength (file))
+    {
+        input.warning = "Warning: the header of " + name + " gives " + juce::String (overstated->declared)
+                        + " samples but the file holds only " + juce::String (overstated->held)
+                        + " (it is cut short, or its header is wrong); rendering the " + juce::String (overstated->held) + " it holds";
+        input.lengthInSamples = overstated->held;
+    }
+
+    if (input.lengthInSamples <= 0)
+        return "Cannot render " + name + ": it holds no audio";
+
+    return input;
 }
 
 std::optional<OutputTarget> classifyOutputTarget (const juce::File& file, juce::String& error)

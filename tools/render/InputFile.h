@@ -1,8 +1,10 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
+#include <memory>
 #include <optional>
+#include <variant>
 
 namespace RenderTool
 {
@@ -22,6 +24,20 @@ struct OverstatedLength
 };
 
 std::optional<OverstatedLength> findOverstatedLength (const juce::File& file);
+
+/** The input's decoder, ready for a render, and how much of it is rendered. */
+struct InputAudio
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 lengthInSamples = 0; // what the render reads: the header's length, or what the file holds
+    juce::String warning;            // said before rendering when the header gives more than the file holds
+};
+
+/**
+    Opens the input for a render at requestedRate (its own rate when absent): the decoder, or
+    why the file cannot be rendered ("Cannot read …", "Cannot render …").
+*/
+std::variant<InputAudio, juce::String> openInput (const juce::File& file, std::optional<double> requestedRate);
 
 enum class OutputTarget
 {
