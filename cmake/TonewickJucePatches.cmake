@@ -39,24 +39,29 @@ set_property(TARGET juce_audio_plugin_client_VST3 APPEND PROPERTY
   INTERFACE_INCLUDE_DIRECTORIES $<TARGET_PROPERTY:wrapper_private_data,INTERFACE_INCLUDE_DIRECTORIES>
   $<TARGET_PROPERTY:host_calls,INTERFACE_INCLUDE_DIRECTORIES>)
 
-# JUCE's WAV reader with its XML chunks (iXML, axml) skipped, not parsed
-# (cmake/juce-patches/wav-xml-chunks.patch): every WAV the program reads may come from outside
-# (a response in a host's project or a preset, a user's file, the asset archive). The whole module
+# JUCE's WAV and AIFF readers reading only the chunks that place the samples; every metadata chunk
+# is skipped by its size, never read (cmake/juce-patches/audio-file-chunks.patch): every file the
+# program reads may come from outside (a response in a host's project or a preset, a user's file,
+# the asset archive), and those readings trusted sizes and counts from the file. The whole module
 # is copied, since its one source file includes the rest by relative path; the tests, tools and
 # the plug-in all compile this copy.
-set(_tonewick_wav_patch ${CMAKE_CURRENT_LIST_DIR}/juce-patches/wav-xml-chunks.patch)
+set(_tonewick_formats_patch ${CMAKE_CURRENT_LIST_DIR}/juce-patches/audio-file-chunks.patch)
 set(_tonewick_formats_source ${JUCE_MODULES_DIR}/juce_audio_formats)
 set(_tonewick_formats_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_formats)
-set(_tonewick_wav_file codecs/juce_WavAudioFormat.cpp)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${_tonewick_wav_patch} ${_tonewick_formats_source}/${_tonewick_wav_file})
+set(_tonewick_patched_codecs juce_WavAudioFormat.cpp juce_AiffAudioFormat.cpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_tonewick_formats_patch})
+foreach(codec IN LISTS _tonewick_patched_codecs)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_tonewick_formats_source}/codecs/${codec})
+endforeach()
 
-_tonewick_apply_juce_patch(${_tonewick_formats_source} codecs ${_tonewick_wav_patch})
+_tonewick_apply_juce_patch(${_tonewick_formats_source} codecs ${_tonewick_formats_patch})
 
 file(COPY ${_tonewick_formats_source}/ DESTINATION ${_tonewick_formats_copy}
-  PATTERN juce_WavAudioFormat.cpp EXCLUDE)
-file(COPY_FILE ${_tonewick_staging}/juce_audio_formats/${_tonewick_wav_file}
-  ${_tonewick_formats_copy}/${_tonewick_wav_file} ONLY_IF_DIFFERENT)
+  PATTERN juce_WavAudioFormat.cpp EXCLUDE PATTERN juce_AiffAudioFormat.cpp EXCLUDE)
+foreach(codec IN LISTS _tonewick_patched_codecs)
+  file(COPY_FILE ${_tonewick_staging}/juce_audio_formats/codecs/${codec}
+    ${_tonewick_formats_copy}/codecs/${codec} ONLY_IF_DIFFERENT)
+endforeach()
 file(REMOVE_RECURSE ${_tonewick_staging})
 
 set_property(TARGET juce_audio_formats PROPERTY
