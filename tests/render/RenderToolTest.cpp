@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/ChunkedAudioFiles.h"
+#include "common/CompressedAudioFiles.h"
 #include "common/RawAudioFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -387,6 +389,55 @@ juce::MemoryBlock withAiffBits (juce::MemoryBlock image, int bits)
     return image;
 }
 } // namespace
+
+// The input is read by what it holds, as Load IR reads a file: a FLAC or Ogg file named .wav was
+// "damaged or unsupported" here while Load IR played it. A chunk that claims more than the file
+// holds, in front of the samples, is named; behind them, it is skipped unread (JUCE's reader once
+// allocated the 2 GB a bext chunk claimed).
+TEST_F (RenderToolTest, AnInputIsReadByWhatItHoldsWhateverItsNameAndALyingChunkIsNamed)
+{
+    using test_support::Container;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+
+    const auto withBext = [] (int place) {
+        auto chunks = test_support::audioChunks (Container::wav, 4800);
+        auto bext = test_support::metadataChunk (Container::wav, "bext", 4);
+        bext.claimedSize = 0x7fffffffu;
+        chunks.insert (chunks.begin() + place, bext);
+        return test_support::assembleChunks (Container::wav, chunks);
+    };
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock image;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        { "flac.wav", test_support::encodeTone (flac, 4800), 0, "Output: " },
+        { "ogg.wav", test_support::encodeTone (ogg, 4800), 0, "Output: " },
+        { "aiff.wav", RawAiff {}.image(), 0, "Output: " },
+        { "wav.ogg", RawWave {}.image(), 0, "Output: " },
+        { "bext-before-the-samples.wav", withBext (1), 1, "its \"bext\" chunk gives 2,147,483,647 bytes where" },
+        { "bext-after-the-samples.wav", withBext (2), 0, "Output: " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+        file.replaceWithData (c.image.getData(), c.image.getSize());
+        output.deleteFile();
+
+        const auto result = runTool ({ "--set", "Reverb On=0", file.getFullPathName(), output.getFullPathName() });
+
+        EXPECT_EQ (result.exitCode, c.exitCode) << result.output;
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        if (c.exitCode == 0)
+            EXPECT_EQ (lengthOf (output), 4800 + 6 * 48000);
+    }
+}
 
 // Every refusal names the field that is wrong, and WAV and AIFF files with the same fault get the
 // same treatment; a header that gives more audio than the file holds renders what it holds. An

@@ -1,7 +1,7 @@
 #include "InputFile.h"
 
 #include "RenderOptions.h"
-#include "audio_file_header/AudioFileHeader.h"
+#include "audio_file_reading/AudioFileReading.h"
 
 #include <cerrno>
 #include <cstring>
@@ -59,40 +59,20 @@ juce::String checkInputFile (const juce::File& file)
     return {};
 }
 
-juce::String describeUndecodableInput (const juce::File& file)
-{
-    const auto reason = audio_file_header::describeRefusal (audio_file_header::read (file),
-                                                            { "this tool", "WAV, AIFF, FLAC and Ogg Vorbis" });
-    return "Cannot read " + file.getFullPathName() + ": " + reason;
-}
-
-std::optional<OverstatedLength> findOverstatedLength (const juce::File& file)
-{
-    const auto header = audio_file_header::read (file);
-    const auto declared = audio_file_header::overstatedFrames (header);
-
-    if (! declared.has_value())
-        return std::nullopt;
-
-    return OverstatedLength { *declared, *audio_file_header::framesHeld (header) };
-}
-
 std::variant<InputAudio, juce::String> openInput (const juce::File& file, std::optional<double> requestedRate)
 {
     if (const auto problem = checkInputFile (file); problem.isNotEmpty())
         return problem;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    const auto name = file.getFullPathName();
+    auto opened = audio_file_reading::open (file, { "this tool", "WAV, AIFF, FLAC and Ogg Vorbis" });
+
+    if (opened.reader == nullptr)
+        return "Cannot read " + name + ": " + opened.refusal;
 
     InputAudio input;
-    input.reader.reset (formats.createReaderFor (file));
+    input.reader = std::move (opened.reader);
     auto& reader = input.reader;
-
-    if (reader == nullptr)
-        return describeUndecodableInput (file);
-
-    const auto name = file.getFullPathName();
 
     if (reader->numChannels < 1 || reader->numChannels > 2)
         return "Cannot render " + name + ": it has " + juce::String (reader->numChannels) + " channels; expected mono or stereo";
@@ -102,7 +82,7 @@ std::variant<InputAudio, juce::String> openInput (const juce::File& file, std::o
     if (reader->bitsPerSample < 8 || reader->bitsPerSample > 32)
     {
         // As the header writes it: JUCE's AIFF reader takes 60000 as a negative number.
-        const auto header = audio_file_header::read (file);
+        const auto& header = opened.header;
         return "Cannot render " + name + ": its header gives "
                + juce::String (header.hasFormat ? (juce::int64) header.bitsPerSample : (juce::int64) reader->bitsPerSample)
                + " bits per sample; this tool reads 8 to 32";
@@ -120,13 +100,16 @@ std::variant<InputAudio, juce::String> openInput (const juce::File& file, std::o
     input.lengthInSamples = reader->lengthInSamples;
 
     // The header's length may claim more than the file holds (JUCE's AIFF reader even takes
-    // a count above 2^31 as negative): render only what is there, WAV and AIFF alike.
-    if (const auto overstated = findOverstatedLength (file))
+    // a count above 2^31 as negative; a FLAC or Ogg file may claim hours in a few bytes): render
+    // only what is there, or what its bytes can hold at most.
+    if (const auto overstated = opened.overstatedFrames; overstated.has_value() && opened.framesHeld.has_value())
     {
-        input.warning = "Warning: the header of " + name + " gives " + juce::String (overstated->declared)
-                        + " samples but the file holds only " + juce::String (overstated->held)
-                        + " (it is cut short, or its header is wrong); rendering the " + juce::String (overstated->held) + " it holds";
-        input.lengthInSamples = overstated->held;
+        const auto held = juce::String (*opened.framesHeld);
+        input.warning = "Warning: the header of " + name + " gives " + juce::String (*overstated) + " samples but the file "
+                        + (opened.framesHeldIsExact ? "holds only " + held + " (it is cut short, or its header is wrong); rendering the "
+                                                          + held + " it holds"
+                                                    : "can hold at most " + held + " (its header is wrong); rendering at most those");
+        input.lengthInSamples = *opened.framesHeld;
     }
 
     if (input.lengthInSamples <= 0)

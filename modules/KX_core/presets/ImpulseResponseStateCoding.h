@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio_file_reading/AudioFileReading.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -108,8 +110,8 @@ inline bool loadDataToBuffer (const void* data, size_t size, juce::AudioBuffer<f
     if (data == nullptr || size == 0 || ! isAcceptedSampleRate (targetSampleRate))
         return false;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        format.createReaderFor (new juce::MemoryInputStream (data, size, true), true));
+    const auto reader = audio_file_reading::open (std::make_unique<juce::MemoryInputStream> (data, size, true),
+                                                  { "the plug-in", "WAV" }, format).reader;
 
     if (reader == nullptr || ! hasReadableFrames (*reader) || reader->lengthInSamples <= 0
         || ! isAcceptedSampleRate (reader->sampleRate))

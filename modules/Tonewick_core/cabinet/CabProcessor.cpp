@@ -1,5 +1,6 @@
 #include "Tonewick_core/cabinet/CabProcessor.h"
 
+#include "audio_file_reading/AudioFileReading.h"
 #include "dsp_utils/FiniteSignal.h"
 
 #include "Tonewick_core/module_editors/CabProcessorEditor.h"
@@ -24,8 +25,6 @@ CabProcessor::CabProcessor (const CabConfig& config)
       normaliseCustomIRManually (config.normaliseCustomIRManually),
       convolveFunction ([this] (juce::AudioBuffer<float>& buffer) { convolve (buffer); })
 {
-    formatManager.registerBasicFormats();
-
     const auto count = juce::jmin ((int) config.impulseResponses.size(), CabConfig::maxImpulseResponses);
     for (int n = 0; n < count; ++n)
     {
@@ -78,8 +77,8 @@ bool CabProcessor::initializeImpulseResponse (int embeddedSlot, const char* data
         return false;
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        formatManager.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, (size_t) size, false)));
+    const auto reader = audio_file_reading::open (std::make_unique<juce::MemoryInputStream> (data, (size_t) size, false),
+                                                  { "the cabinet", "WAV, AIFF, FLAC and Ogg Vorbis" }).reader;
 
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0
         || reader->lengthInSamples > std::numeric_limits<int>::max())
