@@ -64,29 +64,29 @@ public:
 private:
     Outcome throughState (const juce::MemoryBlock& bytes)
     {
-        // No response before, so whatever is there afterwards came from this state.
-        auto xml = test_support::stateXmlOf (processor);
-        xml->setAttribute ("customIrWavData", juce::String());
-        xml->setAttribute ("cabIrValue", (int) CabProcessor::noCabinet);
-        load (*xml);
-
-        xml->setAttribute ("customIrWavData", bytes.toBase64Encoding());
-        xml->setAttribute ("customIrSampleRate", 48000.0);
-        xml->setAttribute ("cabIrValue", (int) CabProcessor::customCabinet);
+        // A state of this version with the user's cabinet alone: what else a project holds takes
+        // its time to restore whatever the response is.
+        juce::XmlElement xml ("TonewickState");
+        xml.setAttribute ("versionNumber", stateVersion);
+        xml.setAttribute ("cabIrValue", (int) CabProcessor::customCabinet);
+        xml.setAttribute ("customIrWavData", bytes.toBase64Encoding());
+        xml.setAttribute ("customIrSampleRate", 48000.0);
 
         test_support::LogCapture log;
-        load (*xml);
+        const auto state = test_support::binaryOf (xml);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
 
+        // A refused response keeps the one before, and says so in the log.
         Outcome outcome;
+        for (const auto& line : log.messages)
+            if (line.contains ("embedded IR"))
+                outcome.reason << line << "\n";
+
         const auto& samples = processor.getCustomImpulseResponse().getSamples();
-        outcome.read = samples.getNumSamples() > 0;
+        outcome.read = outcome.reason.isEmpty() && samples.getNumSamples() > 0;
 
         if (outcome.read)
             describeSamples (outcome, samples.getReadPointer (0), samples.getNumSamples());
-        else
-            for (const auto& line : log.messages)
-                if (line.contains ("embedded IR"))
-                    outcome.reason << line << "\n";
 
         return outcome;
     }
@@ -133,13 +133,8 @@ private:
         return outcome;
     }
 
-    void load (const juce::XmlElement& xml)
-    {
-        const auto state = test_support::binaryOf (xml);
-        processor.setStateInformation (state.getData(), (int) state.getSize());
-    }
-
     TonewickProcessor processor;
+    const juce::String stateVersion = test_support::stateXmlOf (processor)->getStringAttribute ("versionNumber");
     juce::TemporaryFile file { ".wav" }; // named .wav whatever it holds, as users' files are
     std::vector<EntryPoint> points;
 };

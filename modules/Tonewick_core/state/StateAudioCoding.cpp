@@ -31,6 +31,10 @@ std::unique_ptr<juce::AudioFormatReader> createAcceptedWavReader (const void* da
     if (reader->lengthInSamples <= 0)
         return refuse ("it holds no samples");
 
+    if (opened.overstatedFrames.has_value())
+        return refuse ("its header gives " + juce::String (*opened.overstatedFrames) + " frames, but it holds only "
+                       + juce::String (opened.framesHeld.value_or (0)));
+
     if (! isAcceptedSampleRate (reader->sampleRate))
         return refuse ("its sample rate, " + audio_file_header::hertz (reader->sampleRate) + ", is outside the supported range");
 

@@ -31,8 +31,9 @@ inline bool isAcceptedSampleRate (double rate) noexcept
 }
 
 /** A reader for WAV bytes (copied), or null when they are not a WAV the state accepts: samples
-    out of a reader's reach, no samples, no channels, a sample rate outside the accepted range or
-    more than longestSeconds. refusal, when given, receives why. */
+    out of a reader's reach, no samples or fewer than the header gives, no channels, a sample
+    rate outside the accepted range or more than longestSeconds. refusal, when given, receives
+    why. */
 std::unique_ptr<juce::AudioFormatReader> createAcceptedWavReader (const void* data, size_t size, juce::WavAudioFormat& format,
                                                                   juce::String* refusal = nullptr);
 } // namespace state_audio
