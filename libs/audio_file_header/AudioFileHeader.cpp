@@ -365,7 +365,8 @@ Header read (const juce::File& file)
 
 std::optional<juce::int64> framesHeld (const Header& header)
 {
-    if (! header.dataStart.has_value() || header.bytesPerFrame() <= 0 || header.fileSize < 0)
+    if (! (header.isWaveFamily() || header.isAiffFamily()) || ! header.dataStart.has_value() || header.bytesPerFrame() <= 0
+        || header.fileSize < 0)
         return std::nullopt;
 
     return juce::jmax ((juce::int64) 0, header.fileSize - *header.dataStart) / header.bytesPerFrame();

@@ -75,8 +75,8 @@ struct Header
 Header read (juce::InputStream& in);
 Header read (const juce::File& file);
 
-/** The frames the file really holds from its data's start on; absent without a data chunk or a
-    frame size. */
+/** The frames a WAV or AIFF file really holds from its data's start on; absent without a data
+    chunk or a frame size, and for compressed audio. */
 std::optional<juce::int64> framesHeld (const Header& header);
 
 /** The most frames the file's bytes can hold: for WAV and AIFF what framesHeld gives; for FLAC
