@@ -39,34 +39,41 @@ set_property(TARGET juce_audio_plugin_client_VST3 APPEND PROPERTY
   INTERFACE_INCLUDE_DIRECTORIES $<TARGET_PROPERTY:wrapper_private_data,INTERFACE_INCLUDE_DIRECTORIES>
   $<TARGET_PROPERTY:host_calls,INTERFACE_INCLUDE_DIRECTORIES>)
 
-# A whole JUCE module copied to the build folder with one of its files patched, and its target
+# A whole JUCE module copied to the build folder with some of its files patched, and its target
 # pointed at the copy: the module's one source file includes the rest by relative path. The
 # tests, tools and the plug-in all compile the copy.
-# file: the patched file's path in the module; its first folder is the one patched in staging.
-function(_tonewick_patch_juce_module module file patch)
+# folder: the module's top folder that holds the patched files; then the patched files' paths in it.
+function(_tonewick_patch_juce_module module folder patch)
   set(source ${JUCE_MODULES_DIR}/${module})
   set(copy ${CMAKE_BINARY_DIR}/juce-patched/${module})
-  string(REGEX REPLACE "/.*" "" folder ${file})
-  get_filename_component(name ${file} NAME)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch} ${source}/${file})
+  set(excluded)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch})
+  foreach(path IN LISTS ARGN)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source}/${folder}/${path})
+    get_filename_component(name ${path} NAME)
+    list(APPEND excluded PATTERN ${name} EXCLUDE)
+  endforeach()
 
   _tonewick_apply_juce_patch(${source} ${folder} ${patch})
 
-  file(COPY ${source}/ DESTINATION ${copy} PATTERN ${name} EXCLUDE)
-  file(COPY_FILE ${_tonewick_staging}/${module}/${file} ${copy}/${file} ONLY_IF_DIFFERENT)
+  file(COPY ${source}/ DESTINATION ${copy} ${excluded})
+  foreach(path IN LISTS ARGN)
+    file(COPY_FILE ${_tonewick_staging}/${module}/${folder}/${path} ${copy}/${folder}/${path} ONLY_IF_DIFFERENT)
+  endforeach()
   file(REMOVE_RECURSE ${_tonewick_staging})
 
   set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES ${copy}/${module}.cpp)
 endfunction()
 
-# JUCE's WAV reader with its XML chunks (iXML, axml) skipped, not parsed
-# (cmake/juce-patches/wav-xml-chunks.patch): every WAV the program reads may come from outside
-# (a response in a host's project or a preset, a user's file, the asset archive).
-_tonewick_patch_juce_module(juce_audio_formats codecs/juce_WavAudioFormat.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/juce-patches/wav-xml-chunks.patch)
+# JUCE's WAV and AIFF readers reading only the chunks that place the samples; every metadata chunk
+# is skipped by its size, never read (cmake/juce-patches/audio-file-chunks.patch): every file the
+# program reads may come from outside (a response in a host's project or a preset, a user's file,
+# the asset archive), and those readings trusted sizes and counts from the file.
+_tonewick_patch_juce_module(juce_audio_formats codecs ${CMAKE_CURRENT_LIST_DIR}/juce-patches/audio-file-chunks.patch
+  juce_WavAudioFormat.cpp juce_AiffAudioFormat.cpp)
 
 # JUCE's X11 window system without its fallback to display ":0.0" when DISPLAY is unset or empty
 # (cmake/juce-patches/x11-display-unset.patch): the plug-in in a host without a display, the
 # render tool and the tests connect to no display then.
-_tonewick_patch_juce_module(juce_gui_basics native/x11/juce_linux_XWindowSystem.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/juce-patches/x11-display-unset.patch)
+_tonewick_patch_juce_module(juce_gui_basics native ${CMAKE_CURRENT_LIST_DIR}/juce-patches/x11-display-unset.patch
+  x11/juce_linux_XWindowSystem.cpp)

@@ -17,8 +17,9 @@ xvfb-run -a -s "$xvfb_server_args" \
   ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900
 
 # Sanitizer jobs, each in a build folder of its own that builds only its test: the state, audio
-# and settings fuzzers, the XML reader's differential fuzzer, the JACK device against a private server that
-# stops a hundred times, and hosts that remove instances or deliver blocks longer than prepared
+# and settings fuzzers, the fuzzer of audio files whose sizes lie, the XML reader's differential
+# fuzzer, the JACK device against a private server that stops a hundred times, and hosts that
+# remove instances or deliver blocks longer than prepared
 # (through the bundle, built with the sanitizers too) under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the thread-safety test under ThreadSanitizer, and the skin
 # re-sampler's stress test under both. TONEWICK_SANITIZER_JOBS=0 skips them.
@@ -32,7 +33,7 @@ if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
   }
 
   sanitizer_build build-asan address,undefined,float-cast-overflow StateFuzzTests XmlReaderFuzzTests AudioFuzzTests \
-    SettingsFuzzTests SkinResamplerStressTests JackDeviceTests HostInstanceLifetimeTest HostBlockTest
+    SettingsFuzzTests AudioFileFuzzTests SkinResamplerStressTests JackDeviceTests HostInstanceLifetimeTest HostBlockTest
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
   TONEWICK_STATE_FUZZ_CASES="${TONEWICK_STATE_FUZZ_CASES:-1000}" \
     build-asan/tests/state_fuzz/StateFuzzTests
@@ -47,6 +48,10 @@ if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
   TONEWICK_SETTINGS_FUZZ_CASES="${TONEWICK_SETTINGS_FUZZ_CASES:-200}" \
     build-asan/tests/standalone/SettingsFuzzTests
+  # Each file is read or refused within a second and 300 MB at every entry point, checked per file.
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
+  TONEWICK_AUDIO_FILE_FUZZ_CASES="${TONEWICK_AUDIO_FILE_FUZZ_CASES:-3000}" \
+    build-asan/tests/audio_files/AudioFileFuzzTests
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
     xvfb-run -a -s "$xvfb_server_args" build-asan/tests/ui_loader/SkinResamplerStressTests
   # Bounded: about a second per stop (the server's start is most of it).

@@ -13,13 +13,23 @@ enum class Container
     rf64,
     aiff,
     aifc,
-    flac, // only recognised by their first bytes, for a refusal's words
-    ogg
+    flac, // its stream information block read; the rest is the decoder's
+    ogg   // only recognised by its first bytes
+};
+
+/** A chunk whose size runs past the end of the file. */
+struct OverrunChunk
+{
+    juce::String id;           // its four characters, '?' for a byte that is not one
+    juce::int64 at = 0;        // where its header starts
+    juce::uint64 size = 0;     // the size its header gives
+    juce::int64 bytesLeft = 0; // what the file holds after its header
 };
 
 /**
-    What a WAV, RF64 or AIFF header says, read chunk by chunk and without decoding: the fields as
-    written, however absurd, so that a refusal can name the one that is wrong.
+    What a WAV, RF64, AIFF or FLAC header says, read chunk by chunk (block by block) and without
+    decoding: the fields as written, however absurd, so that a refusal can name the one that is
+    wrong.
 */
 struct Header
 {
@@ -42,8 +52,19 @@ struct Header
 
     juce::int64 formatChunkAt = -1, dataChunkAt = -1; // where those chunks' headers start
 
+    // RIFF and FORM: where the container's size says the file ends, as a reader takes it (AIFF's
+    // size is read as a signed number); a reader meets no chunk that starts there or later.
+    std::optional<juce::int64> containerEnd;
+    juce::uint32 containerSize = 0; // the field as written
+
+    // The first chunk whose size runs past the file's end, when the walk met it before it found
+    // both the format and the samples: what lies beyond it is out of any reader's reach.
+    std::optional<OverrunChunk> overrun;
+    bool chunkLimitReached = false; // the walk stopped after its most chunks, before the file's end
+    juce::String metadataFault; // FLAC: how its metadata blocks are out of order, when they are
+
     std::optional<juce::int64> dataStart;      // where the samples start
-    std::optional<juce::uint64> declaredFrames; // the frames the header gives
+    std::optional<juce::uint64> declaredFrames; // the frames the header gives (FLAC: absent when unknown)
 
     bool isWaveFamily() const noexcept { return container == Container::wave || container == Container::rf64; }
     bool isAiffFamily() const noexcept { return container == Container::aiff || container == Container::aifc; }
@@ -54,9 +75,14 @@ struct Header
 Header read (juce::InputStream& in);
 Header read (const juce::File& file);
 
-/** The frames the file really holds from its data's start on; absent without a data chunk or a
-    frame size. */
+/** The frames a WAV or AIFF file really holds from its data's start on; absent without a data
+    chunk or a frame size, and for compressed audio. */
 std::optional<juce::int64> framesHeld (const Header& header);
+
+/** The most frames the file's bytes can hold: for WAV and AIFF what framesHeld gives; for FLAC
+    and Ogg Vorbis what their densest coding fits in the file's size (a FLAC frame of up to
+    65,536 samples takes at least 10 bytes, a Vorbis packet of up to 4,096 at least 2). */
+std::optional<juce::int64> mostFramesHeld (const Header& header);
 
 /** "16-bit integer", "64-bit floating-point", "ADPCM", "mu-law"…: what the samples are. */
 juce::String describeEncoding (const Header& header);
@@ -71,6 +97,15 @@ struct Reader
     juce::String name;
     juce::String formats;
 };
+
+/**
+    Why no decoder should be handed this file, as a phrase to follow "Cannot read <file>: ": its
+    samples lie where a reader cannot reach them (a chunk's or metadata block's size runs past
+    the file's end before them, the RIFF or FORM size ends before them, the format comes after
+    them or there are none), or a FLAC file does not give its length (its decoder would decode
+    the whole file to find it). Empty when the structure is sound.
+*/
+juce::String describeUnreadableStructure (const Header& header, const Reader& reader);
 
 /**
     Why a decoder of 8- to 32-bit integer and 32-bit floating-point samples (JUCE's) refuses a

@@ -51,12 +51,9 @@ TEST (ImpulseResponseFileReader, KeepsTheFirstSecondOfUpToTwoChannelsAndRefusesW
         { "not audio", juce::MemoryBlock ("plain text, no audio at all", 28), Error::unreadable, 0, 0 },
     };
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
     for (const auto& c : cases)
     {
-        const auto result = ImpulseResponseFileReader::read (formats, std::make_unique<juce::MemoryInputStream> (c.image, false));
+        const auto result = ImpulseResponseFileReader::read (std::make_unique<juce::MemoryInputStream> (c.image, false));
         EXPECT_EQ (result.error, c.error) << c.name << ": " << result.message;
         EXPECT_EQ (result.wasOk(), c.error == Error::none) << c.name;
         EXPECT_EQ (result.message.isEmpty(), c.error == Error::none) << c.name;
@@ -69,7 +66,7 @@ TEST (ImpulseResponseFileReader, KeepsTheFirstSecondOfUpToTwoChannelsAndRefusesW
         }
     }
 
-    const auto missing = ImpulseResponseFileReader::read (formats, juce::File ("/nonexistent/folder/cabinet.wav"));
+    const auto missing = ImpulseResponseFileReader::read (juce::File ("/nonexistent/folder/cabinet.wav"));
     EXPECT_EQ (missing.error, Error::missingFile);
 }
 
@@ -115,12 +112,9 @@ TEST (ImpulseResponseFileReader, RefusalsSayWhyInWordsTheUserCanAct)
         { "not audio", juce::MemoryBlock ("plain text, no audio at all", 28), Error::unreadable, "not an audio file" },
     };
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
     for (const auto& c : cases)
     {
-        const auto result = ImpulseResponseFileReader::read (formats, std::make_unique<juce::MemoryInputStream> (c.image, false));
+        const auto result = ImpulseResponseFileReader::read (std::make_unique<juce::MemoryInputStream> (c.image, false));
         EXPECT_EQ (result.error, c.error) << c.name << ": " << result.message;
         EXPECT_TRUE (result.message.contains (c.reasonMentions)) << c.name << ": " << result.message;
         EXPECT_EQ (result.samples.getNumSamples() > 0, c.error == Error::none) << c.name;
@@ -168,7 +162,8 @@ TEST (ImpulseResponseFileReader, AFileItCannotUseIsRefusedForTheReasonItsHeaderG
         { "AIFF that gives 0xfffffff0 frames", RawAiff { .numFrames = 0xfffffff0u }.image(), Error::damagedHeader,
           "Its header is damaged: it gives 89478.5 seconds of audio, but the file holds only 0.1 seconds." },
         { "big-endian WAV", bigEndian (RawWave {}.image()), Error::unreadable, "It is a big-endian WAV file (RIFX), which the plug-in does not read." },
-        { "damaged FLAC", juce::MemoryBlock ("fLaC and then nothing a decoder wants", 36), Error::unreadable, "It is a damaged or unsupported FLAC file." },
+        { "damaged FLAC", juce::MemoryBlock ("fLaC and then nothing a decoder wants", 36), Error::unreadable,
+          "It is a damaged FLAC file: its first metadata block is not its stream information." },
         { "AIFF of 60000-bit samples", withAiffBits (RawAiff {}.image(), 60000), Error::unreadable,
           "Its header gives 60000 bits per sample; the plug-in reads 8 to 32." },
         // Counts above 32767 as written, not as the signed numbers JUCE reads them as.
@@ -177,12 +172,9 @@ TEST (ImpulseResponseFileReader, AFileItCannotUseIsRefusedForTheReasonItsHeaderG
         { "honest AIFF", RawAiff {}.image(), Error::none, "" },
     };
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
     for (const auto& c : cases)
     {
-        const auto result = ImpulseResponseFileReader::read (formats, std::make_unique<juce::MemoryInputStream> (c.image, false));
+        const auto result = ImpulseResponseFileReader::read (std::make_unique<juce::MemoryInputStream> (c.image, false));
         EXPECT_EQ (result.error, c.error) << c.name << ": " << result.message;
         EXPECT_TRUE (result.message.contains (c.message)) << c.name << ": " << result.message;
         EXPECT_EQ (result.message.isEmpty(), c.error == Error::none) << c.name;
@@ -217,8 +209,6 @@ void readDamagedHeaders()
     const juce::MemoryBlock originals[] = { RawWave { .numFrames = 480 }.image(), RawWave { .numFrames = 480, .rf64 = true }.image(),
                                             RawAiff { .numFrames = 480, .framesWritten = 480 }.image(),
                                             RawAiff { .numFrames = 480, .framesWritten = 480, .compression = "NONE" }.image() };
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
     juce::Random random (47);
 
     for (const auto& original : originals)
@@ -230,7 +220,7 @@ void readDamagedHeaders()
             for (int flips = 1 + random.nextInt (4); flips > 0; --flips)
                 bytes[random.nextInt (80)] = (juce::uint8) random.nextInt (256);
 
-            const auto result = ImpulseResponseFileReader::read (formats, std::make_unique<juce::MemoryInputStream> (image, false));
+            const auto result = ImpulseResponseFileReader::read (std::make_unique<juce::MemoryInputStream> (image, false));
             ASSERT_EQ (result.wasOk(), result.message.isEmpty()) << "attempt " << attempt << ": " << result.message;
             ASSERT_EQ (result.wasOk(), result.samples.getNumSamples() > 0) << "attempt " << attempt;
         }

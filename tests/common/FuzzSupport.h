@@ -5,10 +5,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 
 extern "C" void __sanitizer_set_death_callback (void (*) (void)) __attribute__ ((weak));
 
@@ -60,4 +64,56 @@ inline void reportRunningCaseOnDeath (const char* name)
     if (__sanitizer_set_death_callback != nullptr)
         __sanitizer_set_death_callback (printRunningCase);
 }
+
+/** Ends the program, naming the running case, when a case holds it longer than the limit: a
+    reader that never returns cannot be stopped otherwise, and the test would hang until ctest's
+    timeout without saying where. */
+class Watchdog
+{
+public:
+    explicit Watchdog (std::chrono::seconds limitToUse) : limit (limitToUse), thread ([this] { watch(); }) {}
+
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard lock (mutex);
+            stopping = true;
+        }
+        woken.notify_one();
+        thread.join();
+    }
+
+    /** Starts the limit again, for the next case. */
+    void feed()
+    {
+        const std::lock_guard lock (mutex);
+        ++generation;
+        woken.notify_one();
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock lock (mutex);
+
+        while (! stopping)
+        {
+            const auto seen = generation;
+
+            if (! woken.wait_for (lock, limit, [&] { return stopping || generation != seen; }))
+            {
+                std::fprintf (stderr, "%s: %s has run for over %d s; stopping\n", fuzzerName, runningCase, (int) limit.count());
+                std::fflush (stderr);
+                std::_Exit (1);
+            }
+        }
+    }
+
+    std::chrono::seconds limit;
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool stopping = false;
+    std::uint64_t generation = 0;
+    std::thread thread;
+};
 } // namespace fuzz_support

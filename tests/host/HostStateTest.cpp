@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "common/BundleTestSupport.h"
+#include "common/ChunkedAudioFiles.h"
+#include "common/ResourceMeter.h"
 #include "common/TestWavImages.h"
 
 #include <cmath>
@@ -184,3 +186,37 @@ TEST (HostState, AStateHidingMarkupInOverlongUtf8IsRefusedThroughTheBundle)
     EXPECT_TRUE (after->isEquivalentTo (before.get(), false));
     EXPECT_GT (playClick (*plugin), 0.0f);
 }
+
+// A project whose response carries a bext chunk claiming 2 GB took a host 10 to 28 seconds and
+// 4.3 GB to restore (JUCE's WAV reader allocated the chunk). Behind the samples the chunk is
+// skipped and the response plays; in front of them it hides them, and the response is refused.
+TEST (HostState, AResponseWhoseChunkClaimsGigabytesIsRestoredInLittleMemoryThroughTheBundle)
+{
+    using test_support::Container;
+
+    for (const auto place : { 2, 1 })
+    {
+        SCOPED_TRACE (place == 2 ? "after the samples" : "before the samples");
+        auto chunks = audioChunks (Container::wav, 2300);
+        auto bext = metadataChunk (Container::wav, "bext", 4);
+        bext.claimedSize = 0x7fffffffu;
+        chunks.insert (chunks.begin() + place, bext);
+
+        auto plugin = loadBundle();
+        ASSERT_NE (plugin, nullptr);
+        auto state = pluginStateOf (*plugin);
+        ASSERT_NE (state, nullptr);
+        state->setAttribute ("cabIrValue", 2);
+        state->setAttribute ("customIrWavData", assembleChunks (Container::wav, chunks).toBase64Encoding());
+        state->setAttribute ("customIrSampleRate", 48000.0);
+
+        const auto use = measure ([&] { restorePluginState (*plugin, *state); });
+        EXPECT_LT (use.peakGrowthBytes, 300 * 1024 * 1024);
+
+        const auto restored = pluginStateOf (*plugin);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (restored->getStringAttribute ("customIrWavData").isNotEmpty(), place == 2);
+        EXPECT_GT (playClick (*plugin), 0.0f);
+    }
+}
+

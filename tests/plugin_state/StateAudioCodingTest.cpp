@@ -161,9 +161,6 @@ TEST (StateAudioCoding, AnEmbeddedResponseIsAcceptedExactlyAsLongAsLoadIrAccepts
         { "16 s", 16 * (int) rate, false },
     };
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
     for (const auto& c : cases)
     {
         juce::AudioBuffer<float> response (1, c.samples);
@@ -171,7 +168,7 @@ TEST (StateAudioCoding, AnEmbeddedResponseIsAcceptedExactlyAsLongAsLoadIrAccepts
         response.setSample (0, 0, 0.5f);
         const auto image = makeWavImage (response, rate, 16);
 
-        const auto fromFile = ImpulseResponseFileReader::read (formats, std::make_unique<juce::MemoryInputStream> (image, false));
+        const auto fromFile = ImpulseResponseFileReader::read (std::make_unique<juce::MemoryInputStream> (image, false));
         const auto fromState = decodeEmbeddedResponse (image.toBase64Encoding());
         const auto fromStateAtARate = base64ToAudioBuffer (image.toBase64Encoding(), 48000.0);
 

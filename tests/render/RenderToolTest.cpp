@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/ChunkedAudioFiles.h"
+#include "common/CompressedAudioFiles.h"
 #include "common/RawAudioFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -68,6 +70,18 @@ protected:
     }
 
     void TearDown() override { folder.deleteRecursively(); }
+
+    struct InputCase
+    {
+        const char* name;
+        juce::MemoryBlock image;
+        int exitCode;
+        const char* message;
+    };
+
+    /** Renders each file, of 4,800 frames at 48 kHz when it renders: its exit code, what the tool
+        says, and an output (with the plug-in's 6 s tail) only when it renders. */
+    void renderEach (const std::vector<InputCase>& cases);
 
     juce::File folder, input, output;
 };
@@ -232,6 +246,25 @@ juce::int64 lengthOf (const juce::File& file)
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     return reader != nullptr ? reader->lengthInSamples : -1;
+}
+
+void RenderToolTest::renderEach (const std::vector<InputCase>& cases)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+        file.replaceWithData (c.image.getData(), c.image.getSize());
+        output.deleteFile();
+
+        const auto result = runTool ({ "--set", "Reverb On=0", file.getFullPathName(), output.getFullPathName() });
+
+        EXPECT_EQ (result.exitCode, c.exitCode) << result.output;
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_EQ (output.exists(), c.exitCode == 0);
+        if (c.exitCode == 0)
+            EXPECT_EQ (lengthOf (output), 4800 + 6 * 48000);
+    }
 }
 
 bool isRegularFile (const juce::File& file)
@@ -448,6 +481,34 @@ juce::MemoryBlock withAiffBits (juce::MemoryBlock image, int bits)
 }
 } // namespace
 
+// The input is read by what it holds, as Load IR reads a file: a FLAC or Ogg file named .wav was
+// "damaged or unsupported" here while Load IR played it. A chunk that claims more than the file
+// holds, in front of the samples, is named; behind them, it is skipped unread (JUCE's reader once
+// allocated the 2 GB a bext chunk claimed).
+TEST_F (RenderToolTest, AnInputIsReadByWhatItHoldsWhateverItsNameAndALyingChunkIsNamed)
+{
+    using test_support::Container;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+
+    const auto withBext = [] (int place) {
+        auto chunks = test_support::audioChunks (Container::wav, 4800);
+        auto bext = test_support::metadataChunk (Container::wav, "bext", 4);
+        bext.claimedSize = 0x7fffffffu;
+        chunks.insert (chunks.begin() + place, bext);
+        return test_support::assembleChunks (Container::wav, chunks);
+    };
+
+    renderEach ({
+        { "flac.wav", test_support::encodeTone (flac, 4800), 0, "Output: " },
+        { "ogg.wav", test_support::encodeTone (ogg, 4800), 0, "Output: " },
+        { "aiff.wav", RawAiff {}.image(), 0, "Output: " },
+        { "wav.ogg", RawWave {}.image(), 0, "Output: " },
+        { "bext-before-the-samples.wav", withBext (1), 1, "its \"bext\" chunk gives 2,147,483,647 bytes where" },
+        { "bext-after-the-samples.wav", withBext (2), 0, "Output: " },
+    });
+}
+
 // Every refusal names the field that is wrong, and WAV and AIFF files with the same fault get the
 // same treatment; a header that gives more audio than the file holds renders what it holds. An
 // AIFF whose frames are larger than JUCE's read buffer once held the tool for good.
@@ -455,15 +516,7 @@ TEST_F (RenderToolTest, EveryInputRefusalNamesTheRealReasonForWavAndAiffAlike)
 {
     const auto nan = std::numeric_limits<double>::quiet_NaN();
 
-    struct Case
-    {
-        const char* name;
-        juce::MemoryBlock image;
-        int exitCode;
-        const char* message;
-    };
-
-    const Case cases[] = {
+    renderEach ({
         { "4GHz.wav", RawWave { .sampleRate = 4000000000u }.image(), 1, "its header gives a sample rate of 4,000,000,000 Hz" },
         { "0Hz.wav", RawWave { .sampleRate = 0 }.image(), 1, "its header gives a sample rate of 0 Hz" },
         { "no-channels.wav", RawWave { .channels = 0 }.image(), 1, "its header gives 0 channels" },
@@ -481,21 +534,5 @@ TEST_F (RenderToolTest, EveryInputRefusalNamesTheRealReasonForWavAndAiffAlike)
         { "size-lie.wav", RawWave { .claimedDataBytes = 0xfffffff0u }.image(), 0, "gives 1073741820 samples but the file holds only 4800" },
         { "size-lie.aiff", RawAiff { .numFrames = 0xfffffff0u }.image(), 0, "gives 4294967280 samples but the file holds only 4800" },
         { "rf64-data-size-lie.wav", RawWave { .rf64 = true, .dataSize64 = 0xfffffffffffffff0ull }.image(), 0, "but the file holds only 4800" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        const auto file = folder.getChildFile (c.name);
-        file.replaceWithData (c.image.getData(), c.image.getSize());
-        output.deleteFile();
-
-        const auto result = runTool ({ "--set", "Reverb On=0", file.getFullPathName(), output.getFullPathName() });
-
-        EXPECT_EQ (result.exitCode, c.exitCode) << result.output;
-        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
-        EXPECT_EQ (output.exists(), c.exitCode == 0);
-        if (c.exitCode == 0)
-            EXPECT_EQ (lengthOf (output), 4800 + 6 * 48000);
-    }
+    });
 }

@@ -316,8 +316,6 @@ TEST (XmlReaderFuzz, EntryPointsTakeEveryTextWithoutHarm)
     for (int i = 0; i < responseLength; ++i)
         response.setSample (0, i, std::exp (-0.002f * (float) i) * std::sin (0.3f * (float) i));
     const auto responseWav = test_support::makeWavImage (response, 48000.0);
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
 
     // The state a host crashed on comes first.
     std::string crafted = "<TonewickState versionNumber=\"1.0.213\">";
@@ -351,7 +349,7 @@ TEST (XmlReaderFuzz, EntryPointsTakeEveryTextWithoutHarm)
         processor.setStateInformation (responseState.getData(), (int) responseState.getSize());
         ASSERT_EQ (processor.getCustomImpulseResponse().getSamples().getNumSamples(), responseLength);
         processor.setStateInformation (saved.getData(), (int) saved.getSize());
-        ASSERT_TRUE (ImpulseResponseFileReader::read (formats, std::make_unique<juce::MemoryInputStream> (wav, false)).wasOk());
+        ASSERT_TRUE (ImpulseResponseFileReader::read (std::make_unique<juce::MemoryInputStream> (wav, false)).wasOk());
 
         // Settings.xml, read as the next start reads it.
         SettingsManager::deleteInstance();

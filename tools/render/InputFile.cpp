@@ -1,6 +1,7 @@
 #include "InputFile.h"
 
-#include "audio_file_header/AudioFileHeader.h"
+#include "RenderOptions.h"
+#include "audio_file_reading/AudioFileReading.h"
 
 #include <cerrno>
 #include <cstring>
@@ -58,22 +59,63 @@ juce::String checkInputFile (const juce::File& file)
     return {};
 }
 
-juce::String describeUndecodableInput (const juce::File& file)
+std::variant<InputAudio, juce::String> openInput (const juce::File& file, std::optional<double> requestedRate)
 {
-    const auto reason = audio_file_header::describeRefusal (audio_file_header::read (file),
-                                                            { "this tool", "WAV, AIFF, FLAC and Ogg Vorbis" });
-    return "Cannot read " + file.getFullPathName() + ": " + reason;
-}
+    if (const auto problem = checkInputFile (file); problem.isNotEmpty())
+        return problem;
 
-std::optional<OverstatedLength> findOverstatedLength (const juce::File& file)
-{
-    const auto header = audio_file_header::read (file);
-    const auto declared = audio_file_header::overstatedFrames (header);
+    const auto name = file.getFullPathName();
+    auto opened = audio_file_reading::open (file, { "this tool", "WAV, AIFF, FLAC and Ogg Vorbis" });
 
-    if (! declared.has_value())
-        return std::nullopt;
+    if (opened.reader == nullptr)
+        return "Cannot read " + name + ": " + opened.refusal;
 
-    return OverstatedLength { *declared, *audio_file_header::framesHeld (header) };
+    InputAudio input;
+    input.reader = std::move (opened.reader);
+    auto& reader = input.reader;
+
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+        return "Cannot render " + name + ": it has " + juce::String (reader->numChannels) + " channels; expected mono or stereo";
+
+    // JUCE's readers never advance through a frame larger than their buffer: an AIFF header
+    // that gives thousands of bits per sample would hold the tool for good.
+    if (reader->bitsPerSample < 8 || reader->bitsPerSample > 32)
+    {
+        // As the header writes it: JUCE's AIFF reader takes 60000 as a negative number.
+        const auto& header = opened.header;
+        return "Cannot render " + name + ": its header gives "
+               + juce::String (header.hasFormat ? (juce::int64) header.bitsPerSample : (juce::int64) reader->bitsPerSample)
+               + " bits per sample; this tool reads 8 to 32";
+    }
+
+    if (! (reader->sampleRate >= lowestFileRate && reader->sampleRate <= highestFileRate))
+        return "Cannot render " + name + ": its header gives a sample rate of " + juce::String ((juce::int64) reader->sampleRate)
+               + " Hz; this tool reads files from " + juce::String (lowestFileRate) + " to " + juce::String (highestFileRate) + " Hz";
+
+    if (! requestedRate.has_value() && ! isProcessingRate (reader->sampleRate))
+        return "Cannot render " + name + " at its own rate of " + juce::String ((juce::int64) reader->sampleRate)
+               + " Hz: the plug-in is made for " + describeProcessingRates()
+               + " (below 44 kHz it plays silence); render at one of those with --rate";
+
+    input.lengthInSamples = reader->lengthInSamples;
+
+    // The header's length may claim more than the file holds (JUCE's AIFF reader even takes
+    // a count above 2^31 as negative; a FLAC or Ogg file may claim hours in a few bytes): render
+    // only what is there, or what its bytes can hold at most.
+    if (const auto overstated = opened.overstatedFrames; overstated.has_value() && opened.framesHeld.has_value())
+    {
+        const auto held = juce::String (*opened.framesHeld);
+        input.warning = "Warning: the header of " + name + " gives " + juce::String (*overstated) + " samples but the file "
+                        + (opened.framesHeldIsExact ? "holds only " + held + " (it is cut short, or its header is wrong); rendering the "
+                                                          + held + " it holds"
+                                                    : "can hold at most " + held + " (its header is wrong); rendering at most those");
+        input.lengthInSamples = *opened.framesHeld;
+    }
+
+    if (input.lengthInSamples <= 0)
+        return "Cannot render " + name + ": it holds no audio";
+
+    return input;
 }
 
 std::optional<OutputTarget> classifyOutputTarget (const juce::File& file, juce::String& error)

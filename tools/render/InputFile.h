@@ -1,8 +1,10 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
+#include <memory>
 #include <optional>
+#include <variant>
 
 namespace RenderTool
 {
@@ -10,18 +12,21 @@ namespace RenderTool
     or an empty string when it can be opened. Never blocks on a FIFO. */
 juce::String checkInputFile (const juce::File& file);
 
-/** Why the file's data could not be decoded, as precisely as its header allows. */
-juce::String describeUndecodableInput (const juce::File& file);
-
-/** The frames a WAV or AIFF file really holds, when its header gives more (a size field that
-    lies, a file cut short, or a count JUCE's reader takes as negative); absent otherwise. */
-struct OverstatedLength
+/** The input's decoder, ready for a render, and how much of it is rendered. */
+struct InputAudio
 {
-    juce::uint64 declared = 0;
-    juce::int64 held = 0;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 lengthInSamples = 0; // what the render reads: the header's length, or what the file holds
+    juce::String warning;            // said before rendering when the header gives more than the file holds
 };
 
-std::optional<OverstatedLength> findOverstatedLength (const juce::File& file);
+/**
+    Opens the input for a render at requestedRate (its own rate when absent): the decoder picked
+    by what the file holds, whatever its name (audio_file_reading, as Load IR reads a file), or
+    why the file cannot be rendered ("Cannot read …", "Cannot render …"). A header that gives
+    more frames than the file holds (or, compressed, can hold) is rendered for what it can hold.
+*/
+std::variant<InputAudio, juce::String> openInput (const juce::File& file, std::optional<double> requestedRate);
 
 enum class OutputTarget
 {

@@ -7,7 +7,6 @@
 #include "RenderOptions.h"
 #include "atomic_file/AtomicFileWriter.h"
 #include "atomic_file/StopSignals.h"
-#include "audio_file_header/AudioFileHeader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,6 +14,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <variant>
 
 namespace
 {
@@ -42,55 +42,20 @@ juce::String decibels (double gain)
 /** Opens the input and, when the processing rate differs from the file's, resamples it. */
 struct InputStream
 {
-    InputStream (const juce::File& file, std::optional<double> requestedRate, juce::AudioFormatManager& formats)
+    InputStream (const juce::File& file, std::optional<double> requestedRate)
     {
-        if (const auto problem = RenderTool::checkInputFile (file); problem.isNotEmpty())
-            throw RenderFailure { problem };
+        auto opened = RenderTool::openInput (file, requestedRate);
 
-        reader.reset (formats.createReaderFor (file));
+        if (const auto* failure = std::get_if<juce::String> (&opened))
+            throw RenderFailure { *failure };
 
-        if (reader == nullptr)
-            throw RenderFailure { RenderTool::describeUndecodableInput (file) };
+        auto& input = std::get<RenderTool::InputAudio> (opened);
 
-        const auto name = file.getFullPathName();
+        if (input.warning.isNotEmpty())
+            std::cerr << input.warning << std::endl;
 
-        if (reader->numChannels < 1 || reader->numChannels > 2)
-            throw RenderFailure { "Cannot render " + name + ": it has " + juce::String (reader->numChannels)
-                                  + " channels; expected mono or stereo" };
-
-        // JUCE's readers never advance through a frame larger than their buffer: an AIFF header
-        // that gives thousands of bits per sample would hold the tool for good.
-        if (reader->bitsPerSample < 8 || reader->bitsPerSample > 32)
-        {
-            // As the header writes it: JUCE's AIFF reader takes 60000 as a negative number.
-            const auto header = audio_file_header::read (file);
-            throw RenderFailure { "Cannot render " + name + ": its header gives "
-                                  + juce::String (header.hasFormat ? (juce::int64) header.bitsPerSample : (juce::int64) reader->bitsPerSample)
-                                  + " bits per sample; this tool reads 8 to 32" };
-        }
-
-        if (! (reader->sampleRate >= RenderTool::lowestFileRate && reader->sampleRate <= RenderTool::highestFileRate))
-            throw RenderFailure { "Cannot render " + name + ": its header gives a sample rate of " + juce::String ((juce::int64) reader->sampleRate)
-                                  + " Hz; this tool reads files from " + juce::String (RenderTool::lowestFileRate) + " to "
-                                  + juce::String (RenderTool::highestFileRate) + " Hz" };
-
-        if (! requestedRate.has_value() && ! RenderTool::isProcessingRate (reader->sampleRate))
-            throw RenderFailure { "Cannot render " + name + " at its own rate of " + juce::String ((juce::int64) reader->sampleRate)
-                                  + " Hz: the plug-in is made for " + RenderTool::describeProcessingRates()
-                                  + " (below 44 kHz it plays silence); render at one of those with --rate" };
-
-        // The header's length may claim more than the file holds (JUCE's AIFF reader even takes
-        // a count above 2^31 as negative): render only what is there, WAV and AIFF alike.
-        if (const auto overstated = RenderTool::findOverstatedLength (file))
-        {
-            std::cerr << "Warning: the header of " << name << " gives " << overstated->declared << " samples but the file holds only "
-                      << overstated->held << " (it is cut short, or its header is wrong); rendering the " << overstated->held
-                      << " it holds" << std::endl;
-            reader->lengthInSamples = overstated->held;
-        }
-
-        if (reader->lengthInSamples <= 0)
-            throw RenderFailure { "Cannot render " + name + ": it holds no audio" };
+        reader = std::move (input.reader);
+        reader->lengthInSamples = input.lengthInSamples;
 
         numChannels = (int) reader->numChannels;
         fileRate = reader->sampleRate;
@@ -171,10 +136,7 @@ void chooseBusLayout (juce::AudioPluginInstance& plugin, int inputChannels)
 
 int render (const RenderOptions& options)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    InputStream input (options.input, options.sampleRate, formats);
+    InputStream input (options.input, options.sampleRate);
 
     juce::String targetError;
     const auto target = RenderTool::classifyOutputTarget (options.output, targetError);

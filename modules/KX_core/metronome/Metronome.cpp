@@ -1,5 +1,7 @@
 #include "Metronome.h"
 
+#include "audio_file_reading/AudioFileReading.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -44,8 +46,8 @@ void Metronome::decode (Sound& sound, const MetronomeSoundData& data)
         return;
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (new juce::MemoryInputStream (data.data, data.size, false), true));
+    const auto reader = audio_file_reading::open (std::make_unique<juce::MemoryInputStream> (data.data, data.size, false),
+                                                  { "the metronome", "WAV" }, wav).reader;
 
     if (reader == nullptr || reader->numChannels == 0 || ! (reader->sampleRate >= minFileRate && reader->sampleRate <= maxFileRate))
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio_file_reading/AudioFileReading.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -101,17 +103,18 @@ inline void resampleBuffer (const juce::AudioBuffer<float>& source, juce::AudioB
 /** Reads WAV bytes into dest at targetSampleRate (resampled when the file's rate differs), at
     most maxSamples of the file when maxSamples is above 0 and never more than 15 seconds.
     Returns false, leaving dest untouched, when the bytes are not a WAV with samples at an
-    accepted rate or the target rate is not an accepted one. */
+    accepted rate (all of them in the bytes) or the target rate is not an accepted one. */
 inline bool loadDataToBuffer (const void* data, size_t size, juce::AudioBuffer<float>& dest, double targetSampleRate,
                               juce::WavAudioFormat& format, int maxSamples)
 {
     if (data == nullptr || size == 0 || ! isAcceptedSampleRate (targetSampleRate))
         return false;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        format.createReaderFor (new juce::MemoryInputStream (data, size, true), true));
+    auto opened = audio_file_reading::open (std::make_unique<juce::MemoryInputStream> (data, size, true),
+                                            { "the plug-in", "WAV" }, format);
+    const auto& reader = opened.reader;
 
-    if (reader == nullptr || ! hasReadableFrames (*reader) || reader->lengthInSamples <= 0
+    if (reader == nullptr || ! hasReadableFrames (*reader) || reader->lengthInSamples <= 0 || opened.overstatedFrames.has_value()
         || ! isAcceptedSampleRate (reader->sampleRate))
         return false;
 

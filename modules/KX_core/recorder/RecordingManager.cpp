@@ -2,6 +2,7 @@
 
 #include "KX_core/settings/SettingsManager.h"
 #include "atomic_file/AtomicFileWriter.h"
+#include "audio_file_reading/AudioFileReading.h"
 
 #include <cstring>
 
@@ -311,9 +312,8 @@ juce::Result RecordingManager::writeSave (const SaveJob& job, const std::functio
 
 juce::Result RecordingManager::encodeToOgg (const juce::File& source, const juce::File& target, const std::function<bool()>& shouldStop)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (source));
+    // The take's own file, read as any audio from outside: it lives in the user's folders.
+    const auto reader = audio_file_reading::open (source, { "the recorder", "WAV" }).reader;
 
     if (reader == nullptr)
         return juce::Result::fail (cannotReadForEncodingMessage);

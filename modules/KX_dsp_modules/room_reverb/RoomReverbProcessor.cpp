@@ -1,5 +1,6 @@
 #include "KX_dsp_modules/room_reverb/RoomReverbProcessor.h"
 
+#include "audio_file_reading/AudioFileReading.h"
 #include "dsp_utils/BlockSlices.h"
 #include "dsp_utils/FiniteSignal.h"
 
@@ -30,10 +31,12 @@ namespace
     constexpr int maximumResponseChannels = 8;
     constexpr double maximumResponseSeconds = 60.0;
 
-    /** False for a header that could not describe a room response held in `size` bytes. A
+    /** False for a header that could not describe a room response held in its bytes. A
         corrupt header may claim far more audio than the bytes hold: never allocate for that. */
-    bool isPlausibleResponse (const juce::AudioFormatReader& reader, int size) noexcept
+    bool isPlausibleResponse (const audio_file_reading::OpenedFile& opened) noexcept
     {
+        const auto& reader = *opened.reader;
+
         if (reader.numChannels == 0 || reader.numChannels > (unsigned int) maximumResponseChannels
             || reader.lengthInSamples <= 0 || ! (reader.sampleRate > 0.0 && reader.sampleRate <= 768000.0))
             return false;
@@ -41,15 +44,8 @@ namespace
         if (reader.lengthInSamples > (juce::int64) (maximumResponseSeconds * reader.sampleRate))
             return false;
 
-        // Uncompressed samples must all be in the bytes.
-        const auto& format = reader.getFormatName();
-        if (format == "WAV file" || format == "AIFF file")
-        {
-            const auto bytesPerFrame = (juce::int64) reader.numChannels * juce::jmax (1, (int) reader.bitsPerSample / 8);
-            return reader.lengthInSamples <= (juce::int64) size / bytesPerFrame;
-        }
-
-        return true;
+        // Uncompressed samples must all be in the bytes, compressed ones fit in them.
+        return ! opened.overstatedFrames.has_value();
     }
 
     int headSizeForBlock (int blockSize) noexcept
@@ -69,8 +65,6 @@ RoomReverbProcessor::RoomReverbProcessor (juce::AudioParameterFloat& roomToUse, 
       state (stateToUse),
       config (std::move (configToUse))
 {
-    formatManager.registerBasicFormats();
-
     if (config != nullptr)
         impulseResponse = readIr (config->getIrData(), config->getIrSize());
 }
@@ -82,10 +76,11 @@ juce::AudioBuffer<float> RoomReverbProcessor::readIr (const char* data, int size
     if (data == nullptr || size <= 0)
         return {};
 
-    auto stream = std::make_unique<juce::MemoryInputStream> (data, (size_t) size, false);
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (std::move (stream)));
+    const auto opened = audio_file_reading::open (std::make_unique<juce::MemoryInputStream> (data, (size_t) size, false),
+                                                  { "the room reverb", "WAV, AIFF, FLAC and Ogg Vorbis" });
+    const auto& reader = opened.reader;
 
-    if (reader == nullptr || ! isPlausibleResponse (*reader, size))
+    if (reader == nullptr || ! isPlausibleResponse (opened))
         return {};
 
     const auto length = (int) reader->lengthInSamples;

@@ -93,7 +93,6 @@ private:
     double sampleRate = 0.0;
     int maximumBlockSize = 1;
 
-    juce::AudioFormatManager formatManager;
     juce::AudioBuffer<float> impulseResponse;
 
     KorvaneDigital::DefaultAudioResampler resampler;

@@ -1,5 +1,7 @@
 #include "Tonewick_core/cabinet/CabConfig.h"
 
+#include "audio_file_reading/AudioFileReading.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 CabConfig& CabConfig::addIR (const char* data, int size)
@@ -8,8 +10,8 @@ CabConfig& CabConfig::addIR (const char* data, int size)
         return *this;
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+    const auto reader = audio_file_reading::open (std::make_unique<juce::MemoryInputStream> (data, (size_t) size, false),
+                                                  { "the cabinet", "WAV" }, wav).reader;
 
     if (reader != nullptr)
         impulseResponses.push_back ({ data, size, reader->sampleRate });

@@ -1,6 +1,7 @@
 #include "Tonewick_core/cabinet/CabProcessor.h"
 
 #include "KX_dsp_modules/module_base/DecibelGain.h"
+#include "audio_file_reading/AudioFileReading.h"
 #include "dsp_utils/FiniteSignal.h"
 
 #include "Tonewick_core/module_editors/CabProcessorEditor.h"
@@ -25,8 +26,6 @@ CabProcessor::CabProcessor (const CabConfig& config)
       normaliseCustomIRManually (config.normaliseCustomIRManually),
       convolveFunction ([this] (juce::AudioBuffer<float>& buffer) { convolve (buffer); })
 {
-    formatManager.registerBasicFormats();
-
     const auto count = juce::jmin ((int) config.impulseResponses.size(), CabConfig::maxImpulseResponses);
     for (int n = 0; n < count; ++n)
     {
@@ -79,8 +78,8 @@ bool CabProcessor::initializeImpulseResponse (int embeddedSlot, const char* data
         return false;
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        formatManager.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, (size_t) size, false)));
+    const auto reader = audio_file_reading::open (std::make_unique<juce::MemoryInputStream> (data, (size_t) size, false),
+                                                  { "the cabinet", "WAV, AIFF, FLAC and Ogg Vorbis" }).reader;
 
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0
         || reader->lengthInSamples > std::numeric_limits<int>::max())

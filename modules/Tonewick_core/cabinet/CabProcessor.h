@@ -117,7 +117,6 @@ private:
 
     kx::ConvolutionEngine engineLeft { numSlots }, engineRight { numSlots };
     kx::ImpulseResponseNormaliser normaliser;
-    juce::AudioFormatManager formatManager;
 
     std::atomic<float> trimGain { 1.0f };
     std::atomic<float> sampleRateCompensation { 1.0f };

@@ -1,7 +1,7 @@
 #include "Tonewick_core/cabinet/ImpulseResponseFileReader.h"
 
 #include "KX_core/convolution/ImpulseResponseNormaliser.h"
-#include "audio_file_header/AudioFileHeader.h"
+#include "audio_file_reading/AudioFileReading.h"
 
 #include <cmath>
 
@@ -33,30 +33,24 @@ juce::String asSentence (const juce::String& phrase)
 const audio_file_header::Reader plugInReader { "the plug-in", "WAV, AIFF, FLAC and Ogg Vorbis" };
 } // namespace
 
-ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (juce::AudioFormatManager& formats, const juce::File& file)
+ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (const juce::File& file)
 {
     if (! isRegularFile (file))
         return failure (Error::missingFile, "The file does not exist.");
 
-    return read (formats, file.createInputStream());
+    return read (file.createInputStream());
 }
 
-ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (juce::AudioFormatManager& formats,
-                                                                   std::unique_ptr<juce::InputStream> stream)
+ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (std::unique_ptr<juce::InputStream> stream)
 {
-    if (stream == nullptr)
-        return failure (Error::unreadable, "It could not be opened.");
-
     // The header as written, before a decoder sees it: a refusal then names the field at fault,
     // and a length that lies is found out.
-    const auto start = stream->getPosition();
-    const auto header = audio_file_header::read (*stream);
-    stream->setPosition (start);
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+    auto opened = audio_file_reading::open (std::move (stream), plugInReader);
+    const auto& header = opened.header;
+    auto& reader = opened.reader;
 
     if (reader == nullptr)
-        return failure (Error::unreadable, asSentence (audio_file_header::describeRefusal (header, plugInReader)));
+        return failure (Error::unreadable, asSentence (opened.refusal));
 
     // JUCE's readers trust these two: an AIFF channel count above 32767 is taken as billions of
     // channels, each read for every frame, and a frame larger than their 5,760-byte buffer never
@@ -73,11 +67,11 @@ ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (juce::AudioFo
                                                + juce::String (header.hasFormat ? (juce::int64) header.bitsPerSample : (juce::int64) reader->bitsPerSample)
                                                + " bits per sample; the plug-in reads 8 to 32.");
 
-    if (const auto overstated = audio_file_header::overstatedFrames (header); overstated.has_value() && reader->sampleRate > 0.0)
+    if (const auto overstated = opened.overstatedFrames; overstated.has_value() && reader->sampleRate > 0.0)
         return failure (Error::damagedHeader,
                         "Its header is damaged: it gives " + juce::String ((double) *overstated / reader->sampleRate, 1)
-                            + " seconds of audio, but the file holds only "
-                            + juce::String ((double) *audio_file_header::framesHeld (header) / reader->sampleRate, 1) + " seconds.");
+                            + " seconds of audio, but the file " + (opened.framesHeldIsExact ? "holds only " : "can hold at most ")
+                            + juce::String ((double) opened.framesHeld.value_or (0) / reader->sampleRate, 1) + " seconds.");
 
     const auto rate = reader->sampleRate;
     const auto length = reader->lengthInSamples;
@@ -111,6 +105,11 @@ ImpulseResponseFileReader::Result ImpulseResponseFileReader::read (juce::AudioFo
         return failure (error, describeSampleError (error));
 
     return result;
+}
+
+bool ImpulseResponseFileReader::canDecode (const juce::File& file)
+{
+    return isRegularFile (file) && audio_file_reading::open (file, plugInReader).reader != nullptr;
 }
 
 ImpulseResponseFileReader::Error ImpulseResponseFileReader::checkSamples (const juce::AudioBuffer<float>& samples) noexcept

@@ -5,8 +5,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 /**
-    Reads a user's impulse-response file: any format the manager knows, refused when longer than
-    15 seconds; of an accepted file the first second, one or two channels, is kept.
+    Reads a user's impulse-response file: WAV, AIFF, FLAC or Ogg Vorbis, picked by what the bytes
+    are (audio_file_reading), refused when longer than 15 seconds; of an accepted file the first
+    second, one or two channels, is kept.
 
     A file without samples or without a sample rate is a failure, not an empty success. Only
     regular files are opened: a path naming a device or a pipe (which could block the caller for
@@ -27,8 +28,8 @@ struct ImpulseResponseFileReader
     {
         none,
         missingFile,   // the path names no file
-        unreadable,    // no registered format can open it (the reason names the header's fault)
-        damagedHeader, // its header gives more audio than the file holds
+        unreadable,    // no decoder can open it, or its samples are out of reach (the reason names the header's fault)
+        damagedHeader, // its header gives more audio than the file's bytes can hold
         readFailed,    // it opened, but its samples could not be read
         tooLong,       // longer than maximumFileSeconds
         noSamples,
@@ -52,8 +53,11 @@ struct ImpulseResponseFileReader
         bool wasOk() const noexcept { return error == Error::none; }
     };
 
-    static Result read (juce::AudioFormatManager& formats, const juce::File& file);
-    static Result read (juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> stream);
+    static Result read (const juce::File& file);
+    static Result read (std::unique_ptr<juce::InputStream> stream);
+
+    /** True for a regular file a decoder opens, picked by its content as read() picks it. */
+    static bool canDecode (const juce::File& file);
 
     /** Why a response that decoded is unusable: nonFiniteSamples, silent, or none. */
     static Error checkSamples (const juce::AudioBuffer<float>& samples) noexcept;

@@ -149,8 +149,6 @@ public:
         juce::Logger::writeToLog ("TonewickEditorBase constructor");
         const int w0 = FamilyEditorRules::startWidth (processor.uiWidth, primaryUserAreaHeight());
 
-        formatManager.registerBasicFormats();
-
         addAndMakeVisible (backgroundImage);
         backgroundImage.toBack();
         if (config.showTransparentBackground)
@@ -976,8 +974,7 @@ public:
         }
 
         // Read by its content, as the loader reads it: an AIFF file named .wav is still an AIFF.
-        if (ImpulseResponseFileReader::isRegularFile (file)
-            && std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (file.createInputStream())) != nullptr)
+        if (ImpulseResponseFileReader::canDecode (file))
         {
             comboNeedsRebuild = true;
             loadExternalIR (file.getFullPathName(), false);
@@ -986,7 +983,7 @@ public:
 
         // The reason goes below the message: a 64-bit WAV or a text file renamed .wav is not
         // merely "unsupported".
-        unsupportedFilePopup.setMessage ("Unsupported file type", ImpulseResponseFileReader::read (formatManager, file).message);
+        unsupportedFilePopup.setMessage ("Unsupported file type", ImpulseResponseFileReader::read (file).message);
         unsupportedFilePopup.setVisible (true);
         unsupportedFilePopup.onWindowOpen();
         placeComponents();
@@ -1130,7 +1127,6 @@ public:
     /** Shown over everything when the interface's files are damaged; null when they are fine. */
     std::unique_ptr<DamagedFilesNotice> damagedFilesNotice;
     std::unique_ptr<juce::FileChooser> fileChooser;
-    juce::AudioFormatManager formatManager;
     bool standaloneSetupDone = false;
     BaseLookAndFeel<ColourScheme> defaultLookAndFeel;
     juce::SharedResourcePointer<ColourScheme> colourScheme;

@@ -85,7 +85,6 @@ TonewickProcessorBase::TonewickProcessorBase (std::unique_ptr<Nimbleworks::Modul
     // The audio thread never logs: JUCE's process-wide logger may be installed or removed by
     // another instance meanwhile, and without one JUCE writes to stderr.
     onPluginWasBypassed = [this] { pluginFadedOut = true; };
-    formatManager.registerBasicFormats();
 
     addGuiStateUpdateFunctions();
     guiStateListener = std::make_unique<GuiStateListener> (guiState, &guiStateUpdateFunctions);

@@ -293,7 +293,6 @@ public:
     dsputils::SmoothedBufferValue<float> powerFade;
 
     int uiWidth = 903;
-    juce::AudioFormatManager formatManager;
     /** Raised by a failed setCustomIRPath: no file or no reader for it; reading failed; longer
         than 15 seconds. The editor shows the first raised one and resets them. */
     std::atomic<bool> customIrLoadError { false }, customIrReadError { false }, customIrTooLongError { false };

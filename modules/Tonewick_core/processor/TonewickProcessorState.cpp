@@ -401,7 +401,7 @@ int TonewickProcessorBase::readCustomImpulseResponseFrom (const juce::XmlElement
 
         // The user's cabinet without its response: the file it names, or no cabinet at all, so
         // that what plays is what the project saves next time.
-        auto file = ImpulseResponseFileReader::read (formatManager, juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
+        auto file = ImpulseResponseFileReader::read (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
 
         if (! file.wasOk())
         {
@@ -422,7 +422,7 @@ int TonewickProcessorBase::readCustomImpulseResponseFrom (const juce::XmlElement
 
     if (embedded.samples.getNumSamples() <= 0)
     {
-        log ("Error: embedded IR does not decode, kept the current one");
+        log ("Error: embedded IR refused (" + embedded.refusal + "), kept the current one");
         return requestedCabinet;
     }
 
@@ -651,7 +651,7 @@ bool TonewickProcessorBase::setCustomIRPath (juce::StringRef path)
 {
     const juce::String pathText (path);
     const auto file = juce::File::isAbsolutePath (pathText) ? juce::File (pathText) : juce::File();
-    auto result = ImpulseResponseFileReader::read (formatManager, file);
+    auto result = ImpulseResponseFileReader::read (file);
 
     if (! result.wasOk())
     {

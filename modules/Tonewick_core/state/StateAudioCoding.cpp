@@ -1,22 +1,48 @@
 #include "Tonewick_core/state/StateAudioCoding.h"
 
+#include "audio_file_reading/AudioFileReading.h"
 #include "outside_values/Base64Block.h"
 
 namespace state_audio
 {
-std::unique_ptr<juce::AudioFormatReader> createAcceptedWavReader (const void* data, size_t size, juce::WavAudioFormat& format)
+std::unique_ptr<juce::AudioFormatReader> createAcceptedWavReader (const void* data, size_t size, juce::WavAudioFormat& format,
+                                                                  juce::String* refusal)
 {
+    const auto refuse = [refusal] (const juce::String& reason) {
+        if (refusal != nullptr)
+            *refusal = reason;
+        return std::unique_ptr<juce::AudioFormatReader>();
+    };
+
     if (data == nullptr || size == 0)
-        return {};
+        return refuse ("it is empty");
 
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::MemoryInputStream (data, size, true), true));
+    auto opened = audio_file_reading::open (std::make_unique<juce::MemoryInputStream> (data, size, true),
+                                            { "the plug-in", "WAV" }, format);
+    auto& reader = opened.reader;
 
-    if (reader == nullptr || ! kx::ir_state::hasReadableFrames (*reader) || reader->lengthInSamples <= 0
-        || ! isAcceptedSampleRate (reader->sampleRate)
-        || (double) reader->lengthInSamples / reader->sampleRate > longestSeconds)
-        return {};
+    if (reader == nullptr)
+        return refuse (opened.refusal);
 
-    return reader;
+    if (! kx::ir_state::hasReadableFrames (*reader))
+        return refuse ("its header gives " + juce::String (opened.header.numChannels) + " channels of "
+                       + juce::String (opened.header.bitsPerSample) + " bits");
+
+    if (reader->lengthInSamples <= 0)
+        return refuse ("it holds no samples");
+
+    if (opened.overstatedFrames.has_value())
+        return refuse ("its header gives " + juce::String (*opened.overstatedFrames) + " frames, but it holds only "
+                       + juce::String (opened.framesHeld.value_or (0)));
+
+    if (! isAcceptedSampleRate (reader->sampleRate))
+        return refuse ("its sample rate, " + audio_file_header::hertz (reader->sampleRate) + ", is outside the supported range");
+
+    if ((double) reader->lengthInSamples / reader->sampleRate > longestSeconds)
+        return refuse ("it lasts " + juce::String ((double) reader->lengthInSamples / reader->sampleRate, 1) + " seconds; the limit is "
+                       + juce::String ((int) longestSeconds));
+
+    return std::move (reader);
 }
 } // namespace state_audio
 
@@ -63,12 +89,26 @@ EmbeddedResponse decodeEmbeddedResponse (const juce::String& text)
     EmbeddedResponse response;
     juce::MemoryBlock bytes;
 
-    if (text.isEmpty() || text.length() > state_audio::maximumEmbeddedTextLength
-        || ! kx::outside::decodeBase64Block (text, bytes) || bytes.isEmpty())
+    if (text.isEmpty())
+    {
+        response.refusal = "there is none";
         return response;
+    }
+
+    if (text.length() > state_audio::maximumEmbeddedTextLength)
+    {
+        response.refusal = "its text is " + juce::String (text.length()) + " characters long, more than any response takes";
+        return response;
+    }
+
+    if (! kx::outside::decodeBase64Block (text, bytes) || bytes.isEmpty())
+    {
+        response.refusal = "its text does not decode";
+        return response;
+    }
 
     juce::WavAudioFormat wav;
-    const auto reader = state_audio::createAcceptedWavReader (bytes.getData(), bytes.getSize(), wav);
+    const auto reader = state_audio::createAcceptedWavReader (bytes.getData(), bytes.getSize(), wav, &response.refusal);
 
     if (reader == nullptr)
         return response;
@@ -76,9 +116,14 @@ EmbeddedResponse decodeEmbeddedResponse (const juce::String& text)
     const auto rate = reader->sampleRate;
 
     if (loadDataToBuffer (bytes.getData(), bytes.getSize(), response.samples, rate, wav, (int) rate))
+    {
         response.sampleRate = rate;
+    }
     else
+    {
         response.samples.setSize (0, 0);
+        response.refusal = "its samples could not be read";
+    }
 
     return response;
 }

@@ -30,9 +30,12 @@ inline bool isAcceptedSampleRate (double rate) noexcept
     return std::isfinite (rate) && rate >= lowestSampleRate && rate <= highestSampleRate;
 }
 
-/** A reader for WAV bytes (copied), or null when they are not a WAV the state accepts: no
-    samples, no channels, a sample rate outside the accepted range or more than longestSeconds. */
-std::unique_ptr<juce::AudioFormatReader> createAcceptedWavReader (const void* data, size_t size, juce::WavAudioFormat& format);
+/** A reader for WAV bytes (copied), or null when they are not a WAV the state accepts: samples
+    out of a reader's reach, no samples or fewer than the header gives, no channels, a sample
+    rate outside the accepted range or more than longestSeconds. refusal, when given, receives
+    why. */
+std::unique_ptr<juce::AudioFormatReader> createAcceptedWavReader (const void* data, size_t size, juce::WavAudioFormat& format,
+                                                                  juce::String* refusal = nullptr);
 } // namespace state_audio
 
 /** The response's first channel as embedded WAV text; empty when the buffer has no samples or
@@ -48,6 +51,7 @@ struct EmbeddedResponse
 {
     juce::AudioBuffer<float> samples; // empty when the text does not decode or is refused
     double sampleRate = 0.0;
+    juce::String refusal;             // why, when samples is empty: a phrase ("its "bext" chunk gives …")
 };
 
 /** Decodes embedded WAV text at the WAV's own rate, whatever rate the state names beside it.

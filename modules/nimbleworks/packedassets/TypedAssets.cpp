@@ -1,5 +1,6 @@
 #include "nimbleworks/packedassets/TypedAssets.h"
 
+#include "audio_file_reading/AudioFileReading.h"
 #include "bounded_xml/BoundedXml.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -80,11 +81,9 @@ TypedAssets::Audio TypedAssets::getAudio (juce::StringRef name) const
     if (block.isEmpty())
         return audio;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    const std::unique_ptr<juce::AudioFormatReader> reader (
-        formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (block, false)));
+    // The archive may be damaged: its audio is read as any audio from outside.
+    const auto reader = audio_file_reading::open (std::make_unique<juce::MemoryInputStream> (block, false),
+                                                  { "the plug-in", "WAV, AIFF, FLAC and Ogg Vorbis" }).reader;
 
     if (reader == nullptr || reader->numChannels == 0 || (int) reader->numChannels > maxAudioChannels
         || reader->lengthInSamples < 0 || reader->lengthInSamples > maxAudioSamples)
