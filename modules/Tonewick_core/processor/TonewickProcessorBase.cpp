@@ -515,6 +515,16 @@ void TonewickProcessorBase::numChannelsChanged()
     rewireGraph();
 }
 
+void TonewickProcessorBase::refreshChannelConfig()
+{
+    // The GuiState listener rewires the chain on a new configuration, and the audio thread takes
+    // the new configuration's channel count at its next block: both with the chain held.
+    if (getChannelConfig() == channelConfigForAudio.load())
+        KorvaneProcessorBase::refreshChannelConfig();
+    else
+        chainHold.holdWhile ([this] { KorvaneProcessorBase::refreshChannelConfig(); });
+}
+
 KorvaneDigital::UILoading::UILoader& TonewickProcessorBase::getUILoader()
 {
     std::call_once (uiLoaderOnce, [this] { initializeUILoader(); });
@@ -588,17 +598,7 @@ void TonewickProcessorBase::registerGUIFactories()
 //==============================================================================
 void TonewickProcessorBase::initializeModules()
 {
-    setModuleBypass (ampProcessor, (bool) guiState.getProperty (ampDspBypassId, false));
-
-    if (cabProcessor != nullptr)
-    {
-        installCustomImpulseResponse();
-        selectCabinetFromMessageThread();
-        onCabSelectionChanged (cabIrValue.load());
-    }
-
-    setModuleBypass (vorlexProcessor, (bool) guiState.getProperty (vorlexBypassId, false));
-
+    // Links read by the audio thread: made while nothing plays, never again by a state load.
     for (KorvaneProcessorModuleBase* module : { (KorvaneProcessorModuleBase*) cabProcessor, (KorvaneProcessorModuleBase*) vorlexProcessor })
     {
         if (module != nullptr)
@@ -611,14 +611,29 @@ void TonewickProcessorBase::initializeModules()
     if (vorlexProcessor != nullptr && cabProcessor != nullptr)
         vorlexProcessor->linkedBypassParameter = cabProcessor->getSharedBypassParameter();
 
-    if (ampProcessor != nullptr)
-    {
-        ampProcessor->getConfig().usePerformanceModel = ! getIsUltraQualityOn();
-        ampProcessor->getConfig().knobValue = normalisedAmpGain();
-    }
-
     parameters.addParameterListener (MAIN_GAIN_ID.getParamID(), this);
     parameters.addParameterListener (DspQualityParamId.getParamID(), this);
+
+    applySettingsToModules();
+}
+
+void TonewickProcessorBase::applySettingsToModules()
+{
+    setModuleBypass (ampProcessor, (bool) guiState.getProperty (ampDspBypassId, false));
+
+    if (cabProcessor != nullptr)
+    {
+        installCustomImpulseResponse();
+        selectCabinetFromMessageThread();
+        onCabSelectionChanged (cabIrValue.load());
+    }
+
+    setModuleBypass (vorlexProcessor, (bool) guiState.getProperty (vorlexBypassId, false));
+
+    refreshUltraQualityMode();
+
+    if (ampProcessor != nullptr)
+        ampProcessor->getConfig().knobValue = normalisedAmpGain();
 }
 
 void TonewickProcessorBase::onCabSelectionChanged (int index)
@@ -747,6 +762,7 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
 
     if (sampleRateUnsupported)
     {
+        chainHold.release();
         setLatencySamples (0);
         return;
     }
@@ -760,6 +776,7 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
     powerFade.reset (powerOn ? 1.0f : 0.0f);
     powerWasOff = ! powerOn;
     firstBlockSincePreparation = true;
+    chainHold.prepare (sampleRate, preparedBlockSize);
     monoInputMix.prepare (sampleRate);
 
     setTonewickLatency();
@@ -839,6 +856,7 @@ void TonewickProcessorBase::releaseResources()
     // would wait for the render sequence this release takes away, and nothing but a
     // preparation brings it back.
     preparedBlockSize = 0;
+    chainHold.release();
     gate.reset();
 
     const Nimbleworks::ScopedGraphEdit edit;
