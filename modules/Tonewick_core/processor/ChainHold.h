@@ -49,8 +49,8 @@ public:
         runs its change at once. Never the audio thread. */
     void holdWhile (const std::function<void()>& change);
 
-    /** True while the chain is held (for tests). */
-    bool isHeld() const noexcept { return held.load(); }
+    /** True while this thread holds the chain (within holdWhile's change). */
+    bool isHeldByThisThread() const noexcept { return held.load() && holdingThread.load() == std::this_thread::get_id(); }
 
 private:
     /** Sleeps in steps of a millisecond until done() or until no block has come for a while. */

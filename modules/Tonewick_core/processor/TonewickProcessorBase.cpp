@@ -255,11 +255,16 @@ void TonewickProcessorBase::rewireGraph()
         return;
 
     const Nimbleworks::ScopedGraphEdit edit;
+    wiredChannelConfig = (int) getChannelConfig();
 
     // Every edit below only marks the graph dirty; the one synchronous update at the end renders
     // the finished wiring, so the audio thread goes from the old wiring straight to the new one.
+    // JUCE leaves the marks pending and renders the same wiring again later, from the message
+    // loop: with the chain held on the message thread nothing plays the graph meanwhile, so
+    // each edit is rendered at once and nothing is left to render once the audio is back.
     const auto outerKind = editUpdateKind;
-    editUpdateKind = UpdateKind::async;
+    const auto heldHere = chainHold.isHeldByThisThread() && juce::MessageManager::existsAndIsCurrentThread();
+    editUpdateKind = heldHere ? UpdateKind::sync : UpdateKind::async;
     updateNodeChannelsAndConnections();
     editUpdateKind = outerKind;
 
@@ -497,8 +502,16 @@ void TonewickProcessorBase::ChannelConfigTimerCallback::timerCallback()
         return;
 
     juce::Logger::writeToLog ("Channel config changed to " + getChannelConfigDisplayString (config));
-    processor.rewireGraph();
+    processor.rewireIfWiredForAnotherConfig();
     lastChannelConfig = config;
+}
+
+void TonewickProcessorBase::rewireIfWiredForAnotherConfig()
+{
+    // The GuiState listener rewires as the configuration changes: the timer only catches one that
+    // changed without telling, and then rewires with the chain held like the listener.
+    if (wiredChannelConfig.load() != (int) getChannelConfig())
+        chainHold.holdWhile ([this] { rewireGraph(); });
 }
 
 void TonewickProcessorBase::applyPendingGuiStateWrites()

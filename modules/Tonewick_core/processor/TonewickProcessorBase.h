@@ -366,6 +366,9 @@ protected:
     };
 
     ChannelConfigTimerCallback channelConfigTimer { *this };
+    /** The configuration the chain was last wired for (rewireGraph). */
+    std::atomic<int> wiredChannelConfig { -1 };
+    void rewireIfWiredForAnotherConfig();
     std::atomic<bool> messageThreadTimersStarted { false };
 
     /** Builds the main skin: image loader, skin loader over skinComponent, factories, "metadata.xml". */
