@@ -49,6 +49,9 @@ public:
         runs its change at once. Never the audio thread. */
     void holdWhile (const std::function<void()>& change);
 
+    /** False from release() until the next prepare() ends: no block may run the graph. */
+    bool isPrepared() const noexcept { return prepared.load(); }
+
     /** True while this thread holds the chain (within holdWhile's change). */
     bool isHeldByThisThread() const noexcept { return held.load() && holdingThread.load() == std::this_thread::get_id(); }
 

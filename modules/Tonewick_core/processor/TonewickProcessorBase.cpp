@@ -260,11 +260,12 @@ void TonewickProcessorBase::rewireGraph()
     // Every edit below only marks the graph dirty; the one synchronous update at the end renders
     // the finished wiring, so the audio thread goes from the old wiring straight to the new one.
     // JUCE leaves the marks pending and renders the same wiring again later, from the message
-    // loop: with the chain held on the message thread nothing plays the graph meanwhile, so
-    // each edit is rendered at once and nothing is left to render once the audio is back.
+    // loop, while the audio may be back. When nothing can play the graph (the chain held by this
+    // thread, or nothing prepared) and this is the message thread, each edit is rendered at once
+    // instead, and nothing is left pending.
     const auto outerKind = editUpdateKind;
-    const auto heldHere = chainHold.isHeldByThisThread() && juce::MessageManager::existsAndIsCurrentThread();
-    editUpdateKind = heldHere ? UpdateKind::sync : UpdateKind::async;
+    const auto nothingPlays = chainHold.isHeldByThisThread() || ! chainHold.isPrepared();
+    editUpdateKind = nothingPlays && juce::MessageManager::existsAndIsCurrentThread() ? UpdateKind::sync : UpdateKind::async;
     updateNodeChannelsAndConnections();
     editUpdateKind = outerKind;
 
@@ -764,6 +765,8 @@ void TonewickProcessorBase::setTonewickLatency()
 //==============================================================================
 void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    // No block plays while the host prepares: the rewiring below needs no hold.
+    chainHold.release();
     preparedBlockSize = juce::jmax (1, maximumBlockSize);
     setupSpec (sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) getMaxChannels());
 
@@ -775,7 +778,6 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
 
     if (sampleRateUnsupported)
     {
-        chainHold.release();
         setLatencySamples (0);
         return;
     }
@@ -789,7 +791,6 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
     powerFade.reset (powerOn ? 1.0f : 0.0f);
     powerWasOff = ! powerOn;
     firstBlockSincePreparation = true;
-    chainHold.prepare (sampleRate, preparedBlockSize);
     monoInputMix.prepare (sampleRate);
 
     setTonewickLatency();
@@ -838,6 +839,8 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
     // Offline, the graph's first block waits for its render sequence; there is nothing to gain.
     if (! isNonRealtime())
         primeGraphForFullBlocks();
+
+    chainHold.prepare (sampleRate, preparedBlockSize);
 
     tuner.prepare (sampleRate);
 
