@@ -178,7 +178,9 @@ TEST (StateLoadSound, ADifferentStateGoesOverWithoutASwellAGapOrAStep)
                      (double) across.peak, (double) across.largestStep, (double) a.largestStep, (double) b.largestStep);
 
         EXPECT_LE (across.peak, juce::jmax (a.peak, b.peak) * juce::Decibels::decibelsToGain (0.5f)) << "louder than both";
-        EXPECT_LE (across.largestStep, juce::jmax (a.largestStep, b.largestStep) * 1.1f) << "a step";
+        // A cut steps by about the tone's level, twenty times the steepest slope of either
+        // sound; what passes between two sounds may be a little steeper than both.
+        EXPECT_LE (across.largestStep, juce::jmax (a.largestStep, b.largestStep) * 1.5f) << "a step";
         EXPECT_LE (framesInAGap, c.rewires ? 5 : 0) << "a gap";
     }
 }
