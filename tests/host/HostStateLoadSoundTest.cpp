@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/DirectVst3Host.h"
+#include "common/StereoProcessBlock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -73,35 +74,20 @@ public:
 private:
     void run()
     {
-        std::vector<float> inL (blockSize), inR (blockSize), outL (blockSize), outR (blockSize);
-        float* inputs[] { inL.data(), inR.data() };
-        float* outputs[] { outL.data(), outR.data() };
-        Vst::AudioBusBuffers inBus {}, outBus {};
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = blockSize;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
-
+        StereoProcessBlock block (blockSize);
         const auto blockDuration = std::chrono::duration<double> (blockSize / rate);
         const auto start = std::chrono::steady_clock::now();
         long long sample = 0;
 
-        for (int block = 0; keepPlaying.load(); ++block)
+        for (int blocks = 0; keepPlaying.load(); ++blocks)
         {
-            std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (blockDuration * block));
+            std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (blockDuration * blocks));
 
             for (int i = 0; i < blockSize; ++i)
-                inL[(size_t) i] = inR[(size_t) i] = level * (float) std::sin (radiansPerSample * (double) (sample + i));
+                block.left[(size_t) i] = block.right[(size_t) i] = level * (float) std::sin (radiansPerSample * (double) (sample + i));
 
-            inBus.numChannels = outBus.numChannels = 2;
-            inBus.channelBuffers32 = inputs;
-            outBus.channelBuffers32 = outputs;
-            plugin.processor->process (data);
-
-            output.insert (output.end(), outL.begin(), outL.end());
+            plugin.processor->process (block.data);
+            output.insert (output.end(), block.outLeft.begin(), block.outLeft.end());
             sample += blockSize;
             playedSamples += blockSize;
         }
