@@ -177,9 +177,9 @@ void TonewickProcessor::parameterValueChanged (int parameterIndex, float newValu
         developerTrees->handleParameterValueChanged (parameterIndex, newValue);
 }
 
-void TonewickProcessor::initializeModules()
+void TonewickProcessor::applySettingsToModules()
 {
-    TonewickProcessorBase::initializeModules();
+    TonewickProcessorBase::applySettingsToModules();
 
     if (developerTrees != nullptr)
         developerTrees->syncDspAtomicsFromApvts();

@@ -44,7 +44,8 @@ public:
     //==============================================================================
     GateModeParameters getGateModeParameters (GateMode mode) override;
     void updateNodeChannelsAndConnections() override;
-    void initializeModules() override;
+    /** The family's, then the state blocks' copies of "Pedal", "Reverb Size", "Reverb On" and the mix. */
+    void applySettingsToModules() override;
     void onCabSelectionChanged (int index) override;
     /** Both skins read the packed asset archive that ships with the plug-in. */
     std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> createUIImageLoader() override;

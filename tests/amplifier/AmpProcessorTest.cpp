@@ -174,10 +174,11 @@ TEST (AmpProcessor, ModelSwitchCrossFadesOverFiveMillisecondsThenRunsTheNewModel
     EXPECT_EQ (engines.currentId, GemelConfig::gemelMainId);
 }
 
-TEST (AmpProcessor, CrossFadeMixesWithEqualPower)
+TEST (AmpProcessor, CrossFadeMixesWithEqualGain)
 {
-    // Two copies of one model, warmed up alike: during the fade the output is the single
-    // model's output times cos + sin of the fade angle.
+    // Two copies of one model, warmed up alike: the fade between them is not heard, the output
+    // is the single model's throughout. Equal power gave cos + sin of the fade angle, a swell of
+    // up to 3 dB halfway.
     Amp switching (96000.0, 64, std::make_unique<TestConfig> (false, false, true));
     Amp steady (96000.0, 64, std::make_unique<TestConfig> (false, false, true));
     static_cast<TestConfig&> (switching.amp->getConfig()).useTwin = true;
@@ -187,9 +188,7 @@ TEST (AmpProcessor, CrossFadeMixesWithEqualPower)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < a.getNumSamples(); ++i)
         {
-            const auto x = juce::jmin (1.0f, (float) (i + 1) / 480.0f);
-            const auto theta = 3.1415927f * 0.5f * x * x * (3.0f - 2.0f * x);
-            const auto expected = (std::cos (theta) + std::sin (theta)) * b.getSample (ch, i);
+            const auto expected = b.getSample (ch, i);
             ASSERT_NEAR (a.getSample (ch, i), expected, 1.0e-5f + 1.0e-4f * std::abs (expected)) << ch << " " << i;
         }
     EXPECT_EQ (switching.amp->getModelsManager().getEngineManager().currentId, TestConfig::twinId);

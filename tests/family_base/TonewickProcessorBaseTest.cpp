@@ -137,18 +137,27 @@ TEST (FamilyProcessorBase, InsertedNodeTakesOverTheOutgoingConnections)
     EXPECT_FALSE (graph.isConnected (inserted, vorlex));
 }
 
-TEST (FamilyProcessorBase, FirstTimerTickRewiresOnceAndLogsTheNewConfiguration)
+TEST (FamilyProcessorBase, TimerLogsEachNewConfigurationAndRewiresOnlyAChainWiredForAnother)
 {
     const KorvaneDigital::ScopedHostEnvironment host ({ Host::Logic, Wrapper::wrapperType_VST3 });
     FamilyTest::Processor processor;
     ASSERT_EQ (processor.getChannelConfig(), KorvaneProcessorBase::Stereo);
 
+    // Wired for its configuration already: the first tick logs it and leaves the graph alone (a
+    // wiring taken apart here shows any rewire). Rendering the same wiring again while the host
+    // plays would only hand the audio thread a new render sequence.
     FamilyTest::LogCapture log;
     removeAllConnections (processor);
     processor.tickChannelConfigTimer();
-
     EXPECT_TRUE (log.messages.contains ("Channel config changed to Stereo"));
-    EXPECT_EQ (processor.getGraph().graph.getConnections().size(), 8u);
+    EXPECT_TRUE (processor.getGraph().graph.getConnections().empty());
+
+    // The input mode changed without the processor being told: the next tick rewires, once.
+    processor.guiState.setProperty (KorvaneProcessorBase::monoInputModeId, true, nullptr);
+    log.messages.clear();
+    processor.tickChannelConfigTimer();
+    EXPECT_TRUE (log.messages.contains ("Channel config changed to Mono to Stereo"));
+    EXPECT_EQ (processor.getGraph().graph.getConnections().size(), 5u);
 
     removeAllConnections (processor);
     log.messages.clear();

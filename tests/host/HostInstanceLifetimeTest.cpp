@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "common/HostRunLoop.h"
+#include "common/StereoProcessBlock.h"
 #include "settings/SettingsTestSupport.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
@@ -282,26 +283,13 @@ public:
             processing = true;
         }
 
-        std::vector<float> left (blockSize), right (blockSize), outLeft (blockSize), outRight (blockSize);
-        float* inputs[] { left.data(), right.data() };
-        float* outputs[] { outLeft.data(), outRight.data() };
-        Vst::AudioBusBuffers inBus {}, outBus {};
-        inBus.numChannels = outBus.numChannels = 2;
-        inBus.channelBuffers32 = inputs;
-        outBus.channelBuffers32 = outputs;
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = blockSize;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
+        test_support::StereoProcessBlock block (blockSize);
 
         for (int b = 0; b < blocks; ++b)
         {
             for (int i = 0; i < blockSize; ++i)
-                left[(size_t) i] = right[(size_t) i] = 0.3f * std::sin (0.05f * (float) (b * blockSize + i)) * std::exp (-0.0005f * (float) i);
-            processor->process (data);
+                block.left[(size_t) i] = block.right[(size_t) i] = 0.3f * std::sin (0.05f * (float) (b * blockSize + i)) * std::exp (-0.0005f * (float) i);
+            processor->process (block.data);
         }
     }
 

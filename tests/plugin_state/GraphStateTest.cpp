@@ -59,7 +59,7 @@ TEST (GraphState, AGraphTagInLowerCaseIsStillLoaded)
     EXPECT_FLOAT_EQ (other.cabProcessor->getTrimGain(), juce::Decibels::decibelsToGain (-7.0f));
 }
 
-TEST (GraphState, AHostileGraphBuildsAtMostOneModulePerLiveNode)
+TEST (GraphState, AHostileGraphBuildsNoModuleAndStillReachesTheLiveOnes)
 {
     auto xml = stateWithCabinetTrim (-7.0f);
     auto* graph = graphOf (*xml);
@@ -91,8 +91,8 @@ TEST (GraphState, AHostileGraphBuildsAtMostOneModulePerLiveNode)
     processor.modulesBuilt = 0;
     load (processor, *xml);
 
-    EXPECT_LE (processor.modulesBuilt, nodesInLiveGraph);
-    EXPECT_GT (processor.modulesBuilt, 0);
+    // Each live module is handed its saved state directly: a load builds nothing.
+    EXPECT_EQ (processor.modulesBuilt, 0);
     EXPECT_EQ (processor.getGraph().graph.getNumNodes(), nodesInLiveGraph);
     EXPECT_FLOAT_EQ (processor.cabProcessor->getTrimGain(), juce::Decibels::decibelsToGain (-7.0f));
 }

@@ -137,6 +137,8 @@ TEST (TonewickProcessorThreadSafety, StateSavesAndLoadsOnTheMessageThreadWhileAu
     processor.prepareToPlay (sampleRate, blockSize);
 
     // Two states to switch between: the defaults in stereo, and changed settings in mono mode.
+    // Each load changes the input mode, so each rewires the chain while the audio plays.
+    processor.setMonoOn (false);
     const auto defaults = stateOf (processor);
     std::mt19937 rng (13);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);

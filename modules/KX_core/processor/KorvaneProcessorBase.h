@@ -83,7 +83,9 @@ public:
     //==============================================================================
     /** Message thread: reads the GuiState tree. The audio thread reads channelConfigForAudio. */
     ChannelConfig getChannelConfig() const;
-    void refreshChannelConfig();
+    /** Publishes the channel configuration the current settings give, to the audio thread and
+        the GuiState tree. A derived layer that rewires on a new configuration overrides it. */
+    virtual void refreshChannelConfig();
     void setMonoOn (bool shouldBeMono);
     bool getIsMono() const;
 

@@ -238,7 +238,8 @@ void AmpProcessor::processChunk (juce::dsp::AudioBlock<float> block, int skipGai
         runModelChain (*target, targetState, scratch, shareChannels);
         runModelChain (*current, currentState, modelBlock, shareChannels);
 
-        constexpr float halfPi = 3.1415927f * 0.5f;
+        // Equal gain: the two models play the same amplifier, so their outputs are alike, and
+        // weights that sum to one never lift the level (equal power would, by up to 3 dB).
         const auto* fade = engines.fadeGainBuffer.data();
         for (int ch = 0; ch < numChannels; ++ch)
         {
@@ -247,8 +248,8 @@ void AmpProcessor::processChunk (juce::dsp::AudioBlock<float> block, int skipGai
             for (int i = 0; i < n; ++i)
             {
                 const auto x = fade[i];
-                const auto theta = halfPi * x * x * (3.0f - 2.0f * x);
-                out[i] = std::cos (theta) * out[i] + std::sin (theta) * in[i];
+                const auto toTarget = x * x * (3.0f - 2.0f * x);
+                out[i] += toTarget * (in[i] - out[i]);
             }
         }
     }

@@ -19,7 +19,8 @@
     to the models' rate (96 kHz), and per channel at that rate drive gain, optional voicing EQ,
     the playing LSTM conditioned per sample on the smoothed knob, optional voicing EQ, the
     model's 1 Hz high-pass, make-up gain, output gain and optional polarity inversion. When the
-    playing model changes, both models run and are cross-faded with equal power over 5 ms. Then
+    playing model changes, both models run and are cross-faded over 5 ms with equal gain (their
+    weights, a smooth step, sum to one: alike outputs never swell). Then
     a band limit at the host's band edge (so that the model's harmonics above the host's Nyquist
     frequency do not fold back), down-sampling into the host block and, while the skip gate
     opens or closes, its gain.

@@ -254,11 +254,17 @@ void TonewickProcessorBase::rewireGraph()
         return;
 
     const Nimbleworks::ScopedGraphEdit edit;
+    wiredChannelConfig = (int) getChannelConfig();
 
     // Every edit below only marks the graph dirty; the one synchronous update at the end renders
     // the finished wiring, so the audio thread goes from the old wiring straight to the new one.
+    // JUCE leaves the marks pending and renders the same wiring again later, from the message
+    // loop, while the audio may be back. When nothing can play the graph (the chain held by this
+    // thread, or nothing prepared) and this is the message thread, each edit is rendered at once
+    // instead, and nothing is left pending.
     const auto outerKind = editUpdateKind;
-    editUpdateKind = UpdateKind::async;
+    const auto nothingPlays = chainHold.isHeldByThisThread() || ! chainHold.isPrepared();
+    editUpdateKind = nothingPlays && juce::MessageManager::existsAndIsCurrentThread() ? UpdateKind::sync : UpdateKind::async;
     updateNodeChannelsAndConnections();
     editUpdateKind = outerKind;
 
@@ -496,8 +502,16 @@ void TonewickProcessorBase::ChannelConfigTimerCallback::timerCallback()
         return;
 
     juce::Logger::writeToLog ("Channel config changed to " + getChannelConfigDisplayString (config));
-    processor.rewireGraph();
+    processor.rewireIfWiredForAnotherConfig();
     lastChannelConfig = config;
+}
+
+void TonewickProcessorBase::rewireIfWiredForAnotherConfig()
+{
+    // The GuiState listener rewires as the configuration changes: the timer only catches one that
+    // changed without telling, and then rewires with the chain held like the listener.
+    if (wiredChannelConfig.load() != (int) getChannelConfig())
+        chainHold.holdWhile ([this] { rewireGraph(); });
 }
 
 void TonewickProcessorBase::applyPendingGuiStateWrites()
@@ -512,6 +526,16 @@ void TonewickProcessorBase::numChannelsChanged()
 {
     KorvaneProcessorBase::numChannelsChanged();
     rewireGraph();
+}
+
+void TonewickProcessorBase::refreshChannelConfig()
+{
+    // The GuiState listener rewires the chain on a new configuration, and the audio thread takes
+    // the new configuration's channel count at its next block: both with the chain held.
+    if (getChannelConfig() == channelConfigForAudio.load())
+        KorvaneProcessorBase::refreshChannelConfig();
+    else
+        chainHold.holdWhile ([this] { KorvaneProcessorBase::refreshChannelConfig(); });
 }
 
 KorvaneDigital::UILoading::UILoader& TonewickProcessorBase::getUILoader()
@@ -587,17 +611,7 @@ void TonewickProcessorBase::registerGUIFactories()
 //==============================================================================
 void TonewickProcessorBase::initializeModules()
 {
-    setModuleBypass (ampProcessor, (bool) guiState.getProperty (ampDspBypassId, false));
-
-    if (cabProcessor != nullptr)
-    {
-        installCustomImpulseResponse();
-        selectCabinetFromMessageThread();
-        onCabSelectionChanged (cabIrValue.load());
-    }
-
-    setModuleBypass (vorlexProcessor, (bool) guiState.getProperty (vorlexBypassId, false));
-
+    // Links read by the audio thread: made while nothing plays, never again by a state load.
     for (KorvaneProcessorModuleBase* module : { (KorvaneProcessorModuleBase*) cabProcessor, (KorvaneProcessorModuleBase*) vorlexProcessor })
     {
         if (module != nullptr)
@@ -610,14 +624,29 @@ void TonewickProcessorBase::initializeModules()
     if (vorlexProcessor != nullptr && cabProcessor != nullptr)
         vorlexProcessor->linkedBypassParameter = cabProcessor->getSharedBypassParameter();
 
-    if (ampProcessor != nullptr)
-    {
-        ampProcessor->getConfig().usePerformanceModel = ! getIsUltraQualityOn();
-        ampProcessor->getConfig().knobValue = normalisedAmpGain();
-    }
-
     parameters.addParameterListener (MAIN_GAIN_ID.getParamID(), this);
     parameters.addParameterListener (DspQualityParamId.getParamID(), this);
+
+    applySettingsToModules();
+}
+
+void TonewickProcessorBase::applySettingsToModules()
+{
+    setModuleBypass (ampProcessor, (bool) guiState.getProperty (ampDspBypassId, false));
+
+    if (cabProcessor != nullptr)
+    {
+        installCustomImpulseResponse();
+        selectCabinetFromMessageThread();
+        onCabSelectionChanged (cabIrValue.load());
+    }
+
+    setModuleBypass (vorlexProcessor, (bool) guiState.getProperty (vorlexBypassId, false));
+
+    refreshUltraQualityMode();
+
+    if (ampProcessor != nullptr)
+        ampProcessor->getConfig().knobValue = normalisedAmpGain();
 }
 
 void TonewickProcessorBase::onCabSelectionChanged (int index)
@@ -735,6 +764,8 @@ void TonewickProcessorBase::setTonewickLatency()
 //==============================================================================
 void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    // No block plays while the host prepares: the rewiring below needs no hold.
+    chainHold.release();
     preparedBlockSize = juce::jmax (1, maximumBlockSize);
     setupSpec (sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) getMaxChannels());
 
@@ -808,6 +839,8 @@ void TonewickProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSi
     if (! isNonRealtime())
         primeGraphForFullBlocks();
 
+    chainHold.prepare (sampleRate, preparedBlockSize);
+
     tuner.prepare (sampleRate);
 
     if (runsStandalone)
@@ -838,6 +871,7 @@ void TonewickProcessorBase::releaseResources()
     // would wait for the render sequence this release takes away, and nothing but a
     // preparation brings it back.
     preparedBlockSize = 0;
+    chainHold.release();
     gate.reset();
 
     const Nimbleworks::ScopedGraphEdit edit;

@@ -10,6 +10,7 @@
 #include "Tonewick_core/gate/GateModeParameters.h"
 #include "Tonewick_core/gate/SkipGate.h"
 #include "Tonewick_core/meters/TreeConnectedLevelMeterProcessor.h"
+#include "Tonewick_core/processor/ChainHold.h"
 #include "Tonewick_core/processor/FamilyParameters.h"
 #include "Tonewick_core/processor/TwoInputMonoMix.h"
 #include "Tonewick_core/state/CustomImpulseResponse.h"
@@ -29,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 /**
     The processor layer every product of the family shares.
@@ -123,6 +125,10 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void numChannelsChanged() override;
+    /** A new configuration rewires the chain: made with the chain held (ChainHold), so the
+        modules' buses never change under a playing block and the output fades out and back in
+        instead of cutting. */
+    void refreshChannelConfig() override;
     void setNonRealtime (bool isNonRealtime) noexcept override;
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> getParameters() override { return createFamilyParameterList(); }
 
@@ -134,7 +140,14 @@ public:
     /** Wires the base chain from scratch. Call rewireGraph() to run it: that publishes the result
         to the audio thread in one piece. */
     virtual void updateNodeChannelsAndConnections();
+    /** Links the modules to the processor (skip gate, linked bypass, parameter listeners) once,
+        then applySettingsToModules(). */
     virtual void initializeModules();
+    /** Hands the modules the processor's settings that they do not read themselves (bypasses,
+        the user's response when it changed, the cabinet choice, the amplifier's quality and
+        gain). Run at construction and by every state load; what did not change is left alone,
+        so a module keeps playing undisturbed. */
+    virtual void applySettingsToModules();
     /** The main skin's image source: the family reads the product's compiled-in resource table. */
     virtual std::unique_ptr<KorvaneDigital::UILoading::ImageLoader> createUIImageLoader();
     /** Registers the family's skin widgets with uiLoader; a product calls this, then adds its own. */
@@ -168,14 +181,20 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     //==============================================================================
-    // Plug-in state. The host calls these on its message thread; a load suspends processing.
+    // Plug-in state. The host calls these on its message thread, or on another thread of its own
+    // while it plays: a load never stops the sound. Only what differs from the live settings is
+    // applied, each through the path the same change takes when made while playing (smoothed
+    // parameters, cross-faded cabinet, bypass and model changes); modules whose settings did not
+    // change keep their running state. A new channel set-up is the one change made with the chain
+    // held (a 15 ms fade out and back in).
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     juce::Result loadStateReportingResult (const void* data, int sizeInBytes) override;
 
     /** Hands saved module states to the live modules: each live node gets the state of at most
-        one saved node with the same module key and instance id, passed through a freshly built
-        module of that key. Nodes and connections of the live graph do not change. */
+        one saved node with the same module key and instance id, as it was saved, and only when
+        it differs from what the module holds. No module is built; nodes and connections of the
+        live graph do not change. */
     void loadGraphState (const juce::XmlElement& graphElement);
 
     /** Loads the user's impulse-response file (first second, one or two channels) and selects
@@ -346,6 +365,9 @@ protected:
     };
 
     ChannelConfigTimerCallback channelConfigTimer { *this };
+    /** The configuration the chain was last wired for (rewireGraph). */
+    std::atomic<int> wiredChannelConfig { -1 };
+    void rewireIfWiredForAnotherConfig();
     std::atomic<bool> messageThreadTimersStarted { false };
 
     /** Builds the main skin: image loader, skin loader over skinComponent, factories, "metadata.xml". */
@@ -371,7 +393,8 @@ private:
         one unless that is the user's cabinet and the state leaves it with nothing to play. */
     int readCustomImpulseResponseFrom (const juce::XmlElement& root, int requestedCabinet);
     void readParametersFrom (const juce::XmlElement& root);
-    /** Converts the held impulse response for the cabinet module and gives it to it. */
+    /** Converts the held impulse response for the cabinet module and gives it to it, unless the
+        module has that very response already. */
     void installCustomImpulseResponse();
     /** Hands the cabinet module cabIrValue from the message thread, kept apart from the block path. */
     void selectCabinetFromMessageThread();
@@ -432,6 +455,9 @@ private:
     TwoInputMonoMix monoInputMix;
     bool monoMixWasRunning = false;
     CustomImpulseResponse customIr;
+    /** The version of customIr the cabinet module was last given; none at first. */
+    std::optional<juce::uint64> installedCustomIrVersion;
+    ChainHold chainHold;
     juce::String customIrErrorReason;
     mutable std::mutex customIrErrorLock;
     /** The outcome of the last setStateInformation (host thread or message thread). */

@@ -117,6 +117,7 @@ void TonewickProcessorBase::processSlice (juce::AudioBuffer<float>& host, juce::
     {
         // Power off and faded out: the host gets the latency-aligned dry input only.
         powerFade.process (0.0f, host.getNumSamples());
+        chainHold.passBlockUnheard();
         raiseForLogicMonoToStereo (host, settings.channelConfig);
         return;
     }
@@ -132,11 +133,22 @@ void TonewickProcessorBase::processSlice (juce::AudioBuffer<float>& host, juce::
     if (gateOn && gate.isActive)
         applyGateGains (work);
 
-    graph->graph.processBlock (work, midi);
+    // While another thread rewires the chain, the graph is left alone and the chain, faded out
+    // before, stays silent.
+    if (chainHold.enterGraph())
+    {
+        graph->graph.processBlock (work, midi);
+        chainHold.leaveGraph();
+    }
+    else
+    {
+        work.clear();
+    }
 
     // Each module drops a block that went bad and starts afresh; should one still slip through,
     // the host gets silence, never a NaN.
     dsputils::silenceIfNotFinite (work);
+    chainHold.applyFade (work);
 
     applyGainRamp (work, previousOutputGainDb, settings.outputGainDb);
     previousOutputGainDb = settings.outputGainDb;

@@ -36,17 +36,6 @@ void log (const juce::String& message)
     juce::Logger::writeToLog (message);
 }
 
-/** Every way out of a state load resumes processing. */
-class ScopedProcessingSuspension
-{
-public:
-    explicit ScopedProcessingSuspension (juce::AudioProcessor& p) : processor (p) { processor.suspendProcessing (true); }
-    ~ScopedProcessingSuspension() { processor.suspendProcessing (false); }
-
-private:
-    juce::AudioProcessor& processor;
-};
-
 /** The first child whose tag matches, whatever its case. */
 const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
 {
@@ -67,19 +56,6 @@ std::optional<int> savedNodeProperty (const juce::XmlElement& filter, const juce
     return std::nullopt;
 }
 
-/** The module state a chosen saved node carries, decoded. */
-juce::MemoryBlock savedModuleStateOf (const juce::XmlElement& chosenGraph, Graph::NodeID node)
-{
-    juce::MemoryBlock bytes;
-
-    for (auto* filter : chosenGraph.getChildWithTagNameIterator (Graph::filterAttrName))
-        if (savedNodeProperty (*filter, Graph::nodeId) == (int) node.uid)
-            if (const auto* stateElement = filter->getChildByName (Graph::stateAttrName))
-                kx::outside::decodeBase64Block (stateElement->getAllSubText().trim(), bytes);
-
-    return bytes;
-}
-
 /** A value of the state's root: the default when the state does not name it, the current one
     when its text is not such a value (read by kx::outside: "abc", "", NaN and 1e400 are none). */
 template <typename Value, typename Read>
@@ -92,53 +68,51 @@ Value rootValue (const juce::XmlElement& root, const juce::Identifier& id, Value
     return value.has_value() ? (Value) *value : current;
 }
 
-/** True when a saved node's "STATE" can be handed on: it decodes, and for a module that keeps its
-    settings in a value tree it is that module's XML. A module built from anything else would
-    only hand the live module its defaults, wiping what the user set. */
-bool savedModuleStateIsUsable (const juce::XmlElement& filter, juce::AudioProcessor& liveModule)
+/** A saved node's "STATE" as the bytes its module wrote, when they can be handed on: they
+    decode, are not empty, and for a module that keeps its settings in a value tree they are that
+    module's XML. Anything else would only tell the live module nothing, or its defaults. */
+std::optional<juce::MemoryBlock> usableSavedModuleState (const juce::XmlElement& filter, juce::AudioProcessor& liveModule)
 {
     const auto* stateElement = filter.getChildByName (Graph::stateAttrName);
 
     if (stateElement == nullptr)
-        return false;
+        return std::nullopt;
 
     juce::MemoryBlock bytes;
 
-    if (! kx::outside::decodeBase64Block (stateElement->getAllSubText().trim(), bytes))
-        return false;
+    if (! kx::outside::decodeBase64Block (stateElement->getAllSubText().trim(), bytes) || bytes.isEmpty())
+        return std::nullopt;
 
-    auto* moduleWithTree = dynamic_cast<KorvaneProcessorModuleBase*> (&liveModule);
+    if (auto* moduleWithTree = dynamic_cast<KorvaneProcessorModuleBase*> (&liveModule))
+    {
+        kx::xml::Verdict verdict;
+        const auto xml = kx::xml::parse (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()),
+                                         kx::xml::Limits {}, verdict);
 
-    if (moduleWithTree == nullptr)
-        return true;
+        // The tree's type is its root tag: no tree need be built to compare it.
+        if (xml == nullptr || xml->getTagName() != moduleWithTree->getModuleTree().getType().toString())
+            return std::nullopt;
+    }
 
-    kx::xml::Verdict verdict;
-    const auto xml = bytes.isEmpty() ? nullptr : kx::xml::parse (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()),
-                                                                    kx::xml::Limits {}, verdict);
-    // The tree's type is its root tag: no tree need be built to compare it.
-    return xml != nullptr && xml->getTagName() == moduleWithTree->getModuleTree().getType().toString();
+    return bytes;
 }
 
 /** The saved nodes that the live graph takes: for each live node, the first saved node of the same
     module key and instance id, if its state can be handed on. However many nodes the saved XML
-    holds, a state load therefore never builds more modules than the live graph has. */
+    holds, a state load therefore hands each live module at most one state, and builds none. */
 struct SavedNodeChoice
 {
-    juce::XmlElement graph { Graph::graphAttrName }; // the chosen "FILTER" elements, no connections
-    std::vector<std::pair<Graph::NodeID, Graph::NodeID>> savedToLive;
+    struct Chosen
+    {
+        Graph::NodeID saved, live;
+        juce::MemoryBlock state;
+    };
+
+    std::vector<Chosen> chosen;
 
     bool takes (Graph::NodeID saved) const
     {
-        return std::any_of (savedToLive.begin(), savedToLive.end(), [saved] (const auto& pair) { return pair.first == saved; });
-    }
-
-    Graph::NodeID liveNodeFor (Graph::NodeID saved) const
-    {
-        for (const auto& [savedId, liveId] : savedToLive)
-            if (savedId == saved)
-                return liveId;
-
-        return {};
+        return std::any_of (chosen.begin(), chosen.end(), [saved] (const auto& c) { return c.saved == saved; });
     }
 };
 
@@ -167,14 +141,15 @@ SavedNodeChoice chooseSavedNodes (const juce::XmlElement& graphElement, juce::Au
             if (! uid.has_value() || *uid <= 0 || choice.takes (Graph::NodeID { (juce::uint32) *uid }))
                 break;
 
-            if (! savedModuleStateIsUsable (*filter, *liveNode->getProcessor()))
+            auto state = usableSavedModuleState (*filter, *liveNode->getProcessor());
+
+            if (! state.has_value())
             {
                 log ("Saved state of node " + juce::String (key) + "/" + juce::String (instance) + " is unreadable, kept the current one");
                 break;
             }
 
-            choice.graph.addChildElement (new juce::XmlElement (*filter));
-            choice.savedToLive.emplace_back (Graph::NodeID { (juce::uint32) *uid }, liveNode->nodeID);
+            choice.chosen.push_back ({ Graph::NodeID { (juce::uint32) *uid }, liveNode->nodeID, std::move (*state) });
             break;
         }
     }
@@ -274,9 +249,8 @@ void TonewickProcessorBase::setStateInformation (const void* data, int sizeInByt
 
     // Loading writes trees that the message thread writes as well (the developer trees' timer
     // posts "mix"): off the message thread, load under its lock so that the two never interleave.
-    // Taken before processing is suspended, so that the wait for it costs no audio.
+    // The audio thread plays on throughout: see loadStateFrom.
     const Nimbleworks::ScopedGraphEdit messageThreadHeld;
-    const ScopedProcessingSuspension suspension (*this);
     lastStateLoadResult = loadStateFrom (data, sizeInBytes);
 
     // A host's project load has nobody to tell of a refusal but the editor.
@@ -337,6 +311,10 @@ juce::Result TonewickProcessorBase::loadStateFrom (const void* data, int sizeInB
         }
     }
 
+    // The audio thread plays on while the state is taken: each setting below that differs from
+    // the live one takes the path it takes when changed while playing (the parameters' smoothing,
+    // the quality's model cross-fade, the cabinet's hand-over and cross-fade), and one that does
+    // not differ changes nothing. A new input mode rewires the chain, with the chain held.
     const auto readNumber = [] (const juce::String& text) { return kx::outside::readNumber (text); };
     const auto readFlag = [] (const juce::String& text) { return kx::outside::readFlag (text); };
     const auto readInteger = [] (const juce::String& text) { return kx::outside::readInteger (text); };
@@ -345,6 +323,9 @@ juce::Result TonewickProcessorBase::loadStateFrom (const void* data, int sizeInB
     setMonoOn (rootValue (*root, monoOnId, true, getIsMono(), readFlag));
     setUltraQualityOn (rootValue (*root, ultraQualityOnId, true, getIsUltraQualityOn(), readFlag));
     const auto requestedCabinet = readCustomImpulseResponseFrom (*root, rootValue (*root, cabIrValueId, 0, cabIrValue.load(), readInteger));
+
+    // The module has the state's response before the audio thread can be handed a choice of it.
+    installCustomImpulseResponse();
 
     // Checked once the state's own response is held: a cabinet the module cannot play keeps the
     // current choice in the processor, the module and the room alike.
@@ -364,8 +345,7 @@ juce::Result TonewickProcessorBase::loadStateFrom (const void* data, int sizeInB
         loadGraphState (*graphState);
     }
 
-    rewireGraph();
-    initializeModules();
+    applySettingsToModules();
     refreshChannelConfig();
     onSetStateUpdate();
 
@@ -521,7 +501,7 @@ bool TonewickProcessorBase::holdsSomethingOfOurs (const juce::XmlElement& root) 
 
     // A saved graph counts with a node that a live one takes.
     if (const auto* graphState = findChildIgnoringCase (root, Graph::graphAttrName); graphState != nullptr && graph != nullptr)
-        return ! chooseSavedNodes (*graphState, graph->graph, nodeInstanceId).savedToLive.empty();
+        return ! chooseSavedNodes (*graphState, graph->graph, nodeInstanceId).chosen.empty();
 
     return false;
 }
@@ -616,27 +596,24 @@ void TonewickProcessorBase::loadGraphState (const juce::XmlElement& graphElement
     const Nimbleworks::ScopedGraphEdit edit;
     const auto choice = chooseSavedNodes (graphElement, graph->graph, nodeInstanceId);
 
-    Graph saved (*moduleFactory, { true, true, true });
-    saved.restoreFromXml (choice.graph);
-
-    for (auto* savedNode : saved.graph.getNodes())
+    // A module is handed what it saved, and only when that differs from what it holds: one whose
+    // settings did not change is not touched at all and plays on as it was.
+    for (const auto& chosen : choice.chosen)
     {
-        auto* liveNode = graph->graph.getNodeForId (choice.liveNodeFor (savedNode->nodeID));
+        auto* liveNode = graph->graph.getNodeForId (chosen.live);
 
         if (liveNode == nullptr)
-        {
-            log ("Node not found in graph. Factory ID: " + savedNode->properties[Graph::factoryId].toString()
-                 + " Instance ID: " + savedNode->properties[nodeInstanceId].toString());
             continue;
-        }
 
-        log ("Found Node of type: " + savedNode->getProcessor()->getName()
-             + " with instance ID: " + savedNode->properties[nodeInstanceId].toString());
+        auto& module = *liveNode->getProcessor();
+        juce::MemoryBlock current;
+        module.getStateInformation (current);
 
-        // The saved bytes themselves: the live module's reader keeps what it has for a value that
-        // is no value, where a module built from them would hand over its defaults.
-        const auto moduleState = savedModuleStateOf (choice.graph, savedNode->nodeID);
-        liveNode->getProcessor()->setStateInformation (moduleState.getData(), (int) moduleState.getSize());
+        if (current == chosen.state)
+            continue;
+
+        log ("Module " + module.getName() + " takes its saved state");
+        module.setStateInformation (chosen.state.getData(), (int) chosen.state.getSize());
     }
 
     // Saved nodes that no live node takes are only reported.
@@ -703,8 +680,11 @@ juce::String TonewickProcessorBase::getCustomIrErrorReason() const
 
 void TonewickProcessorBase::installCustomImpulseResponse()
 {
-    if (cabProcessor == nullptr || ! customIr.hasResponse())
+    // Given again, the same response would restart the convolution's history under a fade.
+    if (cabProcessor == nullptr || ! customIr.hasResponse() || installedCustomIrVersion == customIr.getVersion())
         return;
+
+    installedCustomIrVersion = customIr.getVersion();
 
     // The module trims and normalises in place; the processor keeps the file's samples, so that
     // what it saves does not change with every load.

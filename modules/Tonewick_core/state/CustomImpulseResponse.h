@@ -21,6 +21,10 @@ public:
     /** Replaces samples and rate together; a rate that is not a positive number counts as 0. */
     void setSamples (juce::AudioBuffer<float> newSamples, double newSampleRate);
 
+    /** Moves on whenever setSamples() brings other samples or another rate than those held: the
+        same response given again (a state reloaded) keeps it, so nothing is handed on anew. */
+    juce::uint64 getVersion() const noexcept { return version; }
+
     /** True when there is something to convolve with: samples at a known rate. */
     bool hasResponse() const noexcept { return sampleRate > 0.0 && samples.getNumSamples() > 0; }
 
@@ -31,4 +35,5 @@ private:
     juce::String path;
     juce::AudioBuffer<float> samples;
     double sampleRate = 0.0;
+    juce::uint64 version = 0;
 };

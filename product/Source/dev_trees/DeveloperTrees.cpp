@@ -626,12 +626,16 @@ void DeveloperTrees::setChildClassStateInformation (const void* data, int size)
     seed (gateDev, gateKeys (GateMode::Hard));
     seedTunerDevTreeDefaults();
 
-    bindVibratoStatePointersAndDevDefaults();
-    bindCompressorStateAndDevDefaults();
-    bindSubbandReverbStateAndDevDefaults();
-    bindOdPedalStateAndDevDefaults();
-    bindClipperStateAndDevDefaults();
-    bindRoomReverbStateAndDevDefaults();
+    // Values only: the blocks' pointers were bound at construction, and the audio thread may be
+    // reading them now (a state loads while the host plays).
+    copyBindings (vibratoDev, vibratoKeys(), vibratoBindings);
+    copyBindings (compressorDev, compressorKeys(), compressorBindings);
+    copyBindings (subbandReverbDev, subbandReverbKeys(), subbandBindings);
+    refreshSubbandMaxMix();
+    copyBindings (odPedalDev, odPedalKeys(), odPedalBindings);
+    copyBindings (clipperDev, clipperSpecs, clipperBindings);
+    copyBindings (roomReverbDev, roomReverbKeys(), roomBindings);
+    refreshChannelLayout();
     pushGateDevTreeToAtomics();
     pushTunerDevTreeToAtomics();
 

@@ -26,10 +26,11 @@ namespace TonewickGemel
     a property changes and when a saved block is restored. On the way every value is clamped to
     the range its module can use, and a non-finite one is refused: the field keeps what it held.
 
-    The trees and the copy steps run on the message thread (or a host thread while the host does
-    not process); the audio thread reads only the blocks' atomics and the parameter values behind
-    their pointers. The reactions to the four watched parameters may run on the audio thread:
-    they store atomics only and leave the one tree write ("mix") to the message thread.
+    The trees and the copy steps run on the message thread (or a host thread, also while the host
+    plays: a state load); the audio thread reads only the blocks' atomics and the parameter values
+    behind their pointers, which are bound once, at construction. The reactions to the four
+    watched parameters may run on the audio thread: they store atomics only and leave the one tree
+    write ("mix") to the message thread.
 */
 class DeveloperTrees : private juce::ValueTree::Listener,
                        private juce::Timer
@@ -106,7 +107,8 @@ public:
 
     /** Restores the trees from such a block. A string that is empty, not the expected tree, not
         plain one-element XML or too long leaves its tree as it is. Keys come back with their
-        defaults when missing; non-finite values are refused, others clamped to their range. */
+        defaults when missing; non-finite values are refused, others clamped to their range.
+        Only the blocks' values are copied; their pointers stay bound. */
     void setChildClassStateInformation (const void* data, int size);
 
     //==============================================================================
