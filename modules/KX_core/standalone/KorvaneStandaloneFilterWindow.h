@@ -763,8 +763,9 @@ private:
         placeTimer.startTimer (300);
     }
 
-    /** A device that stops ends a running take (kept for saving) and is reported; the report
-        closes by itself when the device is back. */
+    /** A device that stops ends a running take (kept for saving when it holds anything) and is
+        reported, saying so when a take was kept; the report closes by itself when the device is
+        back and calling back. */
     void watchAudioDevice()
     {
         pluginHolder->deviceWatchdog.onEvent = [this] (kx::AudioDeviceWatchdog::Event event, const String& deviceName) {
@@ -774,12 +775,14 @@ private:
                 return;
             }
 
+            auto endedATake = false;
+
             if (event == kx::AudioDeviceWatchdog::Event::deviceStopped)
                 if (auto* content = getMainContent())
                     if (auto* editor = dynamic_cast<KorvaneEditorBase*> (content->getEditor()))
-                        editor->endTakeBecauseTheDeviceStopped();
+                        endedATake = editor->endTakeBecauseTheDeviceStopped();
 
-            const auto [title, message] = kx::AudioDeviceWatchdog::describe (event, deviceName);
+            const auto [title, message] = kx::AudioDeviceWatchdog::describe (event, deviceName, endedATake);
             audioDeviceNotice.show (title, message, this);
         };
     }
