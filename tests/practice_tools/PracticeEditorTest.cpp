@@ -428,6 +428,49 @@ TEST_F (PracticeEditorTest, ATakeThatHoldsNothingIsNotOfferedAndSaysWhy)
     }
 }
 
+// Escape closes whichever window a click on the veil beside it closes (the audio settings among
+// them), and only those: a take's pop-up holds a take and stays. With nothing open the key is
+// not the editor's.
+TEST_F (PracticeEditorTest, EscapeClosesWhatAClickBesideItCloses)
+{
+    const auto escape = [this] { return editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); };
+    EXPECT_FALSE (escape()) << "nothing open: the key goes on to the window";
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> open;
+        std::function<juce::Component*()> window;
+    } cases[] = {
+        { "the audio settings", [this] { editor->openStandaloneSettingsWindow(); }, [this] { return editor->tabbedSettingsWindow.get(); } },
+        { "the about window", [this] { editor->openAboutWindow(); }, [this] { return editor->aboutWindow.get(); } },
+        { "the gate's settings", [this] { editor->openGateSettingsWindow(); }, [this] { return editor->gateSettingsWindow.get(); } },
+        { "the tuner", [this] { click (dynamic_cast<juce::Button&> (*editor->tunerButton)); }, [this] { return editor->tunerPopup.get(); } },
+        { "the metronome", [this] { click (toolbarButton()); }, [this] { return &metronome(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.open();
+        pump();
+        ASSERT_NE (c.window(), nullptr);
+        ASSERT_TRUE (c.window()->isVisible());
+        EXPECT_TRUE (escape());
+        pump();
+        EXPECT_FALSE (c.window()->isVisible());
+        EXPECT_FALSE (editor->veil.isVisible());
+        EXPECT_EQ (editor->getGuiMode(), 0);
+    }
+
+    recordAndStop();
+    ASSERT_TRUE (recording().isVisible());
+    EXPECT_TRUE (escape());
+    EXPECT_TRUE (recording().isVisible()) << "a take's pop-up is not closed by Escape";
+    click (recording().dontSaveButton);
+    click (confirm().confirmButton);
+}
+
 TEST_F (PracticeEditorTest, ATakeLeftUnsavedIsOfferedWhenTheEditorOpensAgain)
 {
     // The application ended with the take's pop-up open: the next start offers it.
