@@ -102,9 +102,7 @@ public:
         if (pluginHolder->isAudioStopped())
             return;
 
-        storePlacement();
-        pluginHolder->savePluginState();
-        pluginHolder->saveAudioDeviceState();
+        storeStateInSettings();
 
         // The application's own file saves through its own class, never JUCE's writer.
         if (auto* checked = dynamic_cast<kx::CheckedPropertiesFile*> (pluginHolder->settings.get()))
@@ -113,6 +111,15 @@ public:
             file->saveIfNeeded();
 
         pluginHolder->stopAudioDevice();
+    }
+
+    /** Puts the window's place, the plugin state and the device set-up into the settings (the
+        saver writes them); the audio goes on. */
+    void storeStateInSettings()
+    {
+        storePlacement();
+        pluginHolder->savePluginState();
+        pluginHolder->saveAudioDeviceState();
     }
 
     /** Stores where the window's inside area is and its size, with its frame, as the X server
@@ -270,11 +277,17 @@ public:
         pluginHolder->startPlaying();
     }
 
+    /** Quits as any request to quit does (the application saves its settings first, and says
+        so when it cannot), once a take is settled. */
     void closeButtonPressed() override
     {
         whenTakeSettled ([this] {
             pluginHolder->savePluginState();
-            JUCEApplicationBase::quit();
+
+            if (auto* application = JUCEApplicationBase::getInstance())
+                application->systemRequestedQuit();
+            else
+                JUCEApplicationBase::quit();
         });
     }
 
