@@ -289,10 +289,12 @@ TEST_F (JackFixture, ServerStoppedAtVariedMomentsIsReportedAndReopenedEveryTime)
     startWatching();
     ASSERT_TRUE (runUntil ([this] { return deviceOpen() && processor.callbacks.load() > 0; }, 15000)) << "the device never opened";
 
+    // TONEWICK_JACK_STOPS counts the server's stops: a round that stops it while the device opens
+    // stops it twice.
     const auto stops = stopsToRun();
-    int stoppedWhileBack = 0, stopsMeantWhileBack = 0;
+    int stopsMade = 0, stoppedWhileBack = 0, stopsMeantWhileBack = 0;
 
-    for (int round = 0; round < stops; ++round)
+    for (int round = 0; stopsMade < stops; ++round)
     {
         const auto& moment = moments[(size_t) round % std::size (moments)];
         const auto sig = signals[(size_t) (round / (int) std::size (moments)) % std::size (signals)];
@@ -302,6 +304,7 @@ TEST_F (JackFixture, ServerStoppedAtVariedMomentsIsReportedAndReopenedEveryTime)
             const auto wasBack = deviceOpen() && ! watchdog.isWaitingForDevice();
             const auto stoppedBefore = count (Event::deviceStopped);
             server.stop (sig);
+            ++stopsMade;
 
             if (wasBack)
                 EXPECT_TRUE (runUntil ([&] { return count (Event::deviceStopped) > stoppedBefore; }, 10000)) << "the stop was not reported";
