@@ -406,7 +406,7 @@ public:
             jack_status_t status {};
             s->client = api.client_open (clientName.toRawUTF8(), JackNoStartServer, &status);
 
-            if (s->client == nullptr || s->givenUp.load())
+            if (s->client == nullptr)
                 return result;
 
             // Callbacks are set once for the client's whole life, all pointing at the session.
@@ -416,6 +416,11 @@ public:
             api.set_xrun_callback (s->client, Session::xrunCallback, s);
             api.set_buffer_size_callback (s->client, Session::bufferSizeCallback, s);
             api.set_sample_rate_callback (s->client, Session::sampleRateCallback, s);
+
+            // Given up while the server opened it: no ports; the close that follows closes it
+            // (or keeps it, should its server go: its shutdown is heard).
+            if (s->givenUp.load())
+                return result;
 
             // The input device's sources feed our inputs; our outputs feed the output device's sinks.
             for (const auto& port : portsOfClient (listPorts (api, s->client, JackPortIsOutput), inName))
