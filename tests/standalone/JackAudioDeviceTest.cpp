@@ -292,7 +292,7 @@ TEST_F (JackFixture, ServerStoppedAtVariedMomentsIsReportedAndReopenedEveryTime)
     // TONEWICK_JACK_STOPS counts the server's stops: a round that stops it while the device opens
     // stops it twice.
     const auto stops = stopsToRun();
-    int stopsMade = 0, stoppedWhileBack = 0, stopsMeantWhileBack = 0;
+    int stopsMade = 0;
 
     for (int round = 0; stopsMade < stops; ++round)
     {
@@ -300,8 +300,12 @@ TEST_F (JackFixture, ServerStoppedAtVariedMomentsIsReportedAndReopenedEveryTime)
         const auto sig = signals[(size_t) (round / (int) std::size (moments)) % std::size (signals)];
         SCOPED_TRACE (juce::String ("round ") + juce::String (round) + ": " + moment.what + (sig == SIGTERM ? ", SIGTERM" : ", SIGKILL"));
 
-        const auto stopAndAwaitTheClose = [&] {
+        // A stop after the previous return finds the device back; one while it opens, whichever.
+        const auto stopAndAwaitTheClose = [&] (bool meantWhileBack) {
             const auto wasBack = deviceOpen() && ! watchdog.isWaitingForDevice();
+            if (meantWhileBack)
+                EXPECT_TRUE (wasBack) << "the device was not back when the server stopped";
+
             const auto stoppedBefore = count (Event::deviceStopped);
             server.stop (sig);
             ++stopsMade;
@@ -310,18 +314,16 @@ TEST_F (JackFixture, ServerStoppedAtVariedMomentsIsReportedAndReopenedEveryTime)
                 EXPECT_TRUE (runUntil ([&] { return count (Event::deviceStopped) > stoppedBefore; }, 10000)) << "the stop was not reported";
 
             EXPECT_TRUE (runUntil ([this] { return manager.getCurrentAudioDevice() == nullptr; }, 10000)) << "the stopped device was not closed";
-            return wasBack;
         };
 
         if (moment.whileOpening)
         {
-            stopAndAwaitTheClose();
+            stopAndAwaitTheClose (true);
             server.start();
         }
 
         runFor (moment.delayMs);
-        stopsMeantWhileBack += moment.whileOpening ? 0 : 1;
-        stoppedWhileBack += stopAndAwaitTheClose() ? 1 : 0;
+        stopAndAwaitTheClose (! moment.whileOpening);
 
         const auto reopenedBefore = count (Event::reopened);
         const auto callbacksBefore = processor.callbacks.load();
@@ -345,7 +347,6 @@ TEST_F (JackFixture, ServerStoppedAtVariedMomentsIsReportedAndReopenedEveryTime)
     }
 
     EXPECT_EQ (processor.offMessageThread.load(), 0) << "the processor was started or stopped on another thread";
-    EXPECT_EQ (stoppedWhileBack, stopsMeantWhileBack);
 }
 
 // A frozen server (SIGSTOP) never stops the message thread: a timer keeps firing, the device is
