@@ -54,7 +54,7 @@ if [ "${TONEWICK_SANITIZER_JOBS:-1}" != 0 ]; then
     build-asan/tests/audio_files/AudioFileFuzzTests
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
     xvfb-run -a -s "$xvfb_server_args" build-asan/tests/ui_loader/SkinResamplerStressTests
-  # Bounded: about a second per stop (the server's start is most of it).
+  # Bounded: about a second and a half per stop (the server's start, and a client that hears each return).
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
   TONEWICK_JACK_STOPS="${TONEWICK_JACK_STOPS:-100}" \
     timeout 300 tests/standalone/with_private_shm.sh build-asan/tests/standalone/JackDeviceTests

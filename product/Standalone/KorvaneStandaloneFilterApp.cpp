@@ -99,9 +99,9 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
 {
     // First of all: a session that ends while the device and the window are still opening
     // (the JACK ports are up long before the window) quits like any other, state written.
-    quitSignalWatcher = std::make_unique<kx::QuitSignalWatcher> ([] {
-        if (auto* app = JUCEApplicationBase::getInstance())
-            app->systemRequestedQuit();
+    quitSignalWatcher = std::make_unique<kx::QuitSignalWatcher> ([this] {
+        quitBySignal = true;
+        systemRequestedQuit();
     });
 
     if (! claimSingleInstance())
@@ -133,6 +133,10 @@ void KorvaneStandaloneFilterApp::initialise (const String&)
     holder->onShowFallbackAudioSettings = [holder] { showStandaloneAudioSettingsDialog (*holder); };
 
     mainWindow->showInPlace();
+
+    // A quit saves the settings first, and says so, while the window is there, when it cannot.
+    quitAfterSave = std::make_unique<kx::QuitAfterSettingsSave> ([this] { return saveSettingsBeforeQuit(); },
+                                                                  [] { JUCEApplicationBase::quit(); });
 
     // What could not be read or saved is told in one message, headed by the first of them.
     String title;
@@ -202,23 +206,55 @@ void KorvaneStandaloneFilterApp::saveSettingsAtQuit()
         return;
     }
 
-    // Too late for a notice: the log keeps it, and the next start tells it.
+    // Too late for a notice: the log keeps it, and the next start tells it, unless the player
+    // answered the notice the quit showed.
     const auto problem = SettingsManager::getInstance()->describeSaveProblem();
     Logger::writeToLog ("Error: " + problem);
-    kx::SettingsFileSaver::keepProblemOfLastQuit (file, problem);
+
+    if (quitAfterSave != nullptr && quitAfterSave->wasTold())
+        kx::SettingsFileSaver::forgetProblemOfLastQuit (file);
+    else
+        kx::SettingsFileSaver::keepProblemOfLastQuit (file, problem);
+}
+
+String KorvaneStandaloneFilterApp::saveSettingsBeforeQuit()
+{
+    if (settingsSaver == nullptr)
+        return {};
+
+    if (mainWindow != nullptr)
+        mainWindow->storeStateInSettings();
+
+    return settingsSaver->saveNow() ? String() : SettingsManager::getInstance()->describeSaveProblem();
 }
 
 void KorvaneStandaloneFilterApp::systemRequestedQuit()
 {
+    const auto bySignal = std::exchange (quitBySignal, false);
+
+    // The notice that the settings could not be saved is up: it has the answer (or the signal).
+    if (quitAfterSave != nullptr && quitAfterSave->isAsking())
+    {
+        quitAfterSave->request (mainWindow.get(), bySignal);
+        return;
+    }
+
     if (mainWindow != nullptr)
         mainWindow->getPluginHolder()->savePluginState();
 
     if (ModalComponentManager::getInstance()->cancelAllModalComponents())
     {
-        Timer::callAfterDelay (100, [] {
-            if (auto* app = JUCEApplicationBase::getInstance())
+        Timer::callAfterDelay (100, [bySignal] {
+            if (auto* app = dynamic_cast<KorvaneStandaloneFilterApp*> (JUCEApplicationBase::getInstance()))
+            {
+                app->quitBySignal = app->quitBySignal || bySignal;
                 app->systemRequestedQuit();
+            }
         });
+    }
+    else if (quitAfterSave != nullptr)
+    {
+        quitAfterSave->request (mainWindow.get(), bySignal);
     }
     else
     {

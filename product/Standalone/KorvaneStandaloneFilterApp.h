@@ -3,6 +3,7 @@
 // The standalone application object: the properties file and the main window.
 
 #include "KX_core/standalone/KorvaneStandaloneFilterWindow.h"
+#include "KX_core/standalone/QuitAfterSettingsSave.h"
 #include "KX_core/standalone/QuitSignalWatcher.h"
 #include "KX_core/standalone/SettingsFileSaver.h"
 #include "KX_core/standalone/SingleInstanceGuard.h"
@@ -41,8 +42,11 @@ private:
     /** The user's settings, unless the file had to be refused and could not be set aside: then a
         set in memory, so that the file is neither parsed nor written over. */
     PropertySet* openUserSettings();
-    /** A last save; a failure goes to the log and is told at the next start. */
+    /** A last save; a failure goes to the log and, unless the player was told of it as the
+        application quit, is told at the next start. */
     void saveSettingsAtQuit();
+    /** The window's state into the settings, and saved: what went wrong, or nothing. */
+    String saveSettingsBeforeQuit();
     void timerCallback() override;
 
     static constexpr int keepStateMilliseconds = 1000;
@@ -50,6 +54,9 @@ private:
     std::unique_ptr<kx::StartupSettings> startupSettings;
     std::unique_ptr<kx::SettingsFileSaver> settingsSaver;
     std::unique_ptr<kx::QuitSignalWatcher> quitSignalWatcher;
+    std::unique_ptr<kx::QuitAfterSettingsSave> quitAfterSave;
+    /** The quit under way was asked for by a signal (a session that ends). */
+    bool quitBySignal = false;
     std::unique_ptr<kx::SingleInstanceGuard> instanceGuard;
 
     /** False in a later start, which has asked the running one to come forward. */

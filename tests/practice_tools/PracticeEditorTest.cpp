@@ -46,11 +46,17 @@ struct PracticeEditorTest : ::testing::Test
     {
         processor->recorder.setSampleRate (48000.0);
         click (*editor->startRecordingButton);
+        feedBlock();
+        click (*editor->stopRecordingButton);
+    }
+
+    /** One block from the audio thread into a running take. */
+    void feedBlock()
+    {
         juce::AudioBuffer<float> block (2, 4800);
         block.clear();
         block.setSample (0, 10, 0.5f);
         processor->recorder.addSamples (block.getArrayOfReadPointers(), 2, 4800);
-        click (*editor->stopRecordingButton);
     }
     Metronome& engine() { return processor->metronome; }
 
@@ -256,6 +262,7 @@ TEST_F (PracticeEditorTest, ADeviceChangeEndsTheTakeAndOffersItForSaving)
     recorder.setSampleRate (48000.0);
     click (*editor->startRecordingButton);
     ASSERT_TRUE (recorder.isRecording());
+    feedBlock();
 
     recorder.setSampleRate (44100.0); // the device restarted at another rate
     dynamic_cast<RecRedCircleIndicator&> (*editor->recordingIndicator).timerCallback();
@@ -273,6 +280,7 @@ TEST_F (PracticeEditorTest, AReopenedEditorShowsATakeStillRecording)
     processor->recorder.setSampleRate (48000.0);
     click (*editor->startRecordingButton);
     ASSERT_TRUE (processor->recorder.isRecording());
+    feedBlock();
 
     editor.reset();
     editor = std::make_unique<EditorTest::Editor> (*processor);
@@ -331,6 +339,7 @@ TEST_F (PracticeEditorTest, WhatWouldEndAnUnsavedTakeWaitsForTheAnswer)
         recorder.setSampleRate (48000.0);
         click (*editor->startRecordingButton);
         ASSERT_TRUE (recorder.isRecording());
+        feedBlock();
         askToEndTheTake();
         EXPECT_FALSE (recorder.isRecording());
         EXPECT_TRUE (question().isVisible());
@@ -363,6 +372,103 @@ TEST_F (PracticeEditorTest, WhatWouldEndAnUnsavedTakeWaitsForTheAnswer)
     }
 
     folder.deleteRecursively();
+}
+
+// A take that holds nothing (no block came while it ran) is thrown away: the player is told why,
+// nothing is offered for saving, and whatever waited for the take goes ahead. Each way a take
+// ends: the stop button, the device's stop, a question before something ends the take.
+TEST_F (PracticeEditorTest, ATakeThatHoldsNothingIsNotOfferedAndSaysWhy)
+{
+    enum class End { stopButton, deviceStopped, askedBeforeEnding };
+    for (const auto end : { End::stopButton, End::deviceStopped, End::askedBeforeEnding })
+    {
+        for (const bool withSamples : { false, true })
+        {
+            SCOPED_TRACE (juce::String ((int) end) + (withSamples ? " with samples" : " empty"));
+            processor->recorder.setSampleRate (48000.0);
+            click (*editor->startRecordingButton);
+            ASSERT_TRUE (processor->recorder.isRecording());
+            if (withSamples)
+                feedBlock();
+
+            auto proceeded = 0;
+            switch (end)
+            {
+                case End::stopButton: click (*editor->stopRecordingButton); break;
+                case End::deviceStopped: EXPECT_EQ (editor->endTakeBecauseTheDeviceStopped(), withSamples); pump(); break;
+                case End::askedBeforeEnding: editor->askBeforeEndingTake ([&proceeded] { ++proceeded; }); pump(); break;
+            }
+
+            EXPECT_FALSE (processor->recorder.isRecording());
+            EXPECT_EQ (recording().isVisible(), withSamples);
+            EXPECT_EQ (editor->hasUnsavedTake(), withSamples);
+            EXPECT_EQ (editor->startRecordingButton->isEnabled(), ! withSamples);
+            EXPECT_TRUE (editor->startRecordingButton->isVisible());
+            EXPECT_EQ (info().isVisible(), ! withSamples);
+            if (! withSamples)
+                EXPECT_EQ (info().label.getText(), RecordingManager::nothingRecordedMessage);
+            if (end == End::askedBeforeEnding)
+            {
+                EXPECT_EQ (question().isVisible(), withSamples);
+                EXPECT_EQ (proceeded, withSamples ? 0 : 1);
+            }
+
+            if (info().isVisible())
+                click (info().okButton);
+            if (question().isVisible())
+                click (question().cancelButton);
+            if (recording().isVisible())
+            {
+                click (recording().dontSaveButton);
+                click (confirm().confirmButton);
+            }
+            EXPECT_FALSE (editor->recordingManager.getTemporaryFile().exists());
+            EXPECT_EQ (editor->getGuiMode() & KorvaneEditorBase::recording, 0);
+        }
+    }
+}
+
+// Escape closes whichever window a click on the veil beside it closes (the audio settings among
+// them), and only those: a take's pop-up holds a take and stays. With nothing open the key is
+// not the editor's.
+TEST_F (PracticeEditorTest, EscapeClosesWhatAClickBesideItCloses)
+{
+    const auto escape = [this] { return editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); };
+    EXPECT_FALSE (escape()) << "nothing open: the key goes on to the window";
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> open;
+        std::function<juce::Component*()> window;
+    } cases[] = {
+        { "the audio settings", [this] { editor->openStandaloneSettingsWindow(); }, [this] { return editor->tabbedSettingsWindow.get(); } },
+        { "the about window", [this] { editor->openAboutWindow(); }, [this] { return editor->aboutWindow.get(); } },
+        { "the gate's settings", [this] { editor->openGateSettingsWindow(); }, [this] { return editor->gateSettingsWindow.get(); } },
+        { "the tuner", [this] { click (dynamic_cast<juce::Button&> (*editor->tunerButton)); }, [this] { return editor->tunerPopup.get(); } },
+        { "the metronome", [this] { click (toolbarButton()); }, [this] { return &metronome(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.open();
+        pump();
+        ASSERT_NE (c.window(), nullptr);
+        ASSERT_TRUE (c.window()->isVisible());
+        EXPECT_TRUE (escape());
+        pump();
+        EXPECT_FALSE (c.window()->isVisible());
+        EXPECT_FALSE (editor->veil.isVisible());
+        EXPECT_EQ (editor->getGuiMode(), 0);
+    }
+
+    recordAndStop();
+    ASSERT_TRUE (recording().isVisible());
+    EXPECT_TRUE (escape());
+    EXPECT_TRUE (recording().isVisible()) << "a take's pop-up is not closed by Escape";
+    click (recording().dontSaveButton);
+    click (confirm().confirmButton);
 }
 
 TEST_F (PracticeEditorTest, ATakeLeftUnsavedIsOfferedWhenTheEditorOpensAgain)

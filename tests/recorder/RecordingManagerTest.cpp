@@ -8,6 +8,16 @@
 
 namespace
 {
+/** What the audio thread hands the recorder in one short block (a take needs at least that to
+    be one). */
+void feedBlock (Recorder& recorder, int samples = 480)
+{
+    juce::AudioBuffer<float> block (2, samples);
+    block.clear();
+    block.setSample (0, 0, 0.5f);
+    recorder.addSamples (block.getArrayOfReadPointers(), 2, samples);
+}
+
 struct RecordingManagerTest : ::testing::Test
 {
     RecordingManagerTest()
@@ -82,6 +92,7 @@ TEST_F (RecordingManagerTest, ATakeLeftUnsavedIsPendingForTheNextRunUntilSavedOr
         firstRun.setRecorder (&recorder);
         recorder.setSampleRate (48000.0);
         ASSERT_TRUE (firstRun.startRecording().wasOk());
+        feedBlock (recorder);
         EXPECT_FALSE (firstRun.hasPendingTake()); // still running
         firstRun.stopRecording();
         EXPECT_TRUE (firstRun.hasPendingTake());
@@ -125,6 +136,7 @@ TEST_F (RecordingManagerTest, ACopyOnAnotherDisplayLeavesTheTakeAlone)
     // Once saved by its own copy, the other may record.
     ASSERT_TRUE (manager.saveToFile ("mine").wasOk());
     EXPECT_TRUE (otherDisplay.startRecording().wasOk());
+    feedBlock (otherRecorder);
     otherDisplay.stopRecording();
     EXPECT_TRUE (otherDisplay.hasPendingTake());
     EXPECT_FALSE (manager.hasPendingTake());
@@ -302,6 +314,7 @@ TEST_F (RecordingManagerTest, StoppingReportsATakeThatLostSamplesOrEndedEarly)
     recorder.setNumChannels (1);
 
     ASSERT_TRUE (manager.startRecording().wasOk());
+    feedBlock (recorder);
     std::vector<float> tooLong ((size_t) Recorder::queueSamplesFor (44100.0) + 1, 0.0f);
     const float* channels[] = { tooLong.data() };
     recorder.addSamples (channels, 1, (int) tooLong.size());
@@ -309,9 +322,65 @@ TEST_F (RecordingManagerTest, StoppingReportsATakeThatLostSamplesOrEndedEarly)
     EXPECT_TRUE (manager.getTemporaryFile().existsAsFile());
 
     ASSERT_TRUE (manager.startRecording().wasOk());
+    feedBlock (recorder);
     recorder.setSampleRate (96000.0);
     EXPECT_EQ (manager.stopRecording().getErrorMessage(), RecordingManager::endedByDeviceChangeMessage);
     EXPECT_TRUE (manager.getTemporaryFile().existsAsFile());
+}
+
+// A take that holds no sample (the device delivered nothing while it ran, or the disk took
+// nothing) is no recording: it is not kept nor offered, and the failure says why. A take file
+// an earlier run left holding nothing is not offered either.
+TEST_F (RecordingManagerTest, ATakeWithoutSamplesIsNotKeptAndSaysWhyNothingWasRecorded)
+{
+    recorder.setNumChannels (1);
+    const struct
+    {
+        const char* what;
+        std::function<void()> duringTheTake;
+        const juce::String& expectedMessage;
+    } cases[] = {
+        { "no block came from the device", [] {}, RecordingManager::nothingRecordedMessage },
+        { "the device's rate changed before any block came", [this] { recorder.setSampleRate (96000.0); },
+          RecordingManager::nothingRecordedMessage },
+        { "every block found the queue full", [this] {
+              std::vector<float> tooLong ((size_t) Recorder::queueSamplesFor (44100.0) + 1, 0.0f);
+              const float* channels[] = { tooLong.data() };
+              recorder.addSamples (channels, 1, (int) tooLong.size());
+          }, RecordingManager::nothingWrittenMessage },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        recorder.setSampleRate (44100.0);
+        ASSERT_TRUE (manager.startRecording().wasOk());
+        c.duringTheTake();
+
+        EXPECT_EQ (manager.stopRecording().getErrorMessage(), c.expectedMessage);
+        EXPECT_FALSE (manager.getTemporaryFile().exists());
+        EXPECT_FALSE (manager.hasPendingTake());
+        EXPECT_EQ (manager.saveToFile ("empty").getErrorMessage(), RecordingManager::noRecordingMessage);
+        EXPECT_EQ (recordings.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+
+    // Left by a run that ended while recording, before the first block: its header alone.
+    recorder.setSampleRate (44100.0);
+    recordTake (4800);
+    const auto take = manager.getTemporaryFile();
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (take.loadFileAsData (whole));
+    const auto* begin = static_cast<const char*> (whole.getData());
+    const char dataTag[] = { 'd', 'a', 't', 'a' };
+    const auto headerSize = (size_t) (std::search (begin, begin + whole.getSize(), dataTag, dataTag + 4) - begin) + 8;
+    ASSERT_LT (headerSize, whole.getSize());
+    ASSERT_TRUE (take.replaceWithData (whole.getData(), headerSize));
+
+    RecordingManager nextRun { takeFolder };
+    EXPECT_FALSE (nextRun.hasPendingTake());
+    EXPECT_FALSE (RecordingManager::holdsSamples (take));
+    ASSERT_TRUE (take.replaceWithData (whole.getData(), headerSize + 2));
+    EXPECT_TRUE (RecordingManager::holdsSamples (take)) << "one sample past the header is a take";
 }
 
 TEST (RecordingNames, TypedNamesBecomeSafeFileNames)

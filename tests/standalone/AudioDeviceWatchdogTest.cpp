@@ -32,6 +32,14 @@ struct WatchdogFixture
     }
 
     void setListed (juce::StringArray names) { manager.world.listed["Fake"] = std::move (names); }
+
+    /** The looks after a device opened: the first sees it start, the next sees its callbacks. */
+    void lookWhileItCallsBack()
+    {
+        watchdog.check();
+        manager.getFakeDevice()->deliverCallbacks (1);
+        watchdog.check();
+    }
     juce::String openDeviceName() const
     {
         auto* device = manager.getCurrentAudioDevice();
@@ -85,9 +93,11 @@ TEST (AudioDeviceWatchdog, ADeviceThatStopsIsReportedOnceAndReopenedWithItsSetti
 
     f.setListed ({ "Interface A" });
     f.watchdog.check();
+    EXPECT_EQ (f.openDeviceName(), "Interface A");
+    EXPECT_EQ (f.events.size(), 1u) << "open is not back: its callbacks have not come yet";
+    f.lookWhileItCallsBack();
     ASSERT_EQ (f.events.size(), 2u);
     EXPECT_EQ (f.events[1].first, Event::reopened);
-    EXPECT_EQ (f.openDeviceName(), "Interface A");
     EXPECT_FALSE (f.watchdog.isWaitingForDevice());
     EXPECT_EQ (f.manager.getCurrentAudioDevice()->getActiveInputChannels(), setup.inputChannels);
     EXPECT_EQ (f.manager.getCurrentAudioDevice()->getCurrentSampleRate(), 44100.0);
@@ -95,9 +105,13 @@ TEST (AudioDeviceWatchdog, ADeviceThatStopsIsReportedOnceAndReopenedWithItsSetti
 
 TEST (AudioDeviceWatchdog, ADeviceThatShowsNoChannelBecauseNothingIsConnectedIsReportedWhenItStopsAndReopenedWithItsChannels)
 {
-    for (const bool beforeTheStart : { true, false })
+    struct Case { const char* what; bool beforeTheStart, inputsLost, outputsLost; };
+    for (const auto& c : { Case { "every connection lost before the watchdog started", true, true, true },
+                           Case { "every connection lost while watched", false, true, true },
+                           Case { "the outputs' connections lost while watched", false, false, true },
+                           Case { "the inputs' connections lost while watched", false, true, false } })
     {
-        SCOPED_TRACE (beforeTheStart ? "connections lost before the watchdog started" : "connections lost while watched");
+        SCOPED_TRACE (c.what);
         WatchdogFixture f ({ "Interface A" }, "Interface A");
         auto setup = f.manager.getAudioDeviceSetup();
         setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
@@ -107,19 +121,19 @@ TEST (AudioDeviceWatchdog, ADeviceThatShowsNoChannelBecauseNothingIsConnectedIsR
         setup.outputChannels.setRange (0, 2, true);
         ASSERT_EQ (f.manager.setAudioDeviceSetup (setup, true), juce::String());
 
-        if (! beforeTheStart)
+        if (! c.beforeTheStart)
         {
             f.watchdog.start (nullptr);
             f.watchdog.check();
         }
 
-        // A JACK server that goes while our client activates leaves every port unconnected: the
-        // device shows no active channel, and the manager's set-up follows it.
-        f.manager.loseConnectionsOfDevice();
-        ASSERT_TRUE (f.manager.getAudioDeviceSetup().inputChannels.isZero());
-        ASSERT_TRUE (f.manager.getAudioDeviceSetup().outputChannels.isZero());
+        // A JACK server that goes while our client activates leaves its ports unconnected: the
+        // device shows no active channel on that side, and the manager's set-up follows it.
+        f.manager.loseConnectionsOfDevice (c.inputsLost, c.outputsLost);
+        ASSERT_EQ (f.manager.getAudioDeviceSetup().inputChannels.isZero(), c.inputsLost);
+        ASSERT_EQ (f.manager.getAudioDeviceSetup().outputChannels.isZero(), c.outputsLost);
 
-        if (beforeTheStart)
+        if (c.beforeTheStart)
             f.watchdog.start (nullptr);
 
         f.watchdog.check();
@@ -134,6 +148,7 @@ TEST (AudioDeviceWatchdog, ADeviceThatShowsNoChannelBecauseNothingIsConnectedIsR
 
         f.setListed ({ "Interface A" });
         f.watchdog.check();
+        f.lookWhileItCallsBack();
         ASSERT_EQ (f.events.size(), 2u);
         EXPECT_EQ (f.events[1].first, Event::reopened);
         ASSERT_EQ (f.openDeviceName(), "Interface A");
@@ -222,6 +237,7 @@ TEST (AudioDeviceWatchdog, NothingOpenAtStartIsReportedAndTheSavedDeviceOpensWhe
         f.setListed ({ "Interface A", "Interface B" });
         f.watchdog.check();
         EXPECT_EQ (f.openDeviceName(), c.opened) << c.what;
+        f.lookWhileItCallsBack();
         ASSERT_EQ (f.events.size(), 2u) << c.what;
         EXPECT_EQ (f.events[1].first, Event::reopened) << c.what;
     }
@@ -239,7 +255,10 @@ TEST (AudioDeviceWatchdog, TheMessagesSayWhatToDo)
         EXPECT_TRUE (text.contains ("by itself")) << text;
     }
 
-    EXPECT_TRUE (kx::AudioDeviceWatchdog::describe (Event::deviceStopped, {}).second.contains ("recording in progress was ended and kept"));
+    // The take is spoken of only when one was ended and kept.
+    EXPECT_TRUE (kx::AudioDeviceWatchdog::describe (Event::deviceStopped, {}, true).second.contains ("recording in progress was ended and kept"));
+    for (const auto event : { Event::deviceStopped, Event::noDeviceAtStart, Event::reopened })
+        EXPECT_FALSE (kx::AudioDeviceWatchdog::describe (event, "system").second.containsIgnoreCase ("recording")) << (int) event;
 }
 
 TEST (AudioDeviceNotice, OneBoxAtATimeThatOkHidesAndTheOwnerCloses)
@@ -312,9 +331,10 @@ TEST (AudioDeviceWatchdog, AnOpenDeviceThatStopsCallingBackIsReportedAndReopened
 
         f.setListed ({ "Interface A" });
         f.checkAfter (3000.0);
+        EXPECT_EQ (f.openDeviceName(), "Interface A");
+        f.lookWhileItCallsBack();
         ASSERT_EQ (f.events.size(), 2u);
         EXPECT_EQ (f.events[1].first, Event::reopened);
-        EXPECT_EQ (f.openDeviceName(), "Interface A");
         EXPECT_EQ (f.manager.getAudioDeviceSetup().inputChannels, setupBefore.inputChannels);
 
         // The reopened device is watched afresh: calling back, it is left alone.
@@ -370,6 +390,53 @@ TEST (AudioDeviceWatchdog, AStartASlowMomentOrADeviceWithoutChannelsIsNoStall)
         for (int i = 0; i < 10; ++i)
             f.checkAfter (1000.0);
         EXPECT_TRUE (f.events.empty());
+        EXPECT_FALSE (f.watchdog.isWaitingForDevice());
+    }
+}
+
+// A device that opens again but never calls back (ports that stand on a server, silent) is not
+// back: the notice stays, and once its start's grace is over it is closed and opened afresh; it
+// is reported back on the look after its callbacks come. A device the user opens meanwhile is
+// held to the same.
+TEST (AudioDeviceWatchdog, AReopenedDeviceIsBackOnlyOnceItsCallbacksCome)
+{
+    for (const bool userOpensIt : { false, true })
+    {
+        SCOPED_TRACE (userOpensIt ? "opened by the user in the settings" : "reopened by the watchdog");
+        WatchdogFixture f ({ "Interface A" }, "Interface A");
+        f.watchdog.start (nullptr);
+        f.manager.getFakeDevice()->loseServer();
+        f.setListed ({});
+        f.checkAfter (1000.0);
+        ASSERT_EQ (f.events.size(), 1u);
+        ASSERT_EQ (f.events[0].first, Event::deviceStopped);
+
+        f.setListed ({ "Interface A" });
+        const auto opensBefore = f.manager.world.opens;
+
+        if (userOpensIt)
+        {
+            auto setup = f.manager.getAudioDeviceSetup();
+            setup.inputDeviceName = setup.outputDeviceName = "Interface A";
+            ASSERT_EQ (f.manager.setAudioDeviceSetup (setup, true), juce::String());
+        }
+
+        // Silent for far longer than any start may take: never back, the device tried again.
+        for (int i = 0; i < 20; ++i)
+            f.checkAfter (1000.0);
+        EXPECT_EQ (f.events.size(), 1u) << "reported back while it never called back";
+        EXPECT_TRUE (f.watchdog.isWaitingForDevice());
+        EXPECT_GT (f.manager.world.opens, opensBefore + 1) << "a device that never calls back is opened afresh";
+
+        // Then its callbacks come: back at the next look, and watched as any other from then on.
+        if (f.openDeviceName().isEmpty())
+            f.checkAfter (3000.0);
+        ASSERT_EQ (f.openDeviceName(), "Interface A");
+        f.checkAfter (50.0);
+        f.manager.getFakeDevice()->deliverCallbacks (1);
+        f.checkAfter (50.0);
+        ASSERT_EQ (f.events.size(), 2u);
+        EXPECT_EQ (f.events[1].first, Event::reopened);
         EXPECT_FALSE (f.watchdog.isWaitingForDevice());
     }
 }

@@ -63,12 +63,14 @@ public:
         opened = false;
     }
 
-    /** What a JACK device does when its ports lose every connection (as when its server goes
-        while it activates): it stays open and shows no active channel. */
-    void loseConnections()
+    /** What a JACK device does when its ports lose their connections (as when its server goes
+        while it activates): it stays open and shows no active channel on that side. */
+    void loseConnections (bool inputs = true, bool outputs = true)
     {
-        activeIns = {};
-        activeOuts = {};
+        if (inputs)
+            activeIns = {};
+        if (outputs)
+            activeOuts = {};
     }
 
     /** What an ALSA device does when its interface is pulled out: the I/O thread ends on the
@@ -180,11 +182,11 @@ public:
 
     Device* getFakeDevice() { return dynamic_cast<Device*> (getCurrentAudioDevice()); }
 
-    /** The open device's ports lose every connection, and its type says so, as JACK's does: the
-        manager then shows no channel in its set-up. */
-    void loseConnectionsOfDevice()
+    /** The open device's ports lose their connections (on both sides unless told), and its type
+        says so, as JACK's does: the manager then shows no channel there in its set-up. */
+    void loseConnectionsOfDevice (bool inputs = true, bool outputs = true)
     {
-        getFakeDevice()->loseConnections();
+        getFakeDevice()->loseConnections (inputs, outputs);
         if (auto* type = dynamic_cast<Type*> (getCurrentDeviceTypeObject()))
             type->announceChange();
     }

@@ -1,6 +1,8 @@
 // The standalone application's JACK device type with the real audio device watchdog, against a
 // private JACK server (dummy driver, a server name of the test's own) that is stopped with SIGTERM
-// or SIGKILL at varied moments, or frozen with SIGSTOP. Run under AddressSanitizer as well.
+// or SIGKILL at varied moments, or frozen with SIGSTOP, and a client of the server's own (the
+// end-to-end test's loopback) that plays into the device's first input and records its first
+// output. Run under AddressSanitizer as well.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
+#include <optional>
 #include <thread>
 
 namespace
@@ -98,16 +102,22 @@ private:
     bool available = false;
 };
 
-/** Stands for the processor: counts callbacks and notes any start or stop that does not come on
-    the message thread (a processor's release waits for the message thread). */
+/** Stands for the processor: passes the first input to every output, counts callbacks, and
+    notes any start or stop that does not come on the message thread (a processor's release waits
+    for the message thread). */
 struct ProcessorStandIn : juce::AudioIODeviceCallback
 {
-    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
-                                           const juce::AudioIODeviceCallbackContext&) override
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
     {
         for (int i = 0; i < numOutputs; ++i)
             if (outputs[i] != nullptr)
-                juce::FloatVectorOperations::clear (outputs[i], numSamples);
+            {
+                if (numInputs > 0 && inputs[0] != nullptr)
+                    juce::FloatVectorOperations::copy (outputs[i], inputs[0], numSamples);
+                else
+                    juce::FloatVectorOperations::clear (outputs[i], numSamples);
+            }
         callbacks.fetch_add (1);
     }
 
@@ -122,6 +132,47 @@ struct ProcessorStandIn : juce::AudioIODeviceCallback
 
     std::atomic<int> callbacks { 0 }, offMessageThread { 0 };
 };
+
+/** What a client of the server hears from the device's first output while it plays a tone into
+    the device's first input for a moment: the level, in dB, of the second half of its recording,
+    or nothing when the client could not run (the server or the device's ports are not there). */
+std::optional<float> levelHeardThroughTheDevice (const juce::String& deviceClient)
+{
+    static const auto tone = [] {
+        auto file = juce::File::createTempFile (".f32");
+        juce::MemoryOutputStream samples;
+        for (int i = 0; i < 48000 * 3 / 10; ++i)
+            samples.writeFloat (0.1f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) i / 48000.0f));
+        file.replaceWithData (samples.getData(), samples.getDataSize());
+        return file;
+    }();
+    const auto capture = juce::File::createTempFile (".f32");
+
+    juce::ChildProcess client;
+    if (! client.start (juce::StringArray { TONEWICK_JACK_LOOPBACK, "--play-to", deviceClient + ":in_1", "--capture-from",
+                                            deviceClient + ":out_1", "--input", tone.getFullPathName(), "--output",
+                                            capture.getFullPathName(), "--tail", "0", "--settle", "0.05", "--timeout", "5" },
+                        0))
+        return std::nullopt;
+
+    const auto finished = client.waitForProcessToFinish (15000);
+    if (! finished)
+        client.kill();
+
+    juce::MemoryBlock recorded;
+    capture.loadFileAsData (recorded);
+    capture.deleteFile();
+
+    const auto count = (int) (recorded.getSize() / sizeof (float));
+    if (! finished || client.getExitCode() != 0 || count < 1000)
+        return std::nullopt;
+
+    const auto* samples = static_cast<const float*> (recorded.getData());
+    double sum = 0.0;
+    for (int i = count / 2; i < count; ++i)
+        sum += (double) samples[i] * samples[i];
+    return (float) juce::Decibels::gainToDecibels (std::sqrt (sum / (count - count / 2)), -200.0);
+}
 
 struct JackFixture : ::testing::Test
 {
@@ -184,7 +235,11 @@ struct JackFixture : ::testing::Test
         manager.setCurrentAudioDeviceType ("JACK", false);
         manager.initialise (2, 2, nullptr, false, {}, &first);
         manager.addAudioCallback (&processor);
-        watchdog.onEvent = [this] (Event e, const juce::String&) { events.push_back (e); };
+        watchdog.onEvent = [this] (Event e, const juce::String&) {
+            events.push_back (e);
+            if (e == Event::reopened)
+                callbacksWhenBack = processor.callbacks.load();
+        };
         watchdog.start (nullptr);
     }
 
@@ -195,6 +250,7 @@ struct JackFixture : ::testing::Test
     ProcessorStandIn processor;
     kx::AudioDeviceWatchdog watchdog { manager, 1, 1 };
     std::vector<Event> events;
+    int callbacksWhenBack = 0;
 };
 
 int stopsToRun()
@@ -205,56 +261,92 @@ int stopsToRun()
 }
 } // namespace
 
-// The server stops at varied moments after it started (while the device is still opening, just
-// after, or playing), with SIGTERM and SIGKILL in turn; the watchdog looks every millisecond, so
-// it closes and frees the device as soon as it may. Each time the stop is reported, the device is
-// freed without a fault, and it opens again with the next server.
+// The server stops at each moment of the table in turn, with SIGTERM and SIGKILL: while the device
+// opens again after the previous stop, just as it is back, while it plays. The watchdog looks every
+// millisecond, so it closes and frees the device as soon as it may. Each time the stop is reported
+// (when the device was back), the device is freed without a fault, it opens again with the next
+// server, and it is reported back only once its callbacks came: from then on a client playing
+// into its first input hears itself from its first output.
 TEST_F (JackFixture, ServerStoppedAtVariedMomentsIsReportedAndReopenedEveryTime)
 {
+    const struct
+    {
+        const char* what;
+        int delayMs;
+        bool whileOpening; // the server came back and stops again before the device is back
+    } moments[] = {
+        { "while the device opens, at once", 0, true },
+        { "while the device opens, a moment later", 150, true },
+        { "while the device opens, later still", 400, true },
+        { "just as the device is back", 0, false },
+        { "shortly after the device is back", 60, false },
+        { "while the device plays", 700, false },
+    };
+    const int signals[] = { SIGTERM, SIGKILL };
+    const auto deviceClient = "JackDeviceTest-" + juce::String (getpid());
+
     server.start();
     startWatching();
-    ASSERT_TRUE (runUntil ([this] { return deviceOpen(); }, 15000)) << "the device never opened";
+    ASSERT_TRUE (runUntil ([this] { return deviceOpen() && processor.callbacks.load() > 0; }, 15000)) << "the device never opened";
 
+    // TONEWICK_JACK_STOPS counts the server's stops: a round that stops it while the device opens
+    // stops it twice.
     const auto stops = stopsToRun();
-    int stoppedWhileOpen = 0;
+    int stopsMade = 0;
 
-    for (int round = 0; round < stops; ++round)
+    for (int round = 0; stopsMade < stops; ++round)
     {
-        // From well before the device opens to well after it plays.
-        const auto delayMs = (round * 53) % 900;
-        runFor (delayMs);
+        const auto& moment = moments[(size_t) round % std::size (moments)];
+        const auto sig = signals[(size_t) (round / (int) std::size (moments)) % std::size (signals)];
+        SCOPED_TRACE (juce::String ("round ") + juce::String (round) + ": " + moment.what + (sig == SIGTERM ? ", SIGTERM" : ", SIGKILL"));
 
-        const auto wasOpen = deviceOpen();
-        stoppedWhileOpen += wasOpen ? 1 : 0;
-        const auto stoppedBefore = count (Event::deviceStopped);
-        server.stop (round % 2 == 0 ? SIGTERM : SIGKILL);
+        // A stop after the previous return finds the device back; one while it opens, whichever.
+        const auto stopAndAwaitTheClose = [&] (bool meantWhileBack) {
+            const auto wasBack = deviceOpen() && ! watchdog.isWaitingForDevice();
+            if (meantWhileBack)
+                EXPECT_TRUE (wasBack) << "the device was not back when the server stopped";
 
-        if (wasOpen)
-            EXPECT_TRUE (runUntil ([&] { return count (Event::deviceStopped) > stoppedBefore; }, 10000))
-                << "round " << round << ": the stop was not reported";
+            const auto stoppedBefore = count (Event::deviceStopped);
+            server.stop (sig);
+            ++stopsMade;
 
-        EXPECT_TRUE (runUntil ([this] { return manager.getCurrentAudioDevice() == nullptr; }, 10000))
-            << "round " << round << ": the stopped device was not closed";
+            if (wasBack)
+                EXPECT_TRUE (runUntil ([&] { return count (Event::deviceStopped) > stoppedBefore; }, 10000)) << "the stop was not reported";
+
+            EXPECT_TRUE (runUntil ([this] { return manager.getCurrentAudioDevice() == nullptr; }, 10000)) << "the stopped device was not closed";
+        };
+
+        if (moment.whileOpening)
+        {
+            stopAndAwaitTheClose (true);
+            server.start();
+        }
+
+        runFor (moment.delayMs);
+        stopAndAwaitTheClose (! moment.whileOpening);
 
         const auto reopenedBefore = count (Event::reopened);
         const auto callbacksBefore = processor.callbacks.load();
         server.start();
         EXPECT_TRUE (runUntil ([&] { return count (Event::reopened) > reopenedBefore && deviceOpen(); }, 15000))
-            << "round " << round << ": the device did not open again";
-        EXPECT_TRUE (runUntil ([&] { return processor.callbacks.load() > callbacksBefore; }, 15000))
-            << "round " << round << ": the reopened device does not call back";
+            << "the device did not open again";
+        EXPECT_GT (callbacksWhenBack, callbacksBefore) << "reported back before its callbacks came";
         // The connections are read back as the server reports them.
         EXPECT_TRUE (runUntil ([this] {
             auto* device = manager.getCurrentAudioDevice();
             return device != nullptr && device->getActiveInputChannels().toInteger() == 1;
-        }, 5000)) << "round " << round << ": the reopened device does not have the first input alone";
+        }, 5000)) << "the reopened device does not have the first input alone";
+
+        // Back is sound: what a client plays in comes out, the client's own connections read.
+        const auto level = levelHeardThroughTheDevice (deviceClient);
+        EXPECT_TRUE (level.has_value()) << "the client could not play through the device";
+        EXPECT_GT (level.value_or (-200.0f), -40.0f) << "the device is back and silent";
 
         if (HasFailure())
             break;
     }
 
     EXPECT_EQ (processor.offMessageThread.load(), 0) << "the processor was started or stopped on another thread";
-    EXPECT_GT (stoppedWhileOpen, stops / 2);
 }
 
 // A frozen server (SIGSTOP) never stops the message thread: a timer keeps firing, the device is

@@ -175,6 +175,72 @@ TEST_F (StandaloneWindow, PositionMuteSwitchAndStateAreStoredAndRestored)
     EXPECT_EQ (processorOf (*window).stateText, "changed");
 }
 
+// The size the window was left with comes back at the next start, whoever gave it: the window
+// manager (any shape, the editor centred in it) or the editor's own corner. A stored size the
+// limits or the screen do not allow comes back within them; a size that is no size is ignored.
+TEST_F (StandaloneWindow, TheSizeTheWindowWasLeftWithComesBackAtTheNextStart)
+{
+    using Window = KorvaneStandaloneFilterWindow;
+    const auto sizeOf = [] (Window& w) { return juce::Point<int> (w.getWidth(), w.getHeight()); };
+    const auto defaultSize = sizeOf (*makeWindow());
+    const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const auto limitsOf = [] (Window& w) { return w.getConstrainer(); };
+
+    const struct
+    {
+        const char* what;
+        std::function<void (Window&)> leave;                    // before the quit
+        juce::StringPairArray storedByHand;                      // after the quit
+        std::function<juce::Point<int> (Window&, juce::Point<int> atQuit)> expected;
+    } cases[] = {
+        { "sized by the window manager to another shape", [] (Window& w) { w.setBounds (40, 30, 760, 700); }, {},
+          [] (Window&, juce::Point<int> atQuit) {
+              EXPECT_EQ (atQuit, juce::Point<int> (760, 700));
+              return atQuit;
+          } },
+        { "made larger with the editor's corner", [] (Window& w) { w.getMainContent()->getEditor()->setSize (1000, 700); }, {},
+          [] (Window& w, juce::Point<int> atQuit) {
+              EXPECT_EQ (atQuit.x, 1000 + w.getContentComponentBorder().getLeftAndRight());
+              return atQuit;
+          } },
+        { "stored larger than the limits and the screen allow", {}, [] { juce::StringPairArray v; v.set ("windowWidth", "9000"); v.set ("windowHeight", "9000"); return v; }(),
+          [&] (Window& w, juce::Point<int>) {
+              return juce::Point<int> (juce::jmin (limitsOf (w)->getMaximumWidth(), display.getWidth()),
+                                       juce::jmin (limitsOf (w)->getMaximumHeight(), display.getHeight()));
+          } },
+        { "stored smaller than the limits allow", {}, [] { juce::StringPairArray v; v.set ("windowWidth", "50"); v.set ("windowHeight", "40"); return v; }(),
+          [&] (Window& w, juce::Point<int>) { return juce::Point<int> (limitsOf (w)->getMinimumWidth(), limitsOf (w)->getMinimumHeight()); } },
+        { "a stored size that is no size", {}, [] { juce::StringPairArray v; v.set ("windowWidth", "-20"); v.set ("windowHeight", "tall"); return v; }(),
+          [&] (Window&, juce::Point<int>) { return defaultSize; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        settings->clear();
+        juce::Point<int> atQuit;
+        {
+            auto window = makeWindow();
+            window->setVisible (true);
+            pumpMessages();
+            if (c.leave)
+                c.leave (*window);
+            pumpMessages();
+            atQuit = sizeOf (*window);
+        } // the quit stores the place
+
+        for (const auto& key : c.storedByHand.getAllKeys())
+            settings->setValue (key, c.storedByHand[key]);
+
+        auto window = makeWindow();
+        EXPECT_EQ (sizeOf (*window), c.expected (*window, atQuit));
+        auto* content = window->getMainContent();
+        const auto area = content->getLocalBounds().withTrimmedTop (content->getNotificationArea().getHeight());
+        const auto editor = content->getEditor()->getBounds();
+        EXPECT_TRUE (area.contains (editor) || editor.getWidth() == 600) << "the editor fits in the window it comes back in, or is at its smallest";
+    }
+}
+
 TEST_F (StandaloneWindow, AMissingOrDefaultCoordinateCentresTheWindow)
 {
     for (auto [key, value] : { std::pair<const char*, int> { "windowX", 50 }, { "windowY", 50 } })

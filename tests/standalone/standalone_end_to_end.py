@@ -713,7 +713,8 @@ def set_settings_values(path, values):
 
 def window_restart_run(args, env, work_dir, jack, apps, settings_path):
     """Under a window manager, each start brings the window back exactly where and as large as
-    it was left; a place off every screen comes back wholly onto the screen."""
+    it was left, also at a size of another shape the window manager gave it; a place off every
+    screen comes back wholly onto the screen."""
     places = []
     for start in range(3):
         app = App(args.app, env, work_dir, "window-%d" % start)
@@ -726,6 +727,27 @@ def window_restart_run(args, env, work_dir, jack, apps, settings_path):
     log("window: inside area at each start %s" % ", ".join("%d,%d %dx%d" % p for p in places))
     if len(set(places)) != 1:
         fail("the window moved or changed size between starts: %s" % places)
+
+    # A size of another shape set through the window manager comes back as it was left.
+    if shutil.which("wmctrl") is not None:
+        x, y, w, h = places[0]
+        wanted = (w + 300, h - 5)
+        for start in range(2):
+            app = App(args.app, env, work_dir, "window-resized-%d" % start)
+            apps.append(app)
+            app.start(jack)
+            wid = find_window_id(env)
+            time.sleep(1.0)
+            if start == 0:
+                run_bounded(["wmctrl", "-i", "-r", wid, "-e", "0,-1,-1,%d,%d" % wanted], env)
+                time.sleep(1.0)
+            size = settled_geometry(env, find_window_id(env), still_s=1.0)[2:]
+            app.stop()
+            if size != wanted:
+                fail("a size set through the window manager (%dx%d) is %dx%d %s" % (
+                    wanted + size + ("after the resize" if start == 0 else "at the next start",)))
+        log("window: a size set through the window manager, %dx%d, came back at the next start" % wanted)
+        remove_settings_values(settings_path, ["windowWidth", "windowHeight"])
 
     set_settings_values(settings_path, {"windowX": 5000, "windowY": 3000})
     app = App(args.app, env, work_dir, "window-off-screen")
@@ -1072,16 +1094,58 @@ def pending_take_run(args, env, work_dir, jack, apps, home):
 SERVER_STOP_MOMENTS = [0.3, 0.5, 0.6, 0.7, "settings", "take"]
 
 
-def server_stop_table_run(args, env, work_dir, jack, home, apps):
+TOLD_TITLES = ("Audio device stopped", "No audio device")
+
+
+def heard_or_told(args, env, work_dir, name, tone_path):
+    """Just after the application's ports came back: a client plays a tone into in_1 and records
+    out_1. A second after the ports the tone comes out, or the notice that the device is not back
+    is still up; then, once the notice has gone, the tone comes out. Returns what was found."""
+    def play(part):
+        capture_path = os.path.join(work_dir, "%s-%s.f32" % (name, part))
+        result = run([args.loopback, "--play-to", APP_CLIENT + ":in_1", "--capture-from", APP_CLIENT + ":out_1",
+                      "--input", tone_path, "--output", capture_path, "--tail", "0", "--settle", "0.05", "--timeout", "10"],
+                     env=env, capture_output=True, text=True, timeout=30)
+        if result.returncode != 0:
+            fail("%s: the JACK loopback client failed: %s" % (name, result.stderr.strip()))
+        capture = np.fromfile(capture_path, dtype="<f4")
+        # The last 0.6 s of 1.5 s: from more than a second after the client came on.
+        return rms_db(capture[-int(0.6 * RATE):])
+
+    level = play("at-once")
+    told = next((title for title in TOLD_TITLES if window_named(env, title, 0) is not None), None)
+    if level > -60.0:
+        return "heard at once (%.0f dBFS)" % level
+    if told is None:
+        fail("%s: the application's ports are back, a second later it plays nothing (%.0f dBFS) and tells nothing"
+             % (name, level))
+    deadline = time.monotonic() + 15
+    while any(window_named(env, title, 0) for title in TOLD_TITLES):
+        if time.monotonic() > deadline:
+            fail("%s: the notice \"%s\" stayed up for 15 s after the ports came back" % (name, told))
+        time.sleep(0.2)
+    level = play("after-the-notice")
+    if level < -60.0:
+        fail("%s: the notice \"%s\" has gone and the application plays nothing (%.0f dBFS)" % (name, told, level))
+    return "silent at first with \"%s\" up, heard once it went (%.0f dBFS)" % (told, level)
+
+
+def server_stop_table_run(args, env, work_dir, jack, home, apps, settings_path):
     """The JACK server stops, with SIGTERM or SIGKILL, at each of SERVER_STOP_MOMENTS: every time
     the application keeps running, tells, opens the server that comes back by itself (the take
-    ended by the stop is kept) and quits cleanly."""
-    told_titles = ("Audio device stopped", "No audio device")
+    ended by the stop is kept), plays what comes in from a second after its ports are back or
+    still tells that it is not back, and quits cleanly."""
+    told_titles = TOLD_TITLES
+    tone_path = os.path.join(work_dir, "server-stop-tone.f32")
+    t = np.arange(int(1.5 * RATE)) / RATE
+    (0.1 * np.sin(2 * np.pi * 220.0 * t)).astype(np.float32).tofile(tone_path)
     outcomes = []
     for moment in SERVER_STOP_MOMENTS:
         for sig in (signal.SIGTERM, signal.SIGKILL):
             case = "%s, %s" % ("%.1f s after the start" % moment if isinstance(moment, float) else moment,
                                signal.Signals(sig).name)
+            # What comes in is heard: the feedback protection is off.
+            set_settings_values(settings_path, {"shouldMuteInput": "0"})
             app = App(args.app, env, work_dir, "server-stop-%s-%s" % (moment, signal.Signals(sig).name))
             apps.append(app)
             takes_before = saved_takes(home)
@@ -1123,6 +1187,7 @@ def server_stop_table_run(args, env, work_dir, jack, home, apps):
                 fail("%s: the application did not reconnect within 15 s of the server's return (%s; see %s%s)"
                      % (case, app.ended_how(), app.log_path, stacks))
             reconnect_seconds = time.monotonic() - began
+            heard = heard_or_told(args, env, work_dir, "server-stop-%s-%s" % (moment, signal.Signals(sig).name), tone_path)
 
             if moment == "take":
                 # The notice closes by itself once the device is back; the take's pop-up is under it.
@@ -1136,7 +1201,7 @@ def server_stop_table_run(args, env, work_dir, jack, home, apps):
                 if not saved_takes(home) - takes_before:
                     fail("%s: the take ended by the stopped server was not kept" % case)
             app.stop()
-            outcomes.append("%s: told (%s), back after %.1f s" % (case, told, reconnect_seconds))
+            outcomes.append("%s: told (%s), back after %.1f s, %s" % (case, told, reconnect_seconds, heard))
     log("server stops: " + "; ".join(outcomes))
 
 
@@ -1163,7 +1228,7 @@ def life_scenarios(args, env, work_dir, jack, home, apps, settings_path, signal_
         jack.restart()
         pending_take_run(args, env, work_dir, jack, apps, home)
         jack.restart()
-        server_stop_table_run(args, env, work_dir, jack, home, apps)
+        server_stop_table_run(args, env, work_dir, jack, home, apps, settings_path)
 
 
 def screen_state(env, name):

@@ -4,7 +4,7 @@
 //
 // Usage: tonewick-jack-loopback --play-to <port> --capture-from <port> [--capture-from <port>...]
 //                               --input <signal.f32> --output <capture.f32> [--tail <seconds>]
-//                               [--timeout <seconds>]
+//                               [--timeout <seconds>] [--settle <seconds>]
 
 #include <jack/jack.h>
 
@@ -86,7 +86,7 @@ int main (int argc, char** argv)
 {
     std::string playTo, inputPath, outputPath;
     std::vector<std::string> captureFrom;
-    double tailSeconds = 0.5, timeoutSeconds = 30.0;
+    double tailSeconds = 0.5, timeoutSeconds = 30.0, settleSeconds = 0.2;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -99,6 +99,7 @@ int main (int argc, char** argv)
         else if (arg == "--output") outputPath = next();
         else if (arg == "--tail") tailSeconds = std::stod (next());
         else if (arg == "--timeout") timeoutSeconds = std::stod (next());
+        else if (arg == "--settle") settleSeconds = std::stod (next());
         else return fail ("unknown option " + arg);
     }
 
@@ -155,7 +156,7 @@ int main (int argc, char** argv)
     if (result == 0)
     {
         // Let the connections settle for a few cycles, then play and record together.
-        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        std::this_thread::sleep_for (std::chrono::duration<double> (settleSeconds));
         const auto xrunsBefore = l.xruns.load();
         l.armed.store (true);
 

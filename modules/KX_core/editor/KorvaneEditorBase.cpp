@@ -586,6 +586,17 @@ bool KorvaneEditorBase::keyPressed (const juce::KeyPress& key)
     if (juce::AudioProcessorEditor::keyPressed (key))
         return true;
 
+    // Escape closes what a click on the veil beside it closes (never a take's pop-up); with no
+    // pop-up open the host gets it.
+    if (key == juce::KeyPress::escapeKey)
+    {
+        if (! veil.isVisible())
+            return false;
+
+        onVeilClicked();
+        return true;
+    }
+
     if (key.getTextDescription().toLowerCase() != "r")
         return false;
 
@@ -724,6 +735,10 @@ void KorvaneEditorBase::openStandaloneSettingsWindow()
     tabbedSettingsWindow->onWindowOpen();
     tabbedSettingsWindow->toFront (true);
     placeBasePopupComponents();
+
+    // Opened from the window's menu, the keyboard may be elsewhere: Escape must reach it here.
+    if (! hasKeyboardFocus (true))
+        grabKeyboardFocus();
 }
 
 void KorvaneEditorBase::openPreferencesWindow()

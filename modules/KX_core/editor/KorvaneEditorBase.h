@@ -125,8 +125,9 @@ public:
     KXStandaloneInOutSettingsComponent* getStandaloneInOutPage() const;
 
     /** The audio device stopped under a running take: it ends as if the player had stopped it, so
-        what was recorded is offered for saving. */
-    void endTakeBecauseTheDeviceStopped();
+        what was recorded is offered for saving. True when a take ended and is kept (one that
+        holds nothing is thrown away, and the player told). */
+    bool endTakeBecauseTheDeviceStopped();
 
     //==============================================================================
     // What the settings pages' rows do (the same on the tabbed page and the preferences page).
@@ -146,7 +147,7 @@ public:
     bool hasUnsavedTake() const;
     /** Before something ends the take (a reset, a loaded state, quitting): runs proceed at once
         when there is no unsaved take; otherwise a running take stops and the player is asked to
-        save it, discard it or cancel. proceed runs later, from the message loop, once the take
+        save it, discard it or cancel (a take that stops holding nothing is none: proceed runs). proceed runs later, from the message loop, once the take
         is saved or discarded, and never after a cancel or a failed save. */
     void askBeforeEndingTake (std::function<void()> proceed);
     static juce::File getManualFile();

@@ -210,15 +210,17 @@ void KorvaneEditorBase::askBeforeEndingTake (std::function<void()> proceed)
 {
     auto* question = dynamic_cast<UnsavedTakePopupWindow*> (unsavedTakePopup.get());
 
-    if (! hasUnsavedTake() || question == nullptr || recordingPopup == nullptr)
+    const auto canAsk = question != nullptr && recordingPopup != nullptr;
+
+    // A running take stops first: it is the take the question is about, if it holds anything.
+    if (canAsk && hasUnsavedTake() && recordingManager.getRecorder()->isRecording())
+        stopRecordingClicked();
+
+    if (! canAsk || ! hasUnsavedTake())
     {
         proceed();
         return;
     }
-
-    // A running take stops first: it is the take the question is about.
-    if (recordingManager.getRecorder()->isRecording())
-        stopRecordingClicked();
 
     afterTakeSettled = std::move (proceed);
     question->setVisible (true);
@@ -260,20 +262,25 @@ void KorvaneEditorBase::startRecordingClicked()
     }
 }
 
-void KorvaneEditorBase::endTakeBecauseTheDeviceStopped()
+bool KorvaneEditorBase::endTakeBecauseTheDeviceStopped()
 {
-    if (stopRecordingButton != nullptr && stopRecordingButton->isVisible())
-        stopRecordingClicked();
+    if (stopRecordingButton == nullptr || ! stopRecordingButton->isVisible())
+        return false;
+
+    stopRecordingClicked();
+    return recordingManager.hasPendingTake();
 }
 
 void KorvaneEditorBase::stopRecordingClicked()
 {
     const auto result = recordingManager.stopRecording();
 
-    startRecordingButton->setEnabled (false);
+    // A take that holds nothing was thrown away: nothing is offered, the failure says why.
+    const auto kept = recordingManager.hasPendingTake();
+    startRecordingButton->setEnabled (! kept);
     stopRecordingButton->setEnabled (false);
 
-    if (recordingPopup != nullptr)
+    if (kept && recordingPopup != nullptr)
     {
         recordingPopup->setVisible (true);
         recordingPopup->toFront (true);

@@ -66,6 +66,7 @@ juce::Result Recorder::startRecording (const juce::File& file)
 
     auto& writersStream = *stream.release(); // the writer owns it now
 
+    receivedSamples.store (0);
     droppedSamples.store (0);
     writeFailed.store (false);
     endedByFormatChange.store (false);
@@ -95,6 +96,7 @@ void Recorder::addSamples (const float* const* channels, int numChannelsAvailabl
     {
         // The writer reads as many channels as the take has.
         const float* block[2] = { channels[0], channels[juce::jmin (1, numChannelsAvailable - 1)] };
+        receivedSamples.fetch_add (numSamples, std::memory_order_relaxed);
 
         if (! writer->write (block, numSamples))
             droppedSamples.fetch_add (numSamples);

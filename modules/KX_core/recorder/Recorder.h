@@ -45,8 +45,10 @@ public:
     double getSampleRate() const noexcept { return sampleRate.load(); }
     int getNumChannels() const noexcept { return numChannels.load(); }
 
-    /** What the last take went through: samples that found the queue full, and whether a change
-        of the device's rate or channel count ended it. Reset when a take starts. */
+    /** What the last take went through: the samples the audio thread handed over, those that
+        found the queue full, and whether a change of the device's rate or channel count ended
+        it. Reset when a take starts. */
+    juce::int64 getReceivedSamples() const noexcept { return receivedSamples.load(); }
     juce::int64 getDroppedSamples() const noexcept { return droppedSamples.load(); }
     /** Whether the file refused part of the last take (a full disk); read once the take ended. */
     bool hadWriteFailure() const noexcept { return writeFailed.load(); }
@@ -66,7 +68,7 @@ private:
     std::atomic<TakeWriter*> activeWriter { nullptr };
     std::atomic<int> blocksBeingQueued { 0 }; // audio-thread calls inside addSamples now
 
-    std::atomic<juce::int64> droppedSamples { 0 };
+    std::atomic<juce::int64> receivedSamples { 0 }, droppedSamples { 0 };
     std::atomic<bool> writeFailed { false };
     std::atomic<bool> endedByFormatChange { false };
     double takeSampleRate = 0.0;

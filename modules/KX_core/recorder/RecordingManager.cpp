@@ -5,6 +5,7 @@
 #include "audio_file_reading/AudioFileReading.h"
 
 #include <cstring>
+#include <optional>
 
 
 const juce::String RecordingManager::recorderUnavailableMessage { "The recorder is unavailable." };
@@ -27,6 +28,13 @@ const juce::String RecordingManager::endedByDeviceChangeMessage {
     "The recording stopped when the audio device's sample rate or channels changed. What was recorded until then can be saved."
 };
 const juce::String RecordingManager::savingInterruptedMessage { "Saving was interrupted. The recording is kept - try saving again." };
+const juce::String RecordingManager::nothingRecordedMessage {
+    "Nothing was recorded: no sound came from the audio device while the recorder ran. "
+    "Check that the device is running (Settings, Input / Output) and record again."
+};
+const juce::String RecordingManager::nothingWrittenMessage {
+    "Nothing was recorded: the disk took none of it (it is full, failing or couldn't keep up)."
+};
 const juce::String RecordingManager::takeInUseMessage {
     "The application on another display is recording, or has a recording not saved yet. Save or discard it there first."
 };
@@ -139,6 +147,12 @@ juce::Result RecordingManager::stopRecording()
 
     recorder->stopRecording();
 
+    if (! holdsSamples (tempFile))
+    {
+        discardRecording();
+        return juce::Result::fail (recorder->getReceivedSamples() == 0 ? nothingRecordedMessage : nothingWrittenMessage);
+    }
+
     if (recorder->hadWriteFailure())
         return juce::Result::fail (takeNotWrittenMessage);
 
@@ -165,32 +179,28 @@ bool RecordingManager::hasPendingTake() const
     if (recorder != nullptr && recorder->isRecording())
         return false;
 
-    if (! tempFile.existsAsFile() || tempFile.getSize() <= 0)
+    if (! holdsSamples (tempFile))
         return false;
 
     const auto claimed = claimTake (false);
     return claimed == TakeFileLock::Outcome::held || claimed == TakeFileLock::Outcome::unavailable;
 }
 
-bool RecordingManager::repairTakeLengths (const juce::File& take)
+namespace
 {
-    // A take whose writer never closed (the application ended while recording) still says it
-    // holds no audio: its RIFF and data sizes are set to what the file holds.
-    juce::MemoryBlock header;
-    const auto fileSize = take.getSize();
-
-    if (fileSize < 44 || fileSize > (juce::int64) 0xffffffffLL)
-        return false;
-
+/** Where a WAV file's data chunk begins (the first byte of its samples) and the size its header
+    gives it; nothing when the file is no WAV file or has no data chunk in its first 4 KB. */
+std::optional<std::pair<juce::int64, juce::uint32>> findDataChunk (const juce::File& take, juce::MemoryBlock& header)
+{
     {
         juce::FileInputStream in (take);
         if (! in.openedOk() || in.readIntoMemoryBlock (header, 4096) < 12)
-            return false;
+            return std::nullopt;
     }
 
     const auto* bytes = static_cast<const char*> (header.getData());
     if (std::memcmp (bytes, "RIFF", 4) != 0 || std::memcmp (bytes + 8, "WAVE", 4) != 0)
-        return false;
+        return std::nullopt;
 
     for (size_t chunk = 12; chunk + 8 <= header.getSize();)
     {
@@ -198,29 +208,54 @@ bool RecordingManager::repairTakeLengths (const juce::File& take)
         const auto dataStart = (juce::int64) chunk + 8;
 
         if (std::memcmp (bytes + chunk, "data", 4) == 0)
-        {
-            const auto held = (juce::uint32) (fileSize - dataStart);
-            const auto riffSize = (juce::uint32) (fileSize - 8);
-
-            if (chunkSize == held && juce::ByteOrder::littleEndianInt (bytes + 4) == riffSize)
-                return true;
-
-            juce::FileOutputStream out (take);
-            if (! out.openedOk())
-                return false;
-
-            out.setPosition (4);
-            out.writeInt ((int) riffSize);
-            out.setPosition ((juce::int64) chunk + 4);
-            out.writeInt ((int) held);
-            out.flush();
-            return ! out.getStatus().failed();
-        }
+            return std::pair { dataStart, chunkSize };
 
         chunk = (size_t) dataStart + chunkSize + (chunkSize & 1);
     }
 
-    return false;
+    return std::nullopt;
+}
+} // namespace
+
+bool RecordingManager::holdsSamples (const juce::File& take)
+{
+    juce::MemoryBlock header;
+    const auto data = findDataChunk (take, header);
+    return data.has_value() && take.getSize() > data->first;
+}
+
+bool RecordingManager::repairTakeLengths (const juce::File& take)
+{
+    // A take whose writer never closed (the application ended while recording) still says it
+    // holds no audio: its RIFF and data sizes are set to what the file holds.
+    const auto fileSize = take.getSize();
+
+    if (fileSize < 44 || fileSize > (juce::int64) 0xffffffffLL)
+        return false;
+
+    juce::MemoryBlock header;
+    const auto data = findDataChunk (take, header);
+
+    if (! data.has_value())
+        return false;
+
+    const auto [dataStart, chunkSize] = *data;
+    const auto held = (juce::uint32) (fileSize - dataStart);
+    const auto riffSize = (juce::uint32) (fileSize - 8);
+
+    if (chunkSize == held && juce::ByteOrder::littleEndianInt (static_cast<const char*> (header.getData()) + 4) == riffSize)
+        return true;
+
+    juce::FileOutputStream out (take);
+    if (! out.openedOk())
+        return false;
+
+    out.setPosition (4);
+    out.writeInt ((int) riffSize);
+    out.setPosition (dataStart - 4);
+    out.writeInt ((int) held);
+    out.flush();
+    return ! out.getStatus().failed();
 }
 
 //==============================================================================

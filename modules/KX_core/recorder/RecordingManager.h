@@ -32,6 +32,8 @@ public:
     static const juce::String endedByDeviceChangeMessage;
     static const juce::String savingInterruptedMessage;
     static const juce::String takeInUseMessage;
+    static const juce::String nothingRecordedMessage;
+    static const juce::String nothingWrittenMessage;
 
     /** The take's file name in its folder. */
     static constexpr const char* temporaryTakeName = "TmpRec.wav";
@@ -46,14 +48,18 @@ public:
 
     juce::Result startRecording();
     /** Ends the take. Fails, with the reason, when part of the take was lost or the device's
-        format change had already ended it; the take is kept either way. */
+        format change had already ended it; the take is kept either way. A take that holds no
+        sample is no take: it is thrown away, and the failure says why nothing was recorded. */
     juce::Result stopRecording();
     void discardRecording();
 
-    /** A stopped take that is neither saved nor discarded yet (maybe left by an earlier run).
-        A take that another running copy of the application holds is not: finding a take claims
-        it, so only one copy offers it. */
+    /** A stopped take that is neither saved nor discarded yet (maybe left by an earlier run), and
+        holds at least one sample. A take that another running copy of the application holds is
+        not: finding a take claims it, so only one copy offers it. */
     bool hasPendingTake() const;
+    /** Whether a WAV take holds any sample past its header (whatever its header's sizes say, as
+        for a take whose writer never finished). */
+    static bool holdsSamples (const juce::File& take);
     /** Sets the sizes in a WAV take's header to what the file holds, for a take whose writer
         never finished (the application ended while recording). False when it is no WAV file
         or cannot be written. */

@@ -2,6 +2,8 @@
 
 #include "KX_core/standalone/FirstDeviceSetup.h"
 
+#include <optional>
+
 namespace kx
 {
 AudioDeviceWatchdog::AudioDeviceWatchdog (juce::AudioDeviceManager& m, int whileOpenMs, int whileClosedMs)
@@ -65,30 +67,37 @@ juce::AudioDeviceManager::AudioDeviceSetup AudioDeviceWatchdog::setupOf (const j
 void AudioDeviceWatchdog::remember (const juce::String& typeName, juce::AudioDeviceManager::AudioDeviceSetup setup)
 {
     // The manager takes its set-up's channels from the device's active ones, and a JACK device
-    // counts only its connected ports as active: one whose ports lost every connection, or whose
-    // server went while it opened, shows no channel without anyone choosing that. It reopens with
-    // the channels remembered for it before, else those recorded as chosen for it, else the
-    // first set-up's.
+    // counts only its connected ports as active: one whose ports lost their connections, or whose
+    // server went while it opened, shows no input or no output without anyone choosing that. A
+    // side left without channels reopens with the channels remembered for it before, else those
+    // recorded as chosen for it, else the first set-up's; a side the user cleared stays cleared.
     const auto sameDevice = [&setup] (const juce::AudioDeviceManager::AudioDeviceSetup& other) {
         return setup.inputDeviceName == other.inputDeviceName && setup.outputDeviceName == other.outputDeviceName;
     };
-    const auto noChannel = [] (const juce::AudioDeviceManager::AudioDeviceSetup& s) {
-        return s.inputChannels.isZero() && s.outputChannels.isZero();
-    };
+    const auto state = manager.createStateXml();
+    auto recorded = state != nullptr ? std::optional (setupOf (*state)) : std::nullopt;
 
-    if (noChannel (setup) && ! userChoseNoChannel())
+    for (const bool input : { true, false })
     {
-        auto channels = makeFirstDeviceSetup ({});
+        const auto channelsOf = [input] (juce::AudioDeviceManager::AudioDeviceSetup& s) -> juce::BigInteger& {
+            return input ? s.inputChannels : s.outputChannels;
+        };
+        const auto defaultOf = [input] (juce::AudioDeviceManager::AudioDeviceSetup& s) -> bool& {
+            return input ? s.useDefaultInputChannels : s.useDefaultOutputChannels;
+        };
 
-        if (typeName == rememberedType && sameDevice (rememberedSetup) && ! noChannel (rememberedSetup))
-            channels = rememberedSetup;
-        else if (auto state = manager.createStateXml(); state != nullptr && sameDevice (setupOf (*state)) && ! noChannel (setupOf (*state)))
-            channels = setupOf (*state);
+        if (! channelsOf (setup).isZero() || userChoseNoChannel (input))
+            continue;
 
-        setup.inputChannels = channels.inputChannels;
-        setup.outputChannels = channels.outputChannels;
-        setup.useDefaultInputChannels = channels.useDefaultInputChannels;
-        setup.useDefaultOutputChannels = channels.useDefaultOutputChannels;
+        auto source = makeFirstDeviceSetup ({});
+
+        if (typeName == rememberedType && sameDevice (rememberedSetup) && ! channelsOf (rememberedSetup).isZero())
+            source = rememberedSetup;
+        else if (recorded.has_value() && sameDevice (*recorded) && ! channelsOf (*recorded).isZero())
+            source = *recorded;
+
+        channelsOf (setup) = channelsOf (source);
+        defaultOf (setup) = defaultOf (source);
     }
 
     rememberedType = typeName;
@@ -125,10 +134,10 @@ void AudioDeviceWatchdog::start (const juce::XmlElement* savedState)
     startTimer (firstCheckMs);
 }
 
-bool AudioDeviceWatchdog::userChoseNoChannel() const
+bool AudioDeviceWatchdog::userChoseNoChannel (std::optional<bool> input) const
 {
-    // Clearing every channel is recorded as the chosen set-up; channels the device shows no more
-    // (a JACK device whose ports lost their connections) leave the record alone.
+    // Clearing channels is recorded as the chosen set-up; channels the device shows no more (a
+    // JACK device whose ports lost their connections) leave the record alone.
     if (auto state = manager.createStateXml())
     {
         const auto recordedNone = [&state] (const char* attribute) {
@@ -137,7 +146,8 @@ bool AudioDeviceWatchdog::userChoseNoChannel() const
             return channels.isZero();
         };
 
-        return recordedNone ("audioDeviceInChans") && recordedNone ("audioDeviceOutChans");
+        const auto noInputs = recordedNone ("audioDeviceInChans"), noOutputs = recordedNone ("audioDeviceOutChans");
+        return input.has_value() ? (*input ? noInputs : noOutputs) : noInputs && noOutputs;
     }
 
     return false;
@@ -168,10 +178,16 @@ void AudioDeviceWatchdog::check()
     {
         remember (manager.getCurrentAudioDeviceType(), setup);
 
-        if (std::exchange (waiting, false))
+        // Open is not enough to say the device is back: its callbacks must have come since it
+        // started (the player's with them), or its ports could stand there silent while the
+        // notice is gone. Until then the notice stays and the looks come often.
+        if (waiting && (noChannelChosen || calledBackSinceStart))
+        {
+            waiting = false;
             report (Event::reopened);
+        }
 
-        startTimer (checkWhileOpenMs);
+        startTimer (waiting ? firstCallbacksCheckMs : checkWhileOpenMs);
         return;
     }
 
@@ -185,8 +201,8 @@ void AudioDeviceWatchdog::check()
 
     if (device != nullptr)
     {
-        // Stopped under us (closed, or open and silent): close it, so the settings show no device
-        // and a reopen starts afresh.
+        // Stopped under us (closed, or open and silent, or reopened and never calling back):
+        // close it, so the settings show no device and a reopen starts afresh.
         manager.closeAudioDevice();
 
         if (! waiting)
@@ -206,15 +222,8 @@ void AudioDeviceWatchdog::check()
         return;
     }
 
-    if (tryToReopen())
-    {
-        waiting = false;
-        report (Event::reopened);
-        startTimer (checkWhileOpenMs);
-        return;
-    }
-
-    startTimer (retryWhileClosedMs);
+    // Reported as back once its callbacks come, at one of the next looks.
+    startTimer (tryToReopen() ? firstCallbacksCheckMs : retryWhileClosedMs);
 }
 
 bool AudioDeviceWatchdog::tryToReopen()
@@ -314,7 +323,7 @@ void AudioDeviceWatchdog::report (Event event)
         onEvent (event, getDeviceName());
 }
 
-std::pair<juce::String, juce::String> AudioDeviceWatchdog::describe (Event event, const juce::String& deviceName)
+std::pair<juce::String, juce::String> AudioDeviceWatchdog::describe (Event event, const juce::String& deviceName, bool endedATake)
 {
     const auto name = deviceName.isNotEmpty() ? "\"" + deviceName + "\"" : TRANS ("The audio device");
 
@@ -322,10 +331,11 @@ std::pair<juce::String, juce::String> AudioDeviceWatchdog::describe (Event event
     {
         case Event::deviceStopped:
             return { TRANS ("Audio device stopped"),
-                     name + TRANS (" stopped: the audio server quit or the interface was disconnected. "
-                                   "A recording in progress was ended and kept.\n\n"
-                                   "Start the JACK server again or reconnect the interface: the device opens again by itself "
-                                   "as soon as it is back.") };
+                     name + TRANS (" stopped: the audio server quit or the interface was disconnected. ")
+                         + (endedATake ? TRANS ("The recording in progress was ended and kept.") + " " : juce::String())
+                         + "\n\n"
+                         + TRANS ("Start the JACK server again or reconnect the interface: the device opens again by itself "
+                                  "as soon as it is back.") };
         case Event::noDeviceAtStart:
             return { TRANS ("No audio device"),
                      TRANS ("No audio device could be opened.\n\n"

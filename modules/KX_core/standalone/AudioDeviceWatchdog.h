@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace kx
 {
@@ -12,7 +13,8 @@ namespace kx
     the open device stops under it (the audio server quit, the interface was unplugged) or when
     none could be opened at start, and reopens the last device by itself once it is listed again,
     checking every few seconds while none is open. A device the user closed on purpose (the
-    "none" choice) is left closed.
+    "none" choice) is left closed. A device is back, and reported so, only once its callbacks
+    have come since it started: ports that stand on a server say nothing of sound.
 
     A device can also die while it still says it is open (JUCE's ALSA device ends its I/O thread
     on a failed read or write and stays open): the watchdog counts the device's callbacks and takes
@@ -48,8 +50,9 @@ public:
 
     std::function<void (Event, const juce::String& deviceName)> onEvent;
 
-    /** The title and text a user is shown for an event. */
-    static std::pair<juce::String, juce::String> describe (Event, const juce::String& deviceName);
+    /** The title and text a user is shown for an event; a stop that ended a take which was kept
+        says so. */
+    static std::pair<juce::String, juce::String> describe (Event, const juce::String& deviceName, bool endedATake = false);
 
     /** The clock the standstill of the callbacks is measured with, in milliseconds (tests replace it). */
     std::function<double()> clockMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
@@ -63,6 +66,9 @@ public:
 
     /** How long after start() the first look (and a report that nothing could be opened) comes. */
     static constexpr int firstCheckMs = 200;
+
+    /** The looks at a device opened while one was awaited, until its callbacks come. */
+    static constexpr int firstCallbacksCheckMs = 50;
 
 private:
     /** Added to the device manager's callbacks: counts the device's starts and callbacks, and
@@ -83,7 +89,9 @@ private:
     void forgetCallbackCounts() { watchedDevice = nullptr; }
     void remember (const juce::String& typeName, juce::AudioDeviceManager::AudioDeviceSetup);
     static juce::AudioDeviceManager::AudioDeviceSetup setupOf (const juce::XmlElement& state);
-    bool userChoseNoChannel() const;
+    /** Whether the recorded choice has no channel on that side (inputs, outputs), or on either
+        side when none is given. */
+    bool userChoseNoChannel (std::optional<bool> input = std::nullopt) const;
     bool userChoseNoDevice() const;
     bool tryToReopen();
     void report (Event);

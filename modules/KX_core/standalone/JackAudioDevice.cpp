@@ -277,6 +277,11 @@ public:
 
     // Written by libjack's threads: flags and numbers only.
     std::atomic<bool> serverGone { false }, portsChanged { false }, listedNothing { false };
+
+    // Set on the message thread when the device gives the client up: a job that the server
+    // answers late then registers, activates or connects nothing, so no port of a device reported
+    // as failed stands on the server looking usable.
+    std::atomic<bool> givenUp { false };
     std::atomic<int> xruns { 0 }, bufferSize { 0 }, sampleRate { 0 };
 
     juce::CriticalSection callbackLock;
@@ -412,6 +417,11 @@ public:
             api.set_buffer_size_callback (s->client, Session::bufferSizeCallback, s);
             api.set_sample_rate_callback (s->client, Session::sampleRateCallback, s);
 
+            // Given up while the server opened it: no ports; the close that follows closes it
+            // (or keeps it, should its server go: its shutdown is heard).
+            if (s->givenUp.load())
+                return result;
+
             // The input device's sources feed our inputs; our outputs feed the output device's sinks.
             for (const auto& port : portsOfClient (listPorts (api, s->client, JackPortIsOutput), inName))
                 result.inputChannels.add (channelOf (port));
@@ -513,10 +523,14 @@ public:
             Activated result;
             const auto& api = s->api;
 
-            if (s->client == nullptr || s->serverGone.load() || api.activate (s->client) != 0)
+            if (s->client == nullptr || s->serverGone.load() || s->givenUp.load() || api.activate (s->client) != 0)
                 return result;
 
             s->active = true;
+
+            // Given up while the server activated it: the close that follows deactivates it.
+            if (s->givenUp.load())
+                return result;
 
             const auto sources = portsOfClient (listPorts (api, s->client, JackPortIsOutput), in);
             const auto sinks = portsOfClient (listPorts (api, s->client, JackPortIsInput), out);
@@ -632,6 +646,8 @@ private:
     juce::String giveUp (const juce::String& error)
     {
         // The client stays with its worker, which closes it once (if ever) the server answers.
+        session->givenUp.store (true);
+
         if (! gaveUp)
             postUnanswered ([] {});
 
@@ -684,7 +700,9 @@ private:
             return;
         }
 
-        if (deviceIsOpen && ! gaveUp && session->portsChanged.exchange (false) && pendingPorts == nullptr)
+        // A change heard while a reading is on its way waits for it: that reading may have been
+        // taken before the change.
+        if (deviceIsOpen && ! gaveUp && pendingPorts == nullptr && session->portsChanged.exchange (false))
         {
             // Someone connected or disconnected our ports: the worker reads which are connected.
             auto answer = std::make_shared<std::promise<std::pair<std::vector<bool>, std::vector<bool>>>>();

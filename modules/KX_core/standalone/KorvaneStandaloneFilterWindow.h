@@ -102,9 +102,7 @@ public:
         if (pluginHolder->isAudioStopped())
             return;
 
-        storePlacement();
-        pluginHolder->savePluginState();
-        pluginHolder->saveAudioDeviceState();
+        storeStateInSettings();
 
         // The application's own file saves through its own class, never JUCE's writer.
         if (auto* checked = dynamic_cast<kx::CheckedPropertiesFile*> (pluginHolder->settings.get()))
@@ -115,9 +113,18 @@ public:
         pluginHolder->stopAudioDevice();
     }
 
-    /** Stores where the window's inside area is, with its frame, as the X server has them (the
-        toolkit's own picture lags behind the window manager). A maximised window stores the
-        place it had before, where restoring it brings it back. */
+    /** Puts the window's place, the plugin state and the device set-up into the settings (the
+        saver writes them); the audio goes on. */
+    void storeStateInSettings()
+    {
+        storePlacement();
+        pluginHolder->savePluginState();
+        pluginHolder->saveAudioDeviceState();
+    }
+
+    /** Stores where the window's inside area is and its size, with its frame, as the X server
+        has them (the toolkit's own picture lags behind the window manager). A maximised window
+        stores the place and size it had before, where restoring it brings it back. */
     void storePlacement()
     {
         auto* props = pluginHolder->settings.get();
@@ -128,40 +135,48 @@ public:
         const auto place = isMaximisedByTheWindowManager() && placeBeforeMaximising.has_value() ? placeBeforeMaximising
                                                                                                  : currentPlace();
         if (place.has_value())
-            StandaloneWindowPlacement::store (*props, place->topLeft, place->frame);
+            StandaloneWindowPlacement::store (*props, place->topLeft, place->frame, place->size);
     }
 
-    /** Puts the window where it was left, at its present size, wholly on a display that exists
-        now; centres it when no place is stored. The frame is the one the window manager has
-        said it draws, else the stored one. */
+    /** Puts the window where it was left, at the size it was left with (within its limits and
+        the display), wholly on a display that exists now; centres it at its present size when
+        no place is stored. The frame is the one the window manager has said it draws, else the
+        stored one. */
     void restorePlacement()
     {
-        const auto width = getWidth();
-        const auto height = getHeight();
         const auto* props = pluginHolder->settings.get();
         const auto stored = props != nullptr ? StandaloneWindowPlacement::read (*props) : std::nullopt;
 
         if (! stored.has_value())
         {
-            centreWithSize (width, height);
+            centreWithSize (getWidth(), getHeight());
             return;
         }
 
         const auto* peer = getPeer();
         const auto knownFrame = peer != nullptr ? peer->getFrameSizeIfPresent() : ComponentPeer::OptionalBorderSize();
         const auto frame = knownFrame ? *knownFrame : stored->frame;
+        const auto& displays = Desktop::getInstance().getDisplays();
 
         Array<Rectangle<int>> userAreas;
-        for (const auto& display : Desktop::getInstance().getDisplays().displays)
+        for (const auto& display : displays.displays)
             userAreas.add (display.userArea);
 
+        const auto* display = displays.getDisplayForPoint (stored->topLeft);
+        const auto* limits = getConstrainer();
+        const auto size = StandaloneWindowPlacement::sizeToRestore (
+            *stored, { getWidth(), getHeight() },
+            limits != nullptr ? Point<int> (limits->getMinimumWidth(), limits->getMinimumHeight()) : Point<int> (1, 1),
+            limits != nullptr ? Point<int> (limits->getMaximumWidth(), limits->getMaximumHeight()) : Point<int> (StandaloneWindowPlacement::largestSize, StandaloneWindowPlacement::largestSize),
+            display != nullptr ? display->userArea : Rectangle<int>(), frame);
+
         const auto outer = StandaloneWindowPlacement::keepOnDisplays (
-            frame.addedTo (Rectangle<int> (width, height).withPosition (stored->topLeft)), userAreas);
+            frame.addedTo (Rectangle<int> (size.getX(), size.getY()).withPosition (stored->topLeft)), userAreas);
 
         // JUCE moves the inside corner by the frame it knows; a window manager that has not drawn
         // the frame yet puts the frame's outer corner where it is asked.
         const auto inside = knownFrame ? outer.getTopLeft() + Point<int> (frame.getLeft(), frame.getTop()) : outer.getTopLeft();
-        setBounds (inside.getX(), inside.getY(), width, height);
+        setBounds (inside.getX(), inside.getY(), size.getX(), size.getY());
     }
 
     /** Shows the window at its place. Under a window manager the window first asks for the
@@ -262,11 +277,17 @@ public:
         pluginHolder->startPlaying();
     }
 
+    /** Quits as any request to quit does (the application saves its settings first, and says
+        so when it cannot), once a take is settled. */
     void closeButtonPressed() override
     {
         whenTakeSettled ([this] {
             pluginHolder->savePluginState();
-            JUCEApplicationBase::quit();
+
+            if (auto* application = JUCEApplicationBase::getInstance())
+                application->systemRequestedQuit();
+            else
+                JUCEApplicationBase::quit();
         });
     }
 
@@ -593,6 +614,7 @@ private:
     {
         Point<int> topLeft;
         BorderSize<int> frame;
+        Point<int> size;
     };
 
     struct CallbackTimer : Timer
@@ -729,7 +751,7 @@ private:
         return {};
     }
 
-    /** The inside area's corner and the frame, as the X server has them now. */
+    /** The inside area's corner and size and the frame, as the X server has them now. */
     std::optional<Place> currentPlace() const
     {
         auto topLeft = getPosition();
@@ -738,7 +760,7 @@ private:
             if (const auto onScreen = kx::x11::insidePositionOnScreen (peer->getNativeHandle()))
                 topLeft = Desktop::getInstance().getDisplays().physicalToLogical (Point<int> ((*onScreen)[0], (*onScreen)[1]));
 
-        return Place { topLeft, currentFrame() };
+        return Place { topLeft, currentFrame(), { getWidth(), getHeight() } };
     }
 
     bool isMaximisedByTheWindowManager() const
@@ -763,8 +785,9 @@ private:
         placeTimer.startTimer (300);
     }
 
-    /** A device that stops ends a running take (kept for saving) and is reported; the report
-        closes by itself when the device is back. */
+    /** A device that stops ends a running take (kept for saving when it holds anything) and is
+        reported, saying so when a take was kept; the report closes by itself when the device is
+        back and calling back. */
     void watchAudioDevice()
     {
         pluginHolder->deviceWatchdog.onEvent = [this] (kx::AudioDeviceWatchdog::Event event, const String& deviceName) {
@@ -774,12 +797,14 @@ private:
                 return;
             }
 
+            auto endedATake = false;
+
             if (event == kx::AudioDeviceWatchdog::Event::deviceStopped)
                 if (auto* content = getMainContent())
                     if (auto* editor = dynamic_cast<KorvaneEditorBase*> (content->getEditor()))
-                        editor->endTakeBecauseTheDeviceStopped();
+                        endedATake = editor->endTakeBecauseTheDeviceStopped();
 
-            const auto [title, message] = kx::AudioDeviceWatchdog::describe (event, deviceName);
+            const auto [title, message] = kx::AudioDeviceWatchdog::describe (event, deviceName, endedATake);
             audioDeviceNotice.show (title, message, this);
         };
     }

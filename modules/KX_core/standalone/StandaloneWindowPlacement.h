@@ -6,6 +6,8 @@
 // window's frame (title bar and borders) at the position it is asked for, as long as the frame
 // is not drawn yet. The inside corner is stored with the frame's size, so the frame can be put
 // where it was, and the whole window kept on a screen, before the window manager has drawn it.
+// The inside size is stored too: a size the window manager gave the window, of any shape, comes
+// back as it was, the editor centred in it.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,11 +22,12 @@ namespace juce
 {
 namespace StandaloneWindowPlacement
 {
-/** The stored inside corner and frame. */
+/** The stored inside corner, frame and inside size (none when not stored). */
 struct Stored
 {
     Point<int> topLeft;
     BorderSize<int> frame;
+    std::optional<Point<int>> size;
 };
 
 /** The area a window of outerSize should take so that it lies wholly on one of the displays'
@@ -55,16 +58,23 @@ inline Rectangle<int> keepOnDisplays (Rectangle<int> outer, const Array<Rectangl
     return outer.withPosition (x, y);
 }
 
-/** The settings keys: the inside corner and the frame (top, left, bottom, right). */
+/** The settings keys: the inside corner, the frame (top, left, bottom, right) and the inside size. */
 inline const char* const xKey = "windowX";
 inline const char* const yKey = "windowY";
 inline const char* const frameKey = "windowFrame";
+inline const char* const widthKey = "windowWidth";
+inline const char* const heightKey = "windowHeight";
 constexpr int unsetValue = -100;
 
-inline void store (PropertySet& settings, Point<int> topLeft, BorderSize<int> frame)
+/** No stored size is taken beyond this (a sensible window on any screen). */
+constexpr int largestSize = 16384;
+
+inline void store (PropertySet& settings, Point<int> topLeft, BorderSize<int> frame, Point<int> size)
 {
     settings.setValue (xKey, topLeft.getX());
     settings.setValue (yKey, topLeft.getY());
+    settings.setValue (widthKey, size.getX());
+    settings.setValue (heightKey, size.getY());
     settings.setValue (frameKey, String (frame.getTop()) + " " + String (frame.getLeft()) + " " + String (frame.getBottom()) + " "
                                      + String (frame.getRight()));
 }
@@ -89,7 +99,31 @@ inline std::optional<Stored> read (const PropertySet& settings)
         }))
         frame = { sizes[0].getIntValue(), sizes[1].getIntValue(), sizes[2].getIntValue(), sizes[3].getIntValue() };
 
-    return Stored { { *x, *y }, frame };
+    // A size that is not a sensible size leaves the window at its own.
+    const auto width = kx::outside::readInteger (settings.getValue (widthKey), 1, largestSize);
+    const auto height = kx::outside::readInteger (settings.getValue (heightKey), 1, largestSize);
+    std::optional<Point<int>> size;
+
+    if (width.has_value() && height.has_value())
+        size = Point<int> (*width, *height);
+
+    return Stored { { *x, *y }, frame, size };
+}
+
+/** The size a window comes back at: the stored one within the window's limits and within the
+    room the display leaves around the frame, else the window's present size. */
+inline Point<int> sizeToRestore (const Stored& stored, Point<int> present, Point<int> minimum, Point<int> maximum,
+                                 Rectangle<int> userArea, BorderSize<int> frame)
+{
+    if (! stored.size.has_value())
+        return present;
+
+    const auto fit = [] (int wanted, int lowest, int highest, int room) {
+        return jmax (lowest, jmin (wanted, highest, room > 0 ? room : wanted));
+    };
+
+    return { fit (stored.size->getX(), minimum.getX(), maximum.getX(), userArea.getWidth() - frame.getLeftAndRight()),
+             fit (stored.size->getY(), minimum.getY(), maximum.getY(), userArea.getHeight() - frame.getTopAndBottom()) };
 }
 
 /** What the editor allows: its size limits and, when it keeps a shape, its width over height. */
